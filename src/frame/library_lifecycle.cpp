@@ -1,0 +1,24 @@
+#include "frame/library_lifecycle.h"
+
+#include "frame/globals.h"
+#include "ip/ip_controller.h"
+#include "master/master_loader.h"
+
+namespace zephrel::frame {
+
+void library_load()
+{
+    globals().reset();
+    ip::controller().reset();
+}
+
+void library_unload()
+{
+    // The worker runs code that calls into the master libraries; it must be gone before they are.
+    if (ip::IsIPThreadRunning()) {
+        ip::StopIPThread();
+    }
+    master::release_master_libraries();
+}
+
+}  // namespace zephrel::frame

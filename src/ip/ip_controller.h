@@ -1,0 +1,67 @@
+// The IP controller: the one object that owns the interpolation worker, its control record and
+// the command queue. Everything that must not talk to the drives while the worker streams asks
+// it whether the worker runs and stops it first.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace zephrel::ip {
+
+// Polling and patience of StopIPThread.
+constexpr std::uint32_t kStopPollMs = 50;
+constexpr std::uint32_t kWorkerAcknowledgeLimitMs = 6000;
+constexpr std::uint32_t kSyncGroupRestartLimitMs = 1500;
+
+// Shared between the callers and the worker; every field is read and written whole, without a
+// lock, and polled once per worker pass.
+struct IPControlRecord {
+    std::atomic<std::uint8_t> board{0};
+    std::atomic<std::uint8_t> stop_request{0};
+    std::atomic<std::int32_t> stop_time{0};
+    std::atomic<std::uint8_t> run_flag{0};
+    std::atomic<std::uint8_t> finished_flag{0};
+
+    void clear();
+};
+
+class IPController {
+public:
+    IPController() = default;
+    IPController(const IPController&) = delete;
+    IPController& operator=(const IPController&) = delete;
+
+    // Back to the state at load: no worker, zero-filled control record.
+    void reset();
+
+    bool is_thread_running() const;
+
+    // Asks the worker to end and waits for it within the limits above; the handle is forgotten
+    // afterwards whether the worker acknowledged or not. Never called on the worker's thread.
+    void stop_thread();
+
+    // Fills the control record for a new worker and starts entry with it as the parameter,
+    // unless a worker runs. Returns false when no thread could be started.
+    bool start_worker(platform::ThreadEntry entry);
+
+    IPControlRecord& control() { return control_; }
+
+    // Board number of the command queued last.
+    void set_board(std::uint8_t board) { board_.store(board, std::memory_order_relaxed); }
+
+private:
+    std::atomic<platform::ThreadHandle> worker_{nullptr};
+    IPControlRecord control_;
+    std::atomic<std::uint8_t> board_{0};
+};
+
+// The controller, created with the library.
+IPController& controller();
+
+// The guard every motion, reset and configuration function runs first.
+bool IsIPThreadRunning();
+void StopIPThread();
+
+}  // namespace zephrel::ip

@@ -1,0 +1,68 @@
+#include "od/object_dictionary.h"
+
+#include "frame/globals.h"
+#include "master/dispatch.h"
+#include "od/byte_order.h"
+#include "platform/platform.h"
+#include "zephrel.h"
+
+namespace zephrel::od {
+
+std::uint16_t SDORead(std::uint8_t board, std::uint8_t node, std::uint16_t index,
+                      std::uint8_t subindex, std::uint32_t* length, std::uint8_t* data)
+{
+    return master::SDOReadData(board, node, index, subindex, length, data, master::kBlock);
+}
+
+std::uint16_t SDOWrite(std::uint8_t board, std::uint8_t node, std::uint16_t index,
+                       std::uint8_t subindex, std::uint8_t length, const std::uint8_t* data)
+{
+    std::uint32_t abort_code = 0;
+    std::uint8_t reply[4] = {};
+    return master::SDOWriteData(board, node, index, subindex, length, data, &abort_code, reply,
+                                master::kBlock);
+}
+
+std::uint16_t SDOWriteValue(std::uint8_t board, std::uint8_t node, std::uint16_t index,
+                            std::uint8_t subindex, std::uint8_t length, std::uint32_t value)
+{
+    const auto bytes = to_le32(value);
+    return SDOWrite(board, node, index, subindex, length, bytes.data());
+}
+
+std::uint16_t WriteControlWord(std::uint8_t board, std::uint8_t node, std::uint16_t controlword)
+{
+    const std::uint16_t result = SDOWriteValue(board, node, kControlword, 0, 2, controlword);
+    return map_failure(result, ZEPHREL_ERR_CONTROLWORD);
+}
+
+std::uint16_t SetOperationMode(std::uint8_t board, std::uint8_t node, std::uint8_t mode)
+{
+    const std::uint16_t result =
+        map_failure(SDOWrite(board, node, kModesOfOperation, 0, 1, &mode),
+                    ZEPHREL_ERR_MODE_OF_OPERATION);
+    platform::sleep_ms(kModeChangeWaitMs);
+    if (result == ZEPHREL_OK) {
+        frame::globals().mode_cache.set(node, mode);
+    }
+    return result;
+}
+
+std::uint16_t ReadPDOData(std::uint8_t board, std::uint8_t count, const std::uint16_t* cob_ids,
+                          std::uint8_t* lengths, std::uint8_t* data)
+{
+    // The two variants offer PDO data through different operations.
+    switch (frame::globals().master_type.load(std::memory_order_relaxed)) {
+    case ZEPHREL_MASTER_TOLVANE: {
+        std::uint8_t status = 0;
+        return master::GetMultiPDOData(board, count, cob_ids, &status, lengths, data,
+                                       master::kBlock);
+    }
+    case ZEPHREL_MASTER_NIMBRELW:
+        return master::GetMultiPDOData_Fast(board, count, cob_ids, lengths, data);
+    default:
+        return ZEPHREL_ERR_NO_MASTER;
+    }
+}
+
+}  // namespace zephrel::od

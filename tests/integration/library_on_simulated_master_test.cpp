@@ -1,0 +1,59 @@
+#include "sim_master_access.h"
+#include "zephrel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace zephrel::testing {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+// The functions the shared library offers so far; each one added to the library joins the list.
+const std::set<std::string> kExportedFunctions = {
+    "Zephrel_DLLVersion",
+    "Zephrel_InitMaster",
+    "Zephrel_ShutdownMaster",
+};
+
+TEST(SharedLibrary, ExportsOnlyItsZephrelFunctions)
+{
+    const std::string command =
+        "nm -D --defined-only " + std::string(ZEPHREL_LIBRARY_DIR) + "/libzephrel.so";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    ASSERT_TRUE(pipe);
+    std::set<std::string> exported;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe.get()) != nullptr) {
+        char name[400] = {};
+        if (std::sscanf(line, "%*s %*c %399s", name) == 1) {
+            exported.insert(name);
+        }
+    }
+    EXPECT_EQ(exported, kExportedFunctions);
+}
+
+TEST(SharedLibrary, DrivesBothSimulatedMastersThroughTheSystemLoader)
+{
+    SimMasterAccess& nimbrel = SimMasterAccess::nimbrel();
+    SimMasterAccess& tolvane = SimMasterAccess::tolvane();
+    nimbrel.reset();
+    tolvane.reset();
+
+    std::uint16_t version = 0;
+    EXPECT_EQ(Zephrel_DLLVersion(&version), ZEPHREL_VERSION);
+    EXPECT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_NIMBRELW, 0, 0), ZEPHREL_OK);
+    EXPECT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_TOLVANE, 1, 0), ZEPHREL_OK);
+    EXPECT_EQ(Zephrel_ShutdownMaster(1), ZEPHREL_OK);
+
+    EXPECT_EQ(nimbrel.calls(), (Calls{"InitMaster(0, 0, 0x0, 1) = 0", "InstallEMCYISR(0, handler) = 0"}));
+    EXPECT_EQ(tolvane.calls(), (Calls{"InitMaster(1, 0, 0x0, 1) = 0", "InstallEMCYISR(1, handler) = 0",
+                                      "ShutdownMaster(1) = 0"}));
+}
+
+}  // namespace
+}  // namespace zephrel::testing

@@ -1,0 +1,152 @@
+#include "ip/ip_controller.h"
+#include "frame/library_lifecycle.h"
+#include "library_fixture.h"
+#include "master/dispatch.h"
+
+namespace zephrel::testing {
+namespace {
+
+using Calls = std::vector<std::string>;
+using MasterBoardTest = LibraryTest;
+
+TEST_F(MasterBoardTest, InitialisesABoardThroughTheChosenVariant)
+{
+    EXPECT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_NIMBRELW, 2, 0x1F4), ZEPHREL_OK);
+    EXPECT_EQ(nimbrel().calls(), (Calls{"InitMaster(2, 0, 0x1F4, 1) = 0",
+                                        "InstallEMCYISR(2, handler) = 0"}));
+    EXPECT_EQ(test_platform::loaded_files(), (std::vector<std::wstring>{L"libNimbrelW.so"}));
+    EXPECT_TRUE(tolvane().calls().empty());
+}
+
+TEST_F(MasterBoardTest, AnotherMasterTypeGivesNoMasterAndChangesNothing)
+{
+    EXPECT_EQ(Zephrel_InitMaster(2, 0, 0), ZEPHREL_ERR_NO_MASTER);
+    EXPECT_TRUE(test_platform::loaded_files().empty());
+    EXPECT_EQ(Zephrel_ShutdownMaster(0), ZEPHREL_ERR_NO_MASTER);
+}
+
+TEST_F(MasterBoardTest, ASecondInitialisationOfABoardDoesNothing)
+{
+    init_nimbrel_board(0);
+    EXPECT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_TOLVANE, 0, 0), ZEPHREL_OK);
+    EXPECT_EQ(test_platform::loaded_files(), (std::vector<std::wstring>{L"libNimbrelW.so"}));
+    EXPECT_TRUE(nimbrel().calls().empty());
+    EXPECT_EQ(Zephrel_ShutdownMaster(0), ZEPHREL_OK);
+    EXPECT_EQ(nimbrel().calls(), (Calls{"ShutdownMaster(0) = 0"}));
+}
+
+TEST_F(MasterBoardTest, MasterFailuresAreReturnedAndLeaveTheBoardUninitialised)
+{
+    for (const char* failing : {"InitMaster", "InstallEMCYISR"}) {
+        SCOPED_TRACE(failing);
+        nimbrel().reset();
+        nimbrel().script(failing, 1, 35);
+        EXPECT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_NIMBRELW, 4, 0), 35);
+        // The master type is already set; the board is still in state 0, so the loader runs.
+        test_platform::reset();
+        EXPECT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_NIMBRELW, 4, 0), ZEPHREL_OK);
+        EXPECT_EQ(test_platform::loaded_files().size(), 1u);
+        EXPECT_EQ(Zephrel_ShutdownMaster(4), ZEPHREL_OK);
+        frame::library_unload();
+        frame::library_load();
+    }
+}
+
+TEST_F(MasterBoardTest, ShutdownFailureKeepsTheBoardInitialised)
+{
+    init_nimbrel_board(0);
+    nimbrel().script("ShutdownMaster", 1, 7);
+    EXPECT_EQ(Zephrel_ShutdownMaster(0), 7);
+    // Still initialised: a new InitMaster returns at once without traffic.
+    nimbrel().clear_calls();
+    EXPECT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_NIMBRELW, 0, 0), ZEPHREL_OK);
+    EXPECT_TRUE(nimbrel().calls().empty());
+}
+
+TEST_F(MasterBoardTest, AShutDownBoardComesBackWithoutLoadingAgain)
+{
+    init_nimbrel_board(0);
+    EXPECT_EQ(Zephrel_ShutdownMaster(0), ZEPHREL_OK);
+    nimbrel().clear_calls();
+    EXPECT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_NIMBRELW, 0, 7), ZEPHREL_OK);
+    EXPECT_EQ(nimbrel().calls(), (Calls{"InitMaster(0, 0, 0x7, 1) = 0",
+                                        "InstallEMCYISR(0, handler) = 0"}));
+    EXPECT_EQ(test_platform::loaded_files().size(), 1u);
+}
+
+TEST_F(MasterBoardTest, AShutDownBoardUnderAnotherMasterTypeLoadsThatVariant)
+{
+    init_tolvane_board(0);
+    EXPECT_EQ(Zephrel_ShutdownMaster(0), ZEPHREL_OK);
+
+    EXPECT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_NIMBRELW, 0, 0), ZEPHREL_OK);
+    EXPECT_EQ(test_platform::loaded_files(),
+              (std::vector<std::wstring>{L"libTolvane.so", L"libNimbrelW.so"}));
+    EXPECT_EQ(nimbrel().calls(), (Calls{"InitMaster(0, 0, 0x0, 1) = 0",
+                                        "InstallEMCYISR(0, handler) = 0"}));
+}
+
+TEST_F(MasterBoardTest, VariantThreeOperationsGive12345UnderMasterTypeOne)
+{
+    init_tolvane_board(0);
+    std::uint8_t board = 0;
+    std::uint8_t stop_state = 0;
+    EXPECT_EQ(master::SyncGroupClear(0, 1), ZEPHREL_ERR_NOT_IN_VARIANT);
+    EXPECT_EQ(master::SyncGroupCycSend(0, 0, 50, 1), ZEPHREL_ERR_NOT_IN_VARIANT);
+    EXPECT_EQ(master::GetSYNCGroupStopState(&board, &stop_state), ZEPHREL_ERR_NOT_IN_VARIANT);
+    EXPECT_EQ(master::InstallSYNCGroupISR(0, nullptr), ZEPHREL_ERR_NOT_IN_VARIANT);
+    std::uint8_t lengths[1] = {};
+    std::uint8_t data[8] = {};
+    const std::uint16_t cob_id = 0x185;
+    EXPECT_EQ(master::GetMultiPDOData_Fast(0, 1, &cob_id, lengths, data), ZEPHREL_ERR_NOT_IN_VARIANT);
+    EXPECT_TRUE(tolvane().calls().empty());
+}
+
+TEST_F(MasterBoardTest, AnEmergencyIsFetchedAndChangesNothing)
+{
+    init_nimbrel_board(0);
+    EXPECT_TRUE(nimbrel().inject_emergency(0, 5, {0x10, 0x81, 0x11, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(nimbrel().calls(), (Calls{"GetNMTError(out, out, out) = 4",
+                                        "GetEMCYData(out, out, out) = 0"}));
+    EXPECT_TRUE(test_platform::message_boxes().empty());
+    nimbrel().clear_calls();
+    EXPECT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_NIMBRELW, 0, 0), ZEPHREL_OK);
+    EXPECT_TRUE(nimbrel().calls().empty());
+}
+
+std::uint32_t worker_that_never_answers(void*)
+{
+    return 0;
+}
+
+TEST_F(MasterBoardTest, ShutdownStopsARunningWorkerFirst)
+{
+    init_nimbrel_board(0);
+    ASSERT_TRUE(ip::controller().start_worker(worker_that_never_answers));
+    const std::uint32_t before = test_platform::now();
+    EXPECT_EQ(Zephrel_ShutdownMaster(0), ZEPHREL_OK);
+    EXPECT_GE(test_platform::now() - before, ip::kWorkerAcknowledgeLimitMs);
+    EXPECT_EQ(nimbrel().call_times(), (std::vector<std::uint32_t>{test_platform::now()}));
+    EXPECT_FALSE(ip::IsIPThreadRunning());
+}
+
+TEST_F(MasterBoardTest, UnloadStopsARunningWorkerBeforeReleasingTheLibraries)
+{
+    init_nimbrel_board(0);
+    ASSERT_TRUE(ip::controller().start_worker(worker_that_never_answers));
+    bool released_while_waiting = false;
+    test_platform::on_sleep([&](std::uint32_t) {
+        released_while_waiting |= test_platform::released_libraries() != 0;
+    });
+
+    frame::library_unload();
+
+    EXPECT_FALSE(test_platform::sleeps().empty()) << "the worker was not stopped";
+    EXPECT_FALSE(released_while_waiting);
+    EXPECT_EQ(test_platform::released_libraries(), 1u);
+    EXPECT_EQ(ip::controller().control().run_flag.load(), 0);
+    frame::library_load();
+}
+
+}  // namespace
+}  // namespace zephrel::testing

@@ -1,0 +1,162 @@
+// The simulated master libraries as an application sees them: their exported names, and the
+// behaviour behind the operations that the library relies on.
+#include "library_fixture.h"
+#include "master/dispatch.h"
+#include "master/operation_table.h"
+
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace zephrel::testing {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+std::set<std::string> exported_names(const std::string& file)
+{
+    const std::string command = "nm -D --defined-only " + std::string(ZEPHREL_LIBRARY_DIR) + "/" + file;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::set<std::string> names;
+    char line[512];
+    while (pipe && std::fgets(line, sizeof line, pipe.get()) != nullptr) {
+        char type = 0;
+        char name[400] = {};
+        if (std::sscanf(line, "%*s %c %399s", &type, name) == 2 && (type == 'T' || type == 'W')) {
+            names.insert(name);
+        }
+    }
+    return names;
+}
+
+TEST(SimulatedMasterExports, EachVariantExportsItsLookUpOrderAndItsControls)
+{
+    for (const auto& [file, prefix, variant, count] :
+         {std::tuple{"libTolvane.so", "Tolvane_", master::Variant::Tolvane, 71},
+          std::tuple{"libNimbrelW.so", "Nimbrel_", master::Variant::Nimbrel, 79}}) {
+        std::set<std::string> operations;
+        for (const auto& entry : master::kLookupOrder) {
+            if (master::lookup_failure_code(variant, entry.operation) != 0) {
+                operations.insert(prefix + std::string(entry.name, entry.name + std::wcslen(entry.name)));
+            }
+        }
+        ASSERT_EQ(operations.size(), static_cast<std::size_t>(count));
+        std::set<std::string> found_operations;
+        for (const std::string& name : exported_names(file)) {
+            if (name.rfind(prefix, 0) == 0) {
+                found_operations.insert(name);
+            } else {
+                EXPECT_EQ(name.rfind(std::string(prefix).replace(std::string(prefix).size() - 1, 1, "Sim_"), 0), 0u)
+                    << file << " exports " << name;
+            }
+        }
+        EXPECT_EQ(found_operations, operations) << file;
+    }
+}
+
+class SimulatedMasterTest : public LibraryTest {
+protected:
+    void SetUp() override
+    {
+        LibraryTest::SetUp();
+        init_nimbrel_board(0);
+    }
+};
+
+TEST_F(SimulatedMasterTest, NodesAreAddedOnceAndOnlyAddedNodesAnswer)
+{
+    std::uint32_t length = 0;
+    std::uint8_t data[8] = {};
+    EXPECT_EQ(master::SDOReadData(0, 9, 0x1000, 0, &length, data, 1), 3);
+    EXPECT_EQ(master::AddNode(0, 9, 1, 0, 0, 1), 0);
+    EXPECT_EQ(master::AddNode(0, 9, 1, 0, 0, 1), 10);
+    // A new node answers the objects the library reads from a drive.
+    EXPECT_EQ(master::SDOReadData(0, 9, 0x6093, 1, &length, data, 1), 0);
+    EXPECT_EQ(master::SDOReadData(0, 9, 0x1000, 0, &length, data, 1), 0);
+    EXPECT_EQ(length, 4u);
+    EXPECT_EQ(data[0], 0x92);
+    EXPECT_EQ(master::RemoveAndResetNode(0, 9, 1), 0);
+    EXPECT_EQ(master::NMTChangeState(0, 9, 0x01, 1), 3);
+    EXPECT_EQ(master::AddNode(0, 0, 1, 0, 0, 1), 2);
+    EXPECT_EQ(master::AddNode(7, 1, 1, 0, 0, 1), 1) << "board 7 was never initialised";
+}
+
+TEST_F(SimulatedMasterTest, DownloadsAreStoredByValue)
+{
+    ASSERT_EQ(master::AddNode(0, 4, 1, 0, 0, 1), 0);
+    std::uint32_t abort_code = 99;
+    std::uint8_t reply[4] = {9, 9, 9, 9};
+    const std::uint8_t value[2] = {0x34, 0x12};
+    EXPECT_EQ(master::SDOWriteData(0, 4, 0x210C, 0, 2, value, &abort_code, reply, 1), 0);
+    EXPECT_EQ(abort_code, 0u);
+    EXPECT_EQ(nimbrel().object(0, 4, 0x210C, 0), (std::vector<std::uint8_t>{0x34, 0x12}));
+}
+
+TEST_F(SimulatedMasterTest, ScriptsAnswerOnTheirCallOrAlways)
+{
+    nimbrel().script("NMTHeartbeat", 2, 35);
+    nimbrel().script("RemoveNode", 0, 0);
+    ASSERT_EQ(master::AddNode(0, 4, 1, 0, 0, 1), 0);
+    EXPECT_EQ(master::NMTHeartbeat(0, 4, 0, 0, 1), 0);
+    EXPECT_EQ(master::NMTHeartbeat(0, 4, 0, 0, 1), 35);
+    EXPECT_EQ(master::NMTHeartbeat(0, 4, 0, 0, 1), 0);
+    // A scripted 0 makes even a call the master would refuse succeed.
+    EXPECT_EQ(master::RemoveNode(0, 99, 1), 0);
+    EXPECT_EQ(traffic(), (Calls{"AddNode(0, 4, 1, 0, 0, 1) = 0", "NMTHeartbeat(0, 4, 0, 0, 1) = 0",
+                                "NMTHeartbeat(0, 4, 0, 0, 1) = 35", "NMTHeartbeat(0, 4, 0, 0, 1) = 0",
+                                "RemoveNode(0, 99, 1) = 0"}));
+}
+
+TEST_F(SimulatedMasterTest, PdosAreInstalledOnceAndReceivePdosListed)
+{
+    ASSERT_EQ(master::AddNode(0, 3, 1, 0, 0, 1), 0);
+    EXPECT_EQ(master::InstallPDO(0, 3, 0x303, 0, 2, 1), 0);
+    EXPECT_EQ(master::InstallPDO(0, 3, 0x203, 0, 1, 1), 0);
+    EXPECT_EQ(master::InstallPDO(0, 3, 0x183, 1, 1, 1), 0);
+    EXPECT_EQ(master::InstallPDO(0, 3, 0x303, 0, 2, 1), 27);
+    EXPECT_EQ(master::DynamicPDO(0, 3, 0x303, 0, 1, 0x607A0020, 1), 0);
+    EXPECT_EQ(master::DynamicPDO(0, 3, 0x403, 0, 1, 0x607A0020, 1), 28);
+
+    std::uint8_t count = 0;
+    std::uint16_t cob_ids[255] = {};
+    EXPECT_EQ(master::GetRxPDOID(0, 3, &count, cob_ids, 1), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(cob_ids[0], 0x303);
+    EXPECT_EQ(cob_ids[1], 0x203);
+
+    EXPECT_EQ(master::RemovePDO(0, 3, 0x303, 0, 1), 0);
+    EXPECT_EQ(master::RemovePDO(0, 3, 0x303, 0, 1), 28);
+    EXPECT_EQ(master::GetRxPDOID(0, 3, &count, cob_ids, 1), 0);
+    EXPECT_EQ(count, 1);
+}
+
+std::thread::id handler_thread;
+std::uint8_t reported_node = 0;
+
+void boot_up_handler()
+{
+    handler_thread = std::this_thread::get_id();
+    std::uint8_t board = 0;
+    master::GetBootUpNodeAfterAdd(&board, &reported_node);
+}
+
+TEST_F(SimulatedMasterTest, InjectedEventsRunTheHandlerOnTheSimulatorsThread)
+{
+    EXPECT_FALSE(nimbrel().inject_boot_up(0, 6)) << "no handler installed yet";
+    ASSERT_EQ(master::InstallBootUpISR(0, boot_up_handler), 0);
+    EXPECT_TRUE(nimbrel().inject_boot_up(0, 6));
+    EXPECT_EQ(reported_node, 6);
+    EXPECT_NE(handler_thread, std::this_thread::get_id());
+}
+
+TEST_F(SimulatedMasterTest, CallsAreStampedWithTheVirtualClock)
+{
+    test_platform::set_now(1234);
+    master::ShutdownMaster(0);
+    EXPECT_EQ(nimbrel().call_times(), (std::vector<std::uint32_t>{1234}));
+}
+
+}  // namespace
+}  // namespace zephrel::testing

@@ -1,0 +1,34 @@
+#include "library_fixture.h"
+
+#include "frame/library_lifecycle.h"
+
+namespace zephrel::testing {
+
+void LibraryTest::SetUp()
+{
+    test_platform::reset();
+    for (SimMasterAccess* sim : {&tolvane(), &nimbrel()}) {
+        sim->reset();
+        sim->set_clock(&test_platform::now);
+    }
+    frame::library_load();
+}
+
+void LibraryTest::TearDown()
+{
+    frame::library_unload();
+}
+
+void LibraryTest::init_nimbrel_board(std::uint8_t board)
+{
+    ASSERT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_NIMBRELW, board, 0), ZEPHREL_OK);
+    nimbrel().clear_calls();
+}
+
+void LibraryTest::init_tolvane_board(std::uint8_t board)
+{
+    ASSERT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_TOLVANE, board, 0), ZEPHREL_OK);
+    tolvane().clear_calls();
+}
+
+}  // namespace zephrel::testing

@@ -1,0 +1,32 @@
+// Each test starts from a freshly loaded library on the test platform, with both simulated
+// master libraries reset and stamping their calls with the virtual clock.
+#pragma once
+
+#include "sim_master_access.h"
+#include "test_platform.h"
+#include "zephrel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zephrel::testing {
+
+class LibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    SimMasterAccess& tolvane() { return SimMasterAccess::tolvane(); }
+    SimMasterAccess& nimbrel() { return SimMasterAccess::nimbrel(); }
+
+    // Initialises board 0 under master type 3 and forgets the calls that took.
+    void init_nimbrel_board(std::uint8_t board = 0);
+    void init_tolvane_board(std::uint8_t board = 0);
+
+    // The calls recorded by the simulated master since it was last cleared.
+    std::vector<std::string> traffic() { return nimbrel().calls(); }
+};
+
+}  // namespace zephrel::testing

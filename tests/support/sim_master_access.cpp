@@ -1,0 +1,149 @@
+#include "sim_master_access.h"
+
+#include <dlfcn.h>
+
+#include <stdexcept>
+
+#ifndef ZEPHREL_SIM_DIR
+#error "ZEPHREL_SIM_DIR names the folder of the simulated master libraries"
+#endif
+
+namespace zephrel::testing {
+
+SimMasterAccess& SimMasterAccess::tolvane()
+{
+    static SimMasterAccess access("libTolvane.so", "TolvaneSim_");
+    return access;
+}
+
+SimMasterAccess& SimMasterAccess::nimbrel()
+{
+    static SimMasterAccess access("libNimbrelW.so", "NimbrelSim_");
+    return access;
+}
+
+SimMasterAccess::SimMasterAccess(const char* file_name, const char* prefix) : prefix_(prefix)
+{
+    const std::string path = std::string(ZEPHREL_SIM_DIR) + "/" + file_name;
+    // Held open for the whole test run, so the simulated network outlives every unload of the
+    // library under test.
+    library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library_ == nullptr) {
+        throw std::runtime_error("cannot load " + path);
+    }
+}
+
+void* SimMasterAccess::control(const char* name) const
+{
+    void* symbol = dlsym(library_, (prefix_ + name).c_str());
+    if (symbol == nullptr) {
+        throw std::runtime_error("no control function " + prefix_ + name);
+    }
+    return symbol;
+}
+
+template <typename Fn>
+Fn as(void* symbol)
+{
+    return reinterpret_cast<Fn>(symbol);
+}
+
+void SimMasterAccess::reset()
+{
+    as<void (*)()>(control("Reset"))();
+}
+
+void SimMasterAccess::set_clock(std::uint32_t (*clock)())
+{
+    as<void (*)(std::uint32_t (*)())>(control("SetClock"))(clock);
+}
+
+std::vector<std::string> SimMasterAccess::calls() const
+{
+    const auto count = as<std::uint32_t (*)()>(control("CallCount"))();
+    const auto text = as<std::uint32_t (*)(std::uint32_t, char*, std::uint32_t)>(control("CallText"));
+    std::vector<std::string> calls;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::string call(text(i, nullptr, 0), '\0');
+        text(i, call.data(), static_cast<std::uint32_t>(call.size() + 1));
+        calls.push_back(call);
+    }
+    return calls;
+}
+
+std::vector<std::uint32_t> SimMasterAccess::call_times() const
+{
+    const auto count = as<std::uint32_t (*)()>(control("CallCount"))();
+    const auto time = as<std::uint32_t (*)(std::uint32_t)>(control("CallTime"));
+    std::vector<std::uint32_t> times;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        times.push_back(time(i));
+    }
+    return times;
+}
+
+void SimMasterAccess::clear_calls()
+{
+    as<void (*)()>(control("ClearCalls"))();
+}
+
+void SimMasterAccess::script(const std::string& operation, std::uint32_t call, std::uint16_t result)
+{
+    as<void (*)(const char*, std::uint32_t, std::uint16_t)>(control("Script"))(operation.c_str(),
+                                                                              call, result);
+}
+
+void SimMasterAccess::set_tx_pdo(std::uint8_t board, std::uint16_t cob_id,
+                                 const std::vector<std::uint8_t>& data)
+{
+    as<void (*)(std::uint8_t, std::uint16_t, const std::uint8_t*, std::uint8_t)>(control("SetTxPdo"))(
+        board, cob_id, data.data(), static_cast<std::uint8_t>(data.size()));
+}
+
+void SimMasterAccess::set_object(std::uint8_t board, std::uint8_t node, std::uint16_t index,
+                                 std::uint8_t subindex, const std::vector<std::uint8_t>& data)
+{
+    as<void (*)(std::uint8_t, std::uint8_t, std::uint16_t, std::uint8_t, const std::uint8_t*,
+                std::uint32_t)>(control("SetObject"))(board, node, index, subindex, data.data(),
+                                                      static_cast<std::uint32_t>(data.size()));
+}
+
+std::vector<std::uint8_t> SimMasterAccess::object(std::uint8_t board, std::uint8_t node,
+                                                  std::uint16_t index, std::uint8_t subindex) const
+{
+    const auto get = as<std::uint32_t (*)(std::uint8_t, std::uint8_t, std::uint16_t, std::uint8_t,
+                                          std::uint8_t*, std::uint32_t)>(control("GetObject"));
+    std::vector<std::uint8_t> data(get(board, node, index, subindex, nullptr, 0));
+    get(board, node, index, subindex, data.data(), static_cast<std::uint32_t>(data.size()));
+    return data;
+}
+
+bool SimMasterAccess::inject_boot_up(std::uint8_t board, std::uint8_t node)
+{
+    return as<int (*)(std::uint8_t, std::uint8_t)>(control("InjectBootUp"))(board, node) != 0;
+}
+
+bool SimMasterAccess::inject_nmt_error(std::uint8_t board, std::uint8_t node, std::uint8_t state)
+{
+    return as<int (*)(std::uint8_t, std::uint8_t, std::uint8_t)>(control("InjectNmtError"))(
+               board, node, state) != 0;
+}
+
+bool SimMasterAccess::inject_emergency(std::uint8_t board, std::uint8_t node,
+                                       const std::vector<std::uint8_t>& data)
+{
+    std::uint8_t bytes[8] = {};
+    for (std::size_t i = 0; i < data.size() && i < 8; ++i) {
+        bytes[i] = data[i];
+    }
+    return as<int (*)(std::uint8_t, std::uint8_t, const std::uint8_t*)>(control("InjectEmergency"))(
+               board, node, bytes) != 0;
+}
+
+bool SimMasterAccess::inject_sync_group_stop(std::uint8_t board, std::uint8_t stop_state)
+{
+    return as<int (*)(std::uint8_t, std::uint8_t)>(control("InjectSyncGroupStop"))(board,
+                                                                                    stop_state) != 0;
+}
+
+}  // namespace zephrel::testing

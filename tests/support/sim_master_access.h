@@ -1,0 +1,46 @@
+// A test's handle on one simulated master library: its control interface, found in the same
+// shared object that the library under test loads.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zephrel::testing {
+
+class SimMasterAccess {
+public:
+    static SimMasterAccess& tolvane();
+    static SimMasterAccess& nimbrel();
+
+    void reset();
+    void set_clock(std::uint32_t (*clock)());
+
+    // Recorded calls as "Operation(arguments) = result", oldest first.
+    std::vector<std::string> calls() const;
+    std::vector<std::uint32_t> call_times() const;
+    void clear_calls();
+
+    // Operation answers result on its call-th call (0: every call).
+    void script(const std::string& operation, std::uint32_t call, std::uint16_t result);
+
+    void set_tx_pdo(std::uint8_t board, std::uint16_t cob_id, const std::vector<std::uint8_t>& data);
+    void set_object(std::uint8_t board, std::uint8_t node, std::uint16_t index,
+                    std::uint8_t subindex, const std::vector<std::uint8_t>& data);
+    std::vector<std::uint8_t> object(std::uint8_t board, std::uint8_t node, std::uint16_t index,
+                                     std::uint8_t subindex) const;
+
+    bool inject_boot_up(std::uint8_t board, std::uint8_t node);
+    bool inject_nmt_error(std::uint8_t board, std::uint8_t node, std::uint8_t state);
+    bool inject_emergency(std::uint8_t board, std::uint8_t node, const std::vector<std::uint8_t>& data);
+    bool inject_sync_group_stop(std::uint8_t board, std::uint8_t stop_state);
+
+private:
+    SimMasterAccess(const char* file_name, const char* prefix);
+    void* control(const char* name) const;
+
+    void* library_;
+    std::string prefix_;
+};
+
+}  // namespace zephrel::testing
