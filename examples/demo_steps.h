@@ -4,5 +4,14 @@
 
 #include <cstdint>
 
+constexpr uint8_t kDemoBoard = 0;
+
+// The drives of the demo network.
+struct DemoDrive {
+    uint8_t node;
+    uint16_t drive_type;
+};
+constexpr DemoDrive kDemoDrives[] = {{1, 1}, {2, 3}, {3, 4}};
+
 // Prints one step and its result code; true when the result is `success`.
 bool step(const char* what, uint16_t result, uint16_t success = 0);
