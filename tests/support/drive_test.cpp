@@ -1,7 +1,5 @@
 #include "drive_test.h"
 
-#include "frame/globals.h"
-#include "master/dispatch.h"
 
 namespace zephrel::testing {
 
@@ -28,10 +26,9 @@ void DriveTest::SetUp()
 void DriveTest::add_drive(std::uint8_t node, std::uint16_t drive_type, std::uint8_t board,
                           std::uint16_t event_time)
 {
-    static_cast<void>(event_time);
-    master::AddNode(board, node, 1, 0, 0, master::kBlock);
-    frame::globals().drive_type.set(node, drive_type);
-    frame::globals().ready.set(node, 1);
+    const std::uint16_t added = Zephrel_AddMotor(board, node, 0, 0, drive_type);
+    ASSERT_TRUE(added == ZEPHREL_OK || added == 10) << added;  // 10: added before
+    ASSERT_EQ(Zephrel_InitMotor(board, node, event_time), ZEPHREL_OK);
     clear_calls();
     messages_seen_ = test_platform::message_boxes().size();
 }
