@@ -62,7 +62,7 @@ TEST_F(DriveInitialisationTest, TypesZeroAndTwoUseEventTimersAndTakeEventTimeZer
                                     "PDOEventTimer(0, 0x185, 1, 1) = 0",
                                     "PDOEventTimer(0, 0x285, 1, 1) = 0"} +
                               kHandlers + Calls{kStart}));
-        EXPECT_EQ(test_platform::sleeps(), (std::vector<std::uint32_t>{5}));
+        EXPECT_EQ(sleeps(), (std::vector<std::uint32_t>{5}));
         EXPECT_TRUE(ready());
     }
 }
@@ -97,7 +97,7 @@ TEST_F(DriveInitialisationTest, TypeOneAddsTheInterpolationPdoAndTheAcceleration
                           Calls{"SDOWriteData(0, 5, 0x60C5, 0, 4, [C8 00 00 00], out, out, 1) = 0",
                                 "SDOWriteData(0, 5, 0x60C6, 0, 4, [C8 00 00 00], out, out, 1) = 0",
                                 kStart}));
-    EXPECT_EQ(test_platform::sleeps(), (std::vector<std::uint32_t>{5}));
+    EXPECT_EQ(sleeps(), (std::vector<std::uint32_t>{5}));
 }
 
 TEST_F(DriveInitialisationTest, TypeThreeEndsWithItsPositionSetToZero)
@@ -137,7 +137,7 @@ TEST_F(DriveInitialisationTest, TypeThreeEndsWithItsPositionSetToZero)
                                 "SDOWriteData(0, 5, 0x6040, 0, 2, [0F 00], out, out, 1) = 0",
                                 "SDOWriteData(0, 5, 0x6040, 0, 2, [1F 00], out, out, 1) = 0"}));
     // 2 ms after the start, then the homing mode change.
-    EXPECT_EQ(test_platform::sleeps(), (std::vector<std::uint32_t>{2, 100}));
+    EXPECT_EQ(sleeps(), (std::vector<std::uint32_t>{2, 100}));
 }
 
 TEST_F(DriveInitialisationTest, TypeFourWritesItsPdosBySdoAndStartsTheSync)
@@ -177,7 +177,7 @@ TEST_F(DriveInitialisationTest, TypeFourWritesItsPdosBySdoAndStartsTheSync)
                                 "SDOReadData(0, 5, 0x1601, 0, out, out, 1) = 0",
                                 "SendSYNCMsg(0, 0x80, 20, 0, 1) = 0"} +
                           kHandlers + Calls{kStart}));
-    EXPECT_EQ(test_platform::sleeps(), (std::vector<std::uint32_t>{5}));
+    EXPECT_EQ(sleeps(), (std::vector<std::uint32_t>{5}));
 }
 
 // One failing step: the result returned, whether the node was started again afterwards and

@@ -110,7 +110,6 @@ TEST_F(EventHandlersTest, SyncGroupStopPutsEveryReadyDriveBackIntoProfilePositio
     add_drive(9, 1);
     ASSERT_TRUE(nimbrel().inject_nmt_error(0, 9, 0));
     clear_calls();
-    const std::size_t sleeps_before = test_platform::sleeps().size();
 
     ASSERT_TRUE(nimbrel().inject_sync_group_stop(0, 0));
     EXPECT_EQ(traffic(), (Calls{"GetSYNCGroupStopState(out, out) = 0", "SyncGroupClear(0, 1) = 0",
@@ -118,7 +117,7 @@ TEST_F(EventHandlersTest, SyncGroupStopPutsEveryReadyDriveBackIntoProfilePositio
                                 "SDOWriteData(0, 5, 0x6060, 0, 1, [01], out, out, 0) = 0",
                                 "SDOWriteData(0, 3, 0x6060, 0, 1, [01], out, out, 1) = 0",
                                 "SDOWriteData(0, 5, 0x6060, 0, 1, [01], out, out, 1) = 0"}));
-    EXPECT_EQ(test_platform::sleeps().size() - sleeps_before, 2u);
+    EXPECT_EQ(sleeps(), (std::vector<std::uint32_t>{100, 100}));
     EXPECT_EQ(test_platform::debug_lines(), (std::vector<std::wstring>{L"SYNCISR(): SYNC Stop!!\r\n"}));
     EXPECT_EQ(frame::globals().sync_group_running.load(), 0);
     std::uint8_t mode = 0;
