@@ -3,6 +3,7 @@
 // asked for its last set-points, from which the command after it starts.
 #pragma once
 
+#include "drive/pdo_layout.h"
 #include "platform/platform.h"
 
 #include <array>
@@ -29,7 +30,6 @@ using PositionList = std::array<std::int32_t, kMaxAxes>;
 // data record (32 bits) and the controlword (16 bits): the set-point, little-endian, then the
 // low byte of Enable Operation, then zeros.
 constexpr std::size_t kRecordBytes = 8;
-constexpr std::uint16_t kInterpolationPdoBase = 0x200;
 constexpr std::uint8_t kRecordControlword = 0x0F;
 
 inline void write_setpoint_record(std::int32_t setpoint, std::uint8_t* record)
@@ -46,7 +46,7 @@ inline void write_setpoint_record(std::int32_t setpoint, std::uint8_t* record)
 
 constexpr std::uint16_t interpolation_cob_id(std::uint8_t node)
 {
-    return static_cast<std::uint16_t>(kInterpolationPdoBase + node);
+    return drive::cob_id(drive::kInterpolationRxPdoBase, node);
 }
 
 // Where a command leaves its axes when it has ended.
@@ -65,7 +65,8 @@ public:
     virtual std::uint8_t kind() const = 0;
 
     // Sets the command up to start from `start`, replacing its axis count and node list.
-    virtual void Plan(std::uint8_t axis_count, const NodeList& nodes, const PositionList& start) = 0;
+    virtual void Plan(std::uint8_t axis_count, const NodeList& nodes,
+                      const PositionList& start) = 0;
     // Writes the COB-ID and the record of every axis for the cycle due next (records: 8 bytes
     // per axis). A command past its last cycle writes nothing.
     virtual void NextCycle(std::uint16_t* cob_ids, std::uint8_t* records) = 0;

@@ -64,7 +64,8 @@ void LineCommand::Plan(std::uint8_t count, const NodeList& node_list, const Posi
         double peak_speed = 0;
         if (distance != 0) {
             axis_speed = static_cast<double>(speed) * distance / total;
-            peak_speed = std::sqrt(axis_speed * distance * 2000 / (deceleration_ms + acceleration_ms));
+            peak_speed =
+                std::sqrt(axis_speed * distance * 2000 / (deceleration_ms + acceleration_ms));
         }
         // An axis without speed stands still. Testing the speed alone also covers a speed of 0
         // with both times 0, whose peak speed is 0/0.
@@ -110,8 +111,10 @@ void LineCommand::plan_triangle(Axis& axis, double peak_speed)
     }
     const double travel_speed = peak_travel * 1000 * kCyclesPerMillisecond;
     const double move_ms = distance * 2000 / travel_speed;
-    const double acceleration_part = move_ms * acceleration_ms / (acceleration_ms + deceleration_ms);
-    const double deceleration_part = move_ms * deceleration_ms / (acceleration_ms + deceleration_ms);
+    const double acceleration_part =
+        move_ms * acceleration_ms / (acceleration_ms + deceleration_ms);
+    const double deceleration_part =
+        move_ms * deceleration_ms / (acceleration_ms + deceleration_ms);
     const double full_cycles = std::ceil(distance / peak_travel);
     const double travel = distance / full_cycles;
     const double acceleration_cycles = std::ceil(acceleration_part * kCyclesPerMillisecond);

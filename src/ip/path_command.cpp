@@ -19,8 +19,8 @@ std::unique_ptr<PathCommand> PathCommand::create(std::uint8_t axis_count, std::u
     if (!points) {
         return nullptr;
     }
-    return std::unique_ptr<PathCommand>(new (std::nothrow)
-                                            PathCommand(point_count, std::move(points), axis_count));
+    return std::unique_ptr<PathCommand>(
+        new (std::nothrow) PathCommand(point_count, std::move(points), axis_count));
 }
 
 void PathCommand::Plan(std::uint8_t count, const NodeList& node_list, const PositionList& start)

@@ -33,7 +33,8 @@ public:
     std::array<std::uint8_t, kMaxAxes> point_modes{};
 
 private:
-    PathCommand(std::uint32_t point_count, std::unique_ptr<std::int32_t[]> points, std::uint8_t lists)
+    PathCommand(std::uint32_t point_count, std::unique_ptr<std::int32_t[]> points,
+                std::uint8_t lists)
         : point_count_(point_count), lists_(lists), points_(std::move(points))
     {
     }

@@ -26,6 +26,7 @@ const std::set<std::string> kExportedFunctions = {
     "Zephrel_PP_CurrentPosition",
     "Zephrel_PV_CurrentVelocity",
     "Zephrel_PT_CurrentTorque",
+    "Zephrel_IPInitial",
 };
 
 TEST(SharedLibrary, ExportsOnlyItsZephrelFunctions)

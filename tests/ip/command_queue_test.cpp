@@ -11,7 +11,10 @@ using ip::IPCommand;
 // A command that only tells its kind and board apart.
 class StubCommand final : public IPCommand {
 public:
-    StubCommand(std::uint8_t kind, std::uint8_t board_number) : kind_(kind) { board = board_number; }
+    StubCommand(std::uint8_t kind, std::uint8_t board_number) : kind_(kind)
+    {
+        board = board_number;
+    }
     std::uint8_t kind() const override { return kind_; }
     void Plan(std::uint8_t, const ip::NodeList&, const ip::PositionList&) override {}
     void NextCycle(std::uint16_t*, std::uint8_t*) override {}
@@ -33,8 +36,8 @@ TEST(CommandQueue, KeepsTheOrderOfBothKindsAcrossTheRing)
     // Three rounds through the 100 slots, mixing the kinds.
     for (int round = 0; round < 3; ++round) {
         for (int i = 0; i < 100; ++i) {
-            std::unique_ptr<IPCommand> command =
-                command_of(i % 2 != 0 ? ip::kPathCommand : ip::kLineCommand, static_cast<std::uint8_t>(i));
+            std::unique_ptr<IPCommand> command = command_of(
+                i % 2 != 0 ? ip::kPathCommand : ip::kLineCommand, static_cast<std::uint8_t>(i));
             ASSERT_EQ(queue.Push(command->kind(), command), ip::kPushed);
             EXPECT_EQ(command, nullptr) << "the queue owns what it took";
         }

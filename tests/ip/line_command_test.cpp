@@ -28,10 +28,9 @@ struct Profile {
 
 std::int32_t setpoint_of(const std::uint8_t* record)
 {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(record[0]) |
-                                     static_cast<std::uint32_t>(record[1]) << 8 |
-                                     static_cast<std::uint32_t>(record[2]) << 16 |
-                                     static_cast<std::uint32_t>(record[3]) << 24);
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(record[0]) | static_cast<std::uint32_t>(record[1]) << 8 |
+        static_cast<std::uint32_t>(record[2]) << 16 | static_cast<std::uint32_t>(record[3]) << 24);
 }
 
 // A planned line command of axes on nodes 1, 2, ...
@@ -97,10 +96,9 @@ TEST(LineCommand, TrapezoidalProfileStreamsItsSetpointsExactly)
     EXPECT_EQ(axis.acceleration_end, 10);
     EXPECT_EQ(axis.deceleration_start, 20);
     EXPECT_EQ(axis.end_cycle, 30);
-    EXPECT_THAT(line.stream()[0],
-                ElementsAre(3, 10, 23, 40, 63, 90, 123, 160, 203, 250, 300, 350, 400, 450, 500, 550,
-                            600, 650, 700, 750, 798, 840, 878, 910, 938, 960, 978, 990, 998, 1000,
-                            1000));
+    EXPECT_THAT(line.stream()[0], ElementsAre(3, 10, 23, 40, 63, 90, 123, 160, 203, 250, 300, 350,
+                                              400, 450, 500, 550, 600, 650, 700, 750, 798, 840, 878,
+                                              910, 938, 960, 978, 990, 998, 1000, 1000));
     EXPECT_EQ(line.command.HandOver().setpoints[0], 1000);
 }
 
@@ -123,7 +121,8 @@ TEST(LineCommand, ShortMoveRunsATriangularProfile)
     const Setpoints streamed = line.stream()[0];
     ASSERT_EQ(streamed.size(), 31u);
     EXPECT_EQ(streamed.front(), 101);
-    EXPECT_THAT(Setpoints(streamed.end() - 5, streamed.end()), ElementsAre(130, 130, 130, 130, 130));
+    EXPECT_THAT(Setpoints(streamed.end() - 5, streamed.end()),
+                ElementsAre(130, 130, 130, 130, 130));
     EXPECT_NE(streamed[streamed.size() - 6], 130);
     expect_monotone(streamed, 1);
 }
@@ -181,7 +180,10 @@ TEST(LineCommand, DegenerateMovesYieldOneCycle)
         Profile profile;
         std::vector<std::int32_t> setpoints;
     } cases[] = {
-        {"speed 0: straight to the end positions", {{0, 300, 0}, {50, 10, 1}}, {0, 50, 50}, {300, 10}},
+        {"speed 0: straight to the end positions",
+         {{0, 300, 0}, {50, 10, 1}},
+         {0, 50, 50},
+         {300, 10}},
         {"speed 0 without ramps", {{0, 300, 0}}, {0, 0, 0}, {300}},
         {"no distances: the start positions", {{7, 0, 0}, {-3, -3, 1}}, {1000, 50, 50}, {7, -3}},
     };

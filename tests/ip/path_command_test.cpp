@@ -51,7 +51,8 @@ StreamedPath stream_path(const std::vector<PathAxis>& axes)
             EXPECT_EQ(cob_ids[i], 0x201 + i);
             std::int32_t value = 0;
             for (int b = 3; b >= 0; --b) {
-                value = static_cast<std::int32_t>(static_cast<std::uint32_t>(value) << 8 | records[i * 8 + b]);
+                value = static_cast<std::int32_t>(static_cast<std::uint32_t>(value) << 8 |
+                                                  records[i * 8 + b]);
             }
             streamed.setpoints[i].push_back(value);
         }
