@@ -27,6 +27,9 @@ const std::set<std::string> kExportedFunctions = {
     "Zephrel_PV_CurrentVelocity",
     "Zephrel_PT_CurrentTorque",
     "Zephrel_IPInitial",
+    "Zephrel_IP_LineMove",
+    "Zephrel_IP_PathMove",
+    "Zephrel_IP_Stop",
 };
 
 TEST(SharedLibrary, ExportsOnlyItsZephrelFunctions)
