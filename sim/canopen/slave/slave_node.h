@@ -32,6 +32,8 @@
 // function may be called from any thread; the node serialises them. Object hooks and the NMT
 // listener run with the node's lock held and may call the node's functions; frames they
 // cause are sent after the outermost call returns, in the order they were produced.
+// Destroy a node only when no other thread calls it (remove it from its ticker first); a
+// frame that the transport is handing over meanwhile is waited for.
 //
 // Time is passed in (power_on, process); frames that need the time (an NMT start, a reset)
 // use the latest time the node was given.
@@ -173,8 +175,8 @@ private:
     NmtState state_ = NmtState::Initialising;
     SlaveTime now_{};
 
-    // Declared last, destroyed first (explicitly, before anything else): no frame reaches
-    // a node that is going away.
+    // Released first when the node is destroyed, so that no frame reaches a node that is
+    // going away.
     std::unique_ptr<can::CanTransport> transport_;
 };
 
