@@ -74,8 +74,9 @@ struct SlaveOptions {
     std::uint16_t receive_pdos = 4;   // 1 to 512
     std::uint16_t transmit_pdos = 4;  // 1 to 512
     std::uint8_t error_history = 8;   // entries of 0x1003
-    // An open dictionary stores an SDO download to a missing object as a new read-write
-    // domain instead of refusing it: a placeholder node that keeps whatever it is sent.
+    // An open dictionary creates the missing objects that SDO downloads and PDO mappings
+    // name instead of refusing them (see ObjectDictionary::set_open): a placeholder node that
+    // keeps whatever it is sent. Uploads of missing objects are still refused.
     bool open_dictionary = false;
 };
 
