@@ -73,7 +73,7 @@ struct SlaveOptions {
     std::uint16_t heartbeat_ms = 0;  // power-on value of 0x1017
     std::uint16_t receive_pdos = 4;   // 1 to 512
     std::uint16_t transmit_pdos = 4;  // 1 to 512
-    std::uint8_t error_history = 8;   // entries of 0x1003
+    std::uint8_t error_history = 8;   // entries of 0x1003, 1 to 254
     // An open dictionary creates the missing objects that SDO downloads and PDO mappings
     // name instead of refusing them (see ObjectDictionary::set_open): a placeholder node that
     // keeps whatever it is sent. Uploads of missing objects are still refused.
