@@ -31,6 +31,9 @@ TEST(InterpolatedMotion, TheWorkerStreamsALineMoveToTheSyncGroupInRealTime)
     SimMasterAccess& nimbrel = SimMasterAccess::nimbrel();
     nimbrel.reset();
     ASSERT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_NIMBRELW, kBoard, 0), ZEPHREL_OK);
+    ASSERT_EQ(Zephrel_AddMotor(kBoard, 1, 0, 0, 0), ZEPHREL_OK);
+    ASSERT_EQ(Zephrel_InitMotor(kBoard, 1, 10), ZEPHREL_OK);
+    ASSERT_EQ(Zephrel_IPInitial(kBoard, 1), ZEPHREL_OK);
 
     const std::uint8_t nodes[1] = {1};
     const std::int32_t targets[1] = {1000};

@@ -102,11 +102,12 @@ TEST_F(IPCommandsTest, AStreamKeepsTheBoardAndNodeListOfItsFirstCommand)
 
 TEST_F(IPCommandsTest, StopAsksTheWorkerToEndAndClearsTheSyncGroupHalfASecondLater)
 {
+    const std::uint32_t asked = test_platform::now();
     EXPECT_EQ(Zephrel_IP_Stop(0, 250), ZEPHREL_OK);
     EXPECT_EQ(ip::controller().control().stop_request.load(), 1);
-    EXPECT_EQ(test_platform::sleeps(), (std::vector<std::uint32_t>{500}));
+    EXPECT_EQ(sleeps(), (std::vector<std::uint32_t>{500}));
     EXPECT_EQ(traffic(), (Calls{"SyncGroupClear(0, 1) = 0"}));
-    EXPECT_EQ(nimbrel().call_times(), (std::vector<std::uint32_t>{500}));
+    EXPECT_EQ(nimbrel().call_times().front() - asked, 500u);
 }
 
 TEST_F(IPCommandsTest, StopSucceedsAlsoWithAMasterWithoutSyncGroup)

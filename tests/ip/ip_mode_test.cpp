@@ -77,13 +77,17 @@ TEST_F(IPModeTest, EachDriveTypeEntersInterpolatedPositionModeItsOwnWay)
                                        kMapping,
                                        {kStart}});
     EXPECT_EQ(entry_traffic(0, 1), type0_in_mode1);
-    EXPECT_EQ(test_platform::sleeps(), (std::vector<std::uint32_t>{100}));
+    EXPECT_EQ(sleeps(), (std::vector<std::uint32_t>{100}));
     EXPECT_EQ(frame::globals().mode_cache.get(5), 7);
     EXPECT_EQ(entry_traffic(2, 1), type0_in_mode1);
 
-    // Type 1 keeps its NMT state, its mode and the transmission type of the interpolation PDO.
-    EXPECT_EQ(entry_traffic(1, 1),
-              join({{kLinear, kTimeIndex, kPeriod}, kPdoBlock, {kInstall}, kMapping}));
+    // Type 1 keeps its NMT state, its mode and the transmission type of the interpolation PDO;
+    // its initialisation has installed that PDO already.
+    EXPECT_EQ(entry_traffic(1, 1), join({{kLinear, kTimeIndex, kPeriod},
+                                         kPdoBlock,
+                                         {"InstallPDO(0, 5, 0x205, 0, 1, 1) = 27",
+                                          "RemovePDO(0, 5, 0x205, 0, 1) = 0", kInstall},
+                                         kMapping}));
     EXPECT_EQ(frame::globals().mode_cache.get(5), 1);
 }
 
@@ -172,10 +176,11 @@ TEST_F(IPModeTest, ARunningWorkerIsStoppedBeforeTheDriveIsTouched)
     ASSERT_TRUE(ip::controller().start_worker([](void*) -> std::uint32_t { return 0; }));
     test_platform::on_sleep(
         [](std::uint32_t) { ip::controller().control().finished_flag.store(1); });
+    const std::uint32_t called = test_platform::now();
     EXPECT_EQ(Zephrel_IPInitial(0, 5), ZEPHREL_OK);
     EXPECT_FALSE(ip::IsIPThreadRunning());
-    EXPECT_EQ(test_platform::sleeps().front(), 50u);
-    EXPECT_EQ(nimbrel().call_times().front(), 50u);
+    EXPECT_EQ(sleeps().front(), 50u);
+    EXPECT_EQ(nimbrel().call_times().front() - called, 50u);
 }
 
 TEST_F(IPModeTest, ExitRestoresProfilePositionAndTheEventTimersOfTypeOneOnly)

@@ -53,7 +53,7 @@ TEST_F(IPWorkerTest, StartUpPreparesTheDrivesThenHandsOverOneBatchAndStartsTheGr
                              update(expected, 0, 15),
                              "SyncGroupCycSend(0, 0, 50, 1) = 0",
                          }));
-    EXPECT_EQ(test_platform::sleeps(), (std::vector<std::uint32_t>{100, 100, 5}));
+    EXPECT_EQ(sleeps(), (std::vector<std::uint32_t>{100, 100, 5}));
     EXPECT_EQ(worker().state(), ip::kStreaming);
     EXPECT_EQ(worker().pending_cycles(), 15) << "the second batch, ready for the first pass";
     EXPECT_EQ(frame::globals().sync_group_running.load(), 1);
@@ -130,16 +130,17 @@ protected:
         return traffic();
     }
 
-    static long passes()
+    long passes() const
     {
-        const auto sleeps = test_platform::sleeps();
-        return std::count(sleeps.begin(), sleeps.end(), ip::kPassIntervalMs);
+        const auto waits = sleeps();
+        return std::count(waits.begin(), waits.end(), ip::kPassIntervalMs);
     }
 
-    // ReleaseDrives: ExitIP puts the type 1 drive back into profile position mode.
+    // ReleaseDrives: ExitIP puts the type 1 drive back into profile position mode, with the
+    // event time of its initialisation.
     const Calls kRelease = {"SDOWriteData(0, 1, 0x6060, 0, 1, [01], out, out, 1) = 0",
-                            "PDOEventTimer(0, 0x181, 0, 1) = 0",
-                            "PDOEventTimer(0, 0x281, 0, 1) = 0", "PDOTxType(0, 0x181, 255, 1) = 0",
+                            "PDOEventTimer(0, 0x181, 10, 1) = 0",
+                            "PDOEventTimer(0, 0x281, 10, 1) = 0", "PDOTxType(0, 0x181, 255, 1) = 0",
                             "PDOTxType(0, 0x281, 255, 1) = 0"};
 };
 
@@ -162,12 +163,15 @@ TEST_F(IPWorkerTest, AStoppedSyncGroupEndsTheWorker)
 {
     ASSERT_EQ(line_move(kOut), ZEPHREL_OK);
     worker().run_pass();
-    frame::globals().sync_group_running.store(0);  // what the stop callback does
+    // The master reports the stop through the callback the drives' initialisation installed.
+    ASSERT_TRUE(nimbrel().inject_sync_group_stop(0, 1));
+    EXPECT_EQ(frame::globals().sync_group_running.load(), 0);
     clear_calls();
     worker().run_pass();
     EXPECT_EQ(ip::controller().control().run_flag.load(), 0);
+    EXPECT_TRUE(traffic().empty()) << "no further update";
     worker().finish();
-    EXPECT_EQ(traffic().size(), 5u) << "ExitIP of the type 1 drive only";
+    EXPECT_EQ(traffic().size(), 4u) << "ExitIP of the type 1 drive only";
     EXPECT_FALSE(ip::IsIPThreadRunning());
 }
 
@@ -280,7 +284,6 @@ TEST_F(IPWorkerTest, DrivePreparationStopsAtTheFirstAxisItCannotSetUp)
         nimbrel().script(row.failing, row.call, 40);
         EXPECT_EQ(row.operation(command), 1);
         EXPECT_EQ(traffic().back(), row.last_call);
-        nimbrel().script(row.failing, row.call, 0);
     }
 }
 
