@@ -87,6 +87,8 @@ void IPController::forget_worker()
 
 bool IPController::start_worker(platform::ThreadEntry entry)
 {
+    // Two moves at once must not both find no worker and start one each.
+    platform::LockGuard guard(starting_);
     if (is_thread_running()) {
         return true;
     }

@@ -79,6 +79,8 @@ private:
     CommandQueue queue_;
     // Taken by queue_command, so that two callers cannot open streams of their own at once.
     platform::Mutex admission_;
+    // Taken by start_worker around its test and start.
+    platform::Mutex starting_;
     StreamAxes stream_axes_;
 };
 

@@ -1,7 +1,9 @@
 #include "ip/ip_controller.h"
 #include "ip_stream_test.h"
 
+#include <atomic>
 #include <limits>
+#include <thread>
 
 namespace zephrel::testing {
 namespace {
@@ -98,6 +100,26 @@ TEST_F(IPCommandsTest, AStreamKeepsTheBoardAndNodeListOfItsFirstCommand)
     worker().run();
     EXPECT_EQ(Zephrel_IP_LineMove(0, 1, one, targets, modes, 1000, 50, 50, 0), ZEPHREL_OK);
     EXPECT_EQ(test_platform::started_threads().size(), 2u);
+}
+
+TEST_F(IPCommandsTest, MovesMadeAtOnceStartOneWorker)
+{
+    for (int round = 0; round < 500; ++round) {
+        ip::controller().reset();
+        test_platform::reset();
+        std::atomic<int> ready{0};
+        const auto move = [&] {
+            ready.fetch_add(1);
+            while (ready.load() < 2) {
+            }
+            EXPECT_EQ(line_move(kMove), ZEPHREL_OK);
+        };
+        std::thread first(move);
+        std::thread second(move);
+        first.join();
+        second.join();
+        ASSERT_EQ(test_platform::started_threads().size(), 1u) << "round " << round;
+    }
 }
 
 TEST_F(IPCommandsTest, StopAsksTheWorkerToEndAndClearsTheSyncGroupHalfASecondLater)
