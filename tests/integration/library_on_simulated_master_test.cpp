@@ -26,6 +26,10 @@ const std::set<std::string> kExportedFunctions = {
     "Zephrel_PP_CurrentPosition",
     "Zephrel_PV_CurrentVelocity",
     "Zephrel_PT_CurrentTorque",
+    "Zephrel_SYNCInitial",
+    "Zephrel_SYNCMove",
+    "Zephrel_SYNCMove_Ex",
+    "Zephrel_SYNCStop",
 };
 
 TEST(SharedLibrary, ExportsOnlyItsZephrelFunctions)
