@@ -282,6 +282,7 @@ TEST_F(SyncMoveTest, SharedVelocityMoveReturnsEarlyWithoutAMoveToMake)
     const Case cases[] = {
         {"no axes", {0, 0}, 0, 1, ZEPHREL_OK, {}, 0},
         {"absolute, node 0", {0, 2}, 2, 1, ZEPHREL_ERR_NODE_NUMBER, {}, 0},
+        {"absolute, node 200", {200, 2}, 2, 1, ZEPHREL_ERR_NODE_NUMBER, {}, 0},
         {"absolute, position not readable", {9, 2}, 2, 1, ZEPHREL_ERR_NODE_NOT_READY, {}, 0},
         {"relative, node 0", {0, 2}, 2, 0, ZEPHREL_ERR_DRIVE_TYPE, {}, 1},
     };
