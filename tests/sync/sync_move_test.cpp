@@ -111,9 +111,9 @@ TEST_F(SyncMoveTest, TwoAxesOfTypeOneTakeTheirSetPointsOverAtOneSync)
         SCOPED_TRACE(absolute);
         EXPECT_EQ(move(kTwoAxes, static_cast<std::uint8_t>(absolute)), ZEPHREL_OK);
         EXPECT_EQ(traffic(), move_released_by_one_sync(kTwoAxes, controlword));
-        forget_traffic();
+        clear_calls();
     }
-    EXPECT_TRUE(test_platform::message_boxes().empty());
+    EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(SyncMoveTest, AListLedByTypeFourMovesEveryAxisTheTypeFourWayWithoutSync)
@@ -134,7 +134,7 @@ TEST_F(SyncMoveTest, ANodeNumberOutsideOneTo127EndsTheMoveAfterTheAxesBeforeIt)
         Calls expected = profile(kTwoAxes[0]);
         expected.push_back(call::controlword(1, 0x002F));
         EXPECT_EQ(traffic(), expected);
-        forget_traffic();
+        clear_calls();
     }
 }
 
@@ -143,11 +143,10 @@ TEST_F(SyncMoveTest, AnUnregisteredFirstNodeGetsTheMessageAndNoTraffic)
     add_drive(2, 1);
     for (const std::uint8_t first : std::vector<std::uint8_t>{0, 9, 200}) {
         SCOPED_TRACE(static_cast<int>(first));
-        test_platform::reset(test_platform::now());
+        clear_calls();
         EXPECT_EQ(move({{first, 1, 2, 3, 4}, {2, 1, 2, 3, 4}}, 1), ZEPHREL_ERR_DRIVE_TYPE);
-        EXPECT_EQ(test_platform::message_boxes().size(), 1u);
-        EXPECT_EQ(test_platform::message_boxes().at(0).text,
-                  L"Zephrel_SYNCMove() has no such case(255)");
+        EXPECT_EQ(messages(),
+                  (std::vector<std::wstring>{L"Zephrel_SYNCMove() has no such case(255)"}));
         EXPECT_TRUE(traffic().empty());
     }
 }
@@ -180,19 +179,19 @@ TEST_F(SyncMoveTest, AFailureEndsTheMoveWithItsCode)
     const std::vector<Axis> type_four_axes = {{3, 1, 2, 3, 4}, {4, 5, 6, 7, 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.type_four << " " << c.operation << " " << c.nth);
-        fail_call(c.operation, c.nth, c.answer);
+        nimbrel().script(c.operation, c.nth, c.answer);
         EXPECT_EQ(move(c.type_four ? type_four_axes : kTwoAxes, 1), c.result);
         const Calls success = c.type_four ? move_released_by_sync_cycle(type_four_axes, kAbsolute)
                                           : move_released_by_one_sync(kTwoAxes, kAbsolute);
         EXPECT_EQ(traffic(), failed_at(success, c.calls_made, c.answer));
-        forget_traffic();
+        clear_calls();
     }
 }
 
 TEST_F(SyncMoveTest, AFailedSetPointPdoFallsBackToTheControlwordBySdo)
 {
     add_two_type_one_drives();
-    fail_call("PDOWrite", 1, 5);
+    nimbrel().script("PDOWrite", 1, 5);
     EXPECT_EQ(move(kTwoAxes, 1), ZEPHREL_OK);
     Calls expected = move_released_by_one_sync(kTwoAxes, kAbsolute);
     const std::size_t first_set_point = 8;
@@ -214,13 +213,13 @@ TEST_F(SyncMoveTest, StopUsesTheAccelerationsAndDecelerationsOfTheLastMoveByList
         SCOPED_TRACE(c.type_four);
         ASSERT_EQ(move({{c.nodes[0], 1000, 100, 50, 300}, {c.nodes[1], 2000, 200, 60, 400}}, 1),
                   ZEPHREL_OK);
-        forget_traffic();
+        clear_calls();
 
         EXPECT_EQ(Zephrel_SYNCStop(kBoard, 2, c.nodes.data()), ZEPHREL_OK);
         const std::vector<Axis> stop = {{c.nodes[0], 0, 100, 0, 300}, {c.nodes[1], 0, 200, 0, 400}};
         EXPECT_EQ(traffic(), c.type_four ? move_released_by_sync_cycle(stop, kRelative)
                                          : move_released_by_one_sync(stop, kRelative));
-        forget_traffic();
+        clear_calls();
     }
 }
 
@@ -263,7 +262,7 @@ TEST_F(SyncMoveTest, SharedVelocityIsScaledByEachAxissShareOfTheLongestDistance)
                                  c.absolute != 0 ? kAbsolute : kRelative));
         }
         EXPECT_EQ(traffic(), expected);
-        forget_traffic();
+        clear_calls();
     }
 }
 
@@ -289,11 +288,11 @@ TEST_F(SyncMoveTest, SharedVelocityMoveReturnsEarlyWithoutAMoveToMake)
     const std::int32_t targets[] = {100, 200};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        test_platform::reset(test_platform::now());
+        clear_calls();
         EXPECT_EQ(Zephrel_SYNCMove_Ex(kBoard, c.count, c.nodes.data(), targets, 1, 2, 3, c.absolute),
                   c.result);
         EXPECT_EQ(traffic(), c.traffic);
-        EXPECT_EQ(test_platform::message_boxes().size(), c.messages);
+        EXPECT_EQ(messages().size(), c.messages);
     }
 }
 
@@ -324,7 +323,7 @@ TEST_F(SyncMoveTest, ListsThatCannotBeReadAreRefusedBeforeAnything)
         EXPECT_TRUE(traffic().empty());
         EXPECT_TRUE(ip::IsIPThreadRunning());
     }
-    EXPECT_TRUE(test_platform::message_boxes().empty());
+    EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(SyncMoveTest, EverySyncCallStopsARunningWorkerBeforeItsFirstMasterCall)
@@ -347,7 +346,7 @@ TEST_F(SyncMoveTest, EverySyncCallStopsARunningWorkerBeforeItsFirstMasterCall)
         EXPECT_FALSE(ip::IsIPThreadRunning());
         ASSERT_FALSE(nimbrel().call_times().empty());
         EXPECT_GE(nimbrel().call_times().front() - started, ip::kWorkerAcknowledgeLimitMs);
-        forget_traffic();
+        clear_calls();
     }
 }
 

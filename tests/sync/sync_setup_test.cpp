@@ -43,20 +43,18 @@ TEST_F(SyncSetupTest, DriveTypesZeroToThreeGetProfilePositionAndTheirPdoTypesThe
     for (const std::uint16_t drive_type : drive_types) {
         SCOPED_TRACE(drive_type);
         const auto node = static_cast<std::uint8_t>(10 + drive_type);
-        const std::size_t sleeps_before = test_platform::sleeps().size();
         EXPECT_EQ(Zephrel_SYNCInitial(kBoard, node), ZEPHREL_OK);
         EXPECT_EQ(traffic(), setup_released_by_sync(node, true));
-        EXPECT_EQ(test_platform::sleeps().size(), sleeps_before + 1);
-        EXPECT_EQ(test_platform::sleeps().back(), od::kModeChangeWaitMs);
-        forget_traffic();
+        EXPECT_EQ(sleeps(), (std::vector<std::uint32_t>{od::kModeChangeWaitMs}));
+        clear_calls();
 
         // The mode is known now; the SYNC's failure does not matter.
-        fail_call("SendSYNCMsg", 1, 7);
+        nimbrel().script("SendSYNCMsg", 1, 7);
         EXPECT_EQ(Zephrel_SYNCInitial(kBoard, node), ZEPHREL_OK);
         Calls expected = setup_released_by_sync(node, false);
         expected.back() = call::one_sync(7);
         EXPECT_EQ(traffic(), expected);
-        forget_traffic();
+        clear_calls();
     }
 }
 
@@ -65,7 +63,7 @@ TEST_F(SyncSetupTest, DriveTypeFourIsChangedInPreOperationalAndGetsNoSync)
     add_drive(3, 4);
     EXPECT_EQ(Zephrel_SYNCInitial(kBoard, 3), ZEPHREL_OK);
     EXPECT_EQ(traffic(), setup_bracketed_by_nmt(3));
-    EXPECT_EQ(test_platform::sleeps(), (std::vector<std::uint32_t>{100}));
+    EXPECT_EQ(sleeps(), (std::vector<std::uint32_t>{od::kModeChangeWaitMs}));
 }
 
 TEST_F(SyncSetupTest, AFailingStepEndsTheSetupWithItsCode)
@@ -99,12 +97,12 @@ TEST_F(SyncSetupTest, AFailingStepEndsTheSetupWithItsCode)
         const Case& c = cases[i];
         SCOPED_TRACE(::testing::Message() << c.drive_type << " " << c.operation << " " << c.nth);
         const auto node = static_cast<std::uint8_t>(kFirstNode + i);
-        fail_call(c.operation, c.nth, c.answer);
+        nimbrel().script(c.operation, c.nth, c.answer);
         EXPECT_EQ(Zephrel_SYNCInitial(kBoard, node), c.result);
         const Calls success =
             c.drive_type == 4 ? setup_bracketed_by_nmt(node) : setup_released_by_sync(node, true);
         EXPECT_EQ(traffic(), failed_at(success, c.calls_made, c.answer));
-        forget_traffic();
+        clear_calls();
     }
 }
 
@@ -113,11 +111,10 @@ TEST_F(SyncSetupTest, AnUnregisteredNodeGetsTheMessageAndNothingElse)
     ASSERT_TRUE(ip::controller().start_worker(worker_that_never_answers));
     for (const std::uint8_t node : std::vector<std::uint8_t>{0, 9, 200}) {
         SCOPED_TRACE(static_cast<int>(node));
-        test_platform::reset();
+        clear_calls();
         EXPECT_EQ(Zephrel_SYNCInitial(kBoard, node), ZEPHREL_ERR_DRIVE_TYPE);
-        EXPECT_EQ(test_platform::message_boxes().size(), 1u);
-        EXPECT_EQ(test_platform::message_boxes().at(0).text,
-                  L"Zephrel_SYNCInitial() has no such case(255)");
+        EXPECT_EQ(messages(), (std::vector<std::wstring>{
+                                  L"Zephrel_SYNCInitial() has no such case(255)"}));
         EXPECT_TRUE(traffic().empty());
         EXPECT_TRUE(ip::IsIPThreadRunning());
     }

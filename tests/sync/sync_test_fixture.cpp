@@ -7,11 +7,6 @@ namespace zephrel::testing {
 
 namespace {
 
-std::string operation_of(const std::string& call_text)
-{
-    return call_text.substr(0, call_text.find('('));
-}
-
 std::string hex_bytes(std::uint32_t value, int length)
 {
     std::string text;
@@ -38,32 +33,9 @@ std::string format(const char* pattern, ...)
 
 }  // namespace
 
-void SyncTest::add_drive(std::uint8_t node, std::uint16_t drive_type)
-{
-    DriveTest::add_drive(node, drive_type);
-    forgotten_calls_.clear();
-}
-
 void SyncTest::report_position(std::uint8_t node, std::int32_t position)
 {
     set_tx_pdo1(node, position, 0x0037);
-}
-
-void SyncTest::forget_traffic()
-{
-    for (const std::string& call_text : traffic()) {
-        ++forgotten_calls_[operation_of(call_text)];
-    }
-    nimbrel().clear_calls();
-}
-
-void SyncTest::fail_call(const std::string& operation, std::uint32_t nth, std::uint16_t result)
-{
-    std::uint32_t made = forgotten_calls_[operation];
-    for (const std::string& call_text : traffic()) {
-        made += operation_of(call_text) == operation ? 1 : 0;
-    }
-    nimbrel().script(operation, made + nth, result);
 }
 
 Calls failed_at(const Calls& calls, std::size_t count, std::uint16_t result)

@@ -5,7 +5,6 @@
 #include "drive_test.h"
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -15,21 +14,10 @@ using Calls = std::vector<std::string>;
 
 constexpr std::uint8_t kBoard = 0;
 
-// Scripts outlive add_drive, which counts calls afresh: add every drive before the first
-// fail_call, so that an earlier script cannot hit a later call.
 class SyncTest : public DriveTest {
 protected:
-    void add_drive(std::uint8_t node, std::uint16_t drive_type);
     // Transmit PDO 1 of the node: actual position and statusword 0x0037 (Operation Enabled).
     void report_position(std::uint8_t node, std::int32_t position);
-
-    // Forgets the recorded calls, keeping count of them for fail_call().
-    void forget_traffic();
-    // The nth call of operation from now on answers result.
-    void fail_call(const std::string& operation, std::uint32_t nth, std::uint16_t result);
-
-private:
-    std::map<std::string, std::uint32_t> forgotten_calls_;
 };
 
 // The first count calls of calls, the last of them answered with result instead.
