@@ -134,6 +134,13 @@ void CallRecorder::restart_counting()
     call_counts_.clear();
 }
 
+std::uint32_t CallRecorder::call_count(const std::string& operation) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = call_counts_.find(operation);
+    return found == call_counts_.end() ? 0 : found->second;
+}
+
 void CallRecorder::reset()
 {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -55,6 +55,8 @@ public:
     std::optional<std::uint16_t> scripted_result(const std::string& operation);
     // The next call of every operation counts as its first again.
     void restart_counting();
+    // Calls of the operation counted so far: script's call numbers go on from there.
+    std::uint32_t call_count(const std::string& operation) const;
     void reset();
 
 private:

@@ -437,6 +437,11 @@ SIM_CONTROL(Script)(const char* operation, uint32_t call, uint16_t result) -> vo
     }
 }
 
+SIM_CONTROL(OperationCount)(const char* operation) -> uint32_t
+{
+    return operation != nullptr ? network().recorder().call_count(operation) : 0;
+}
+
 SIM_CONTROL(SetTxPdo)(uint8_t board, uint16_t cob_id, const uint8_t* data, uint8_t length) -> void
 {
     network().set_tx_pdo(board, cob_id, data, length);

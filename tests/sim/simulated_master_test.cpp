@@ -118,6 +118,10 @@ TEST_F(SimulatedMasterTest, RestartedCountingMakesTheNextCallTheFirst)
     EXPECT_EQ(master::NMTHeartbeat(0, 4, 0, 0, 1), 0);
     EXPECT_EQ(master::NMTHeartbeat(0, 4, 0, 0, 1), 35);
     EXPECT_EQ(traffic().size(), 4u) << "the record stays";
+    EXPECT_EQ(nimbrel().call_count("NMTHeartbeat"), 2u);
+    nimbrel().clear_calls();
+    EXPECT_EQ(nimbrel().call_count("NMTHeartbeat"), 2u) << "clearing the record keeps the count";
+    EXPECT_EQ(nimbrel().call_count("RemoveNode"), 0u);
 }
 
 TEST_F(SimulatedMasterTest, PdosAreInstalledOnceAndReceivePdosListed)

@@ -98,6 +98,11 @@ void SimMasterAccess::restart_counting()
     as<void (*)()>(control("RestartCounting"))();
 }
 
+std::uint32_t SimMasterAccess::call_count(const std::string& operation) const
+{
+    return as<std::uint32_t (*)(const char*)>(control("OperationCount"))(operation.c_str());
+}
+
 void SimMasterAccess::set_tx_pdo(std::uint8_t board, std::uint16_t cob_id,
                                  const std::vector<std::uint8_t>& data)
 {
