@@ -26,6 +26,14 @@ const std::set<std::string> kExportedFunctions = {
     "Zephrel_PP_CurrentPosition",
     "Zephrel_PV_CurrentVelocity",
     "Zephrel_PT_CurrentTorque",
+    "Zephrel_PP_MotionMove",
+    "Zephrel_PP_JOGMove",
+    "Zephrel_PP_SetVelocity",
+    "Zephrel_PV_MotionMove",
+    "Zephrel_PV_JOGMove",
+    "Zephrel_PT_MotionMove",
+    "Zephrel_HM_HomeMove",
+    "Zephrel_MotionStop",
 };
 
 TEST(SharedLibrary, ExportsOnlyItsZephrelFunctions)
