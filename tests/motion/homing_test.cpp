@@ -37,16 +37,24 @@ TEST_F(HomingTest, EveryDriveTypeGetsTheSameSequenceBetweenItsOwnSwitchOffAndOn)
         {4, {controlword(4, 0x0007), controlword(4, 0x0006)}, true},
     };
     for (const auto& row : cases) {
-        SCOPED_TRACE(::testing::Message() << "drive type " << row.drive_type);
         const std::uint8_t node =
             static_cast<std::uint8_t>(row.drive_type == 0 ? 9 : row.drive_type);
         add_drive(node, row.drive_type);
-        EXPECT_EQ(home(node), ZEPHREL_OK);
-        const Calls switch_on = row.switches_on ? switch_on_when_on(node) : Calls{};
-        EXPECT_EQ(traffic(),
-                  (row.switch_off + homing_set_up(node) + switch_on +
-                   Calls{status_read(node), controlword(node, 0x001F), status_read(node)}));
-        EXPECT_EQ(waits(), (std::vector<std::uint32_t>{100, 50, 10}));
+        for (const bool reports_on : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "drive type " << row.drive_type
+                                              << (reports_on ? ", on" : ", off"));
+            report_status(node, reports_on ? kOperationEnabled : kSwitchOnDisabled);
+            forget();
+            EXPECT_EQ(home(node), ZEPHREL_OK);
+            const Calls switch_on = !row.switches_on ? Calls{}
+                                    : reports_on     ? switch_on_when_on(node)
+                                                     : switch_on_when_off(node);
+            EXPECT_EQ(traffic(),
+                      (row.switch_off + homing_set_up(node) + switch_on +
+                       Calls{status_read(node), controlword(node, 0x001F), status_read(node)}));
+            EXPECT_EQ(waits(), reports_on ? (std::vector<std::uint32_t>{100, 50, 10})
+                                          : (std::vector<std::uint32_t>{100, 50, 300, 10}));
+        }
     }
 }
 
