@@ -128,17 +128,11 @@ std::optional<std::uint16_t> CallRecorder::scripted_result(const std::string& op
     return std::nullopt;
 }
 
-void CallRecorder::restart_counting()
+void CallRecorder::restart_scripts()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     call_counts_.clear();
-}
-
-std::uint32_t CallRecorder::call_count(const std::string& operation) const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto found = call_counts_.find(operation);
-    return found == call_counts_.end() ? 0 : found->second;
+    scripts_.clear();
 }
 
 void CallRecorder::reset()

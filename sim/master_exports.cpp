@@ -425,9 +425,9 @@ SIM_CONTROL(ClearCalls)() -> void
     network().recorder().clear();
 }
 
-SIM_CONTROL(RestartCounting)() -> void
+SIM_CONTROL(RestartScripts)() -> void
 {
-    network().recorder().restart_counting();
+    network().recorder().restart_scripts();
 }
 
 SIM_CONTROL(Script)(const char* operation, uint32_t call, uint16_t result) -> void
@@ -435,11 +435,6 @@ SIM_CONTROL(Script)(const char* operation, uint32_t call, uint16_t result) -> vo
     if (operation != nullptr) {
         network().recorder().script(operation, call, result);
     }
-}
-
-SIM_CONTROL(OperationCount)(const char* operation) -> uint32_t
-{
-    return operation != nullptr ? network().recorder().call_count(operation) : 0;
 }
 
 SIM_CONTROL(SetTxPdo)(uint8_t board, uint16_t cob_id, const uint8_t* data, uint8_t length) -> void

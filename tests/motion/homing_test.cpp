@@ -41,10 +41,10 @@ TEST_F(HomingTest, EveryDriveTypeGetsTheSameSequenceBetweenItsOwnSwitchOffAndOn)
             static_cast<std::uint8_t>(row.drive_type == 0 ? 9 : row.drive_type);
         add_drive(node, row.drive_type);
         for (const bool reports_on : {true, false}) {
-            SCOPED_TRACE(::testing::Message() << "drive type " << row.drive_type
-                                              << (reports_on ? ", on" : ", off"));
+            SCOPED_TRACE(::testing::Message()
+                         << "drive type " << row.drive_type << (reports_on ? ", on" : ", off"));
             report_status(node, reports_on ? kOperationEnabled : kSwitchOnDisabled);
-            forget();
+            clear_calls();
             EXPECT_EQ(home(node), ZEPHREL_OK);
             const Calls switch_on = !row.switches_on ? Calls{}
                                     : reports_on     ? switch_on_when_on(node)
@@ -52,8 +52,8 @@ TEST_F(HomingTest, EveryDriveTypeGetsTheSameSequenceBetweenItsOwnSwitchOffAndOn)
             EXPECT_EQ(traffic(),
                       (row.switch_off + homing_set_up(node) + switch_on +
                        Calls{status_read(node), controlword(node, 0x001F), status_read(node)}));
-            EXPECT_EQ(waits(), reports_on ? (std::vector<std::uint32_t>{100, 50, 10})
-                                          : (std::vector<std::uint32_t>{100, 50, 300, 10}));
+            EXPECT_EQ(sleeps(), reports_on ? (std::vector<std::uint32_t>{100, 50, 10})
+                                           : (std::vector<std::uint32_t>{100, 50, 300, 10}));
         }
     }
 }
@@ -65,7 +65,7 @@ TEST_F(HomingTest, ADriveSlowToReportOperationEnabledGetsThreeHundredMillisecond
     const Calls calls = traffic();
     EXPECT_EQ(calls, (Calls{controlword(5, 0x0007)} + homing_set_up(5) + switch_on_when_off(5) +
                       Calls{status_read(5), controlword(5, 0x001F), status_read(5)}));
-    EXPECT_EQ(waits(), (std::vector<std::uint32_t>{100, 50, 300, 10}));
+    EXPECT_EQ(sleeps(), (std::vector<std::uint32_t>{100, 50, 300, 10}));
     // The start follows the switch-on by both waits, although the drive never reported on.
     const auto times = nimbrel().call_times();
     const std::size_t start = calls.size() - 2;
@@ -102,8 +102,8 @@ TEST_F(HomingTest, EachFailureEndsTheStartWithItsCode)
     for (const auto& row : cases) {
         SCOPED_TRACE(::testing::Message()
                      << row.operation << " " << row.nth << " answers " << row.master_result);
-        forget();
-        fail_call(row.operation, row.nth, row.master_result);
+        clear_calls();
+        nimbrel().script(row.operation, row.nth, row.master_result);
         EXPECT_EQ(home(5), row.result);
         EXPECT_EQ(traffic().size(), row.calls);
     }

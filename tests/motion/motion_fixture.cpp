@@ -52,32 +52,11 @@ void MotionTest::add_drive(std::uint8_t node, std::uint16_t drive_type, std::uin
 {
     DriveTest::add_drive(node, drive_type);
     report_status(node, statusword);
-    forget();
 }
 
 void MotionTest::report_status(std::uint8_t node, std::uint16_t statusword)
 {
     set_tx_pdo1(node, 0, statusword);
-}
-
-void MotionTest::forget()
-{
-    // The scripts' call counting goes on, so that fail_call never lands on a call number
-    // that an earlier script already holds.
-    nimbrel().clear_calls();
-    tolvane().clear_calls();
-    waits_seen_ = test_platform::sleeps().size();
-}
-
-std::vector<std::uint32_t> MotionTest::waits() const
-{
-    const auto all = test_platform::sleeps();
-    return {all.begin() + static_cast<std::ptrdiff_t>(waits_seen_), all.end()};
-}
-
-void MotionTest::fail_call(const std::string& operation, std::uint32_t nth, std::uint16_t result)
-{
-    nimbrel().script(operation, nimbrel().call_count(operation) + nth, result);
 }
 
 void MotionTest::start_streaming_worker()

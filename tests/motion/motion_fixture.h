@@ -19,20 +19,11 @@ constexpr std::uint16_t kTargetReached = 0x0400;
 
 class MotionTest : public DriveTest {
 protected:
-    // A registered, ready drive of drive_type on board 0 that reports statusword; the calls
-    // and waits that took are forgotten.
+    // A registered, ready drive of drive_type on board 0 that reports statusword; the calls,
+    // waits and messages that took are forgotten.
     void add_drive(std::uint8_t node, std::uint16_t drive_type,
                    std::uint16_t statusword = kOperationEnabled);
     void report_status(std::uint8_t node, std::uint16_t statusword);
-
-    // Forgets the calls recorded and the waits made so far.
-    void forget();
-    // The waits made since the last forget().
-    std::vector<std::uint32_t> waits() const;
-
-    // Makes the nth call of operation from now on answer result; scripts made before stay
-    // where they were.
-    void fail_call(const std::string& operation, std::uint32_t nth, std::uint16_t result);
 
     // Starts a stand-in interpolation worker that never ends by itself.
     void start_streaming_worker();
@@ -54,9 +45,6 @@ protected:
     // The switch-on of a drive that reports Operation Enabled, and of one that does not.
     static Calls switch_on_when_on(std::uint8_t node);
     static Calls switch_on_when_off(std::uint8_t node);
-
-private:
-    std::size_t waits_seen_ = 0;
 };
 
 // Joins lists of expected calls.

@@ -11,7 +11,7 @@ TEST_F(MotionStopTest, DrivesOfTypeOneToThreeGetAQuickStop)
     add_drive(5, 1);
     EXPECT_EQ(Zephrel_MotionStop(0, 5, 40000), ZEPHREL_OK);
     EXPECT_EQ(traffic(), (Calls{download32(5, 0x6085, 40000), controlword(5, 0x000B)}));
-    EXPECT_TRUE(waits().empty());
+    EXPECT_TRUE(sleeps().empty());
 }
 
 TEST_F(MotionStopTest, ADriveOfTypeFourIsDisabledAndEnabledAgain)
@@ -20,7 +20,7 @@ TEST_F(MotionStopTest, ADriveOfTypeFourIsDisabledAndEnabledAgain)
     EXPECT_EQ(Zephrel_MotionStop(0, 3, 40000), ZEPHREL_OK);
     EXPECT_EQ(traffic(), (Calls{download32(3, 0x6085, 40000), controlword(3, 0x0005),
                                 controlword(3, 0x0007), controlword(3, 0x000F)}));
-    EXPECT_EQ(waits(), (std::vector<std::uint32_t>{10}));
+    EXPECT_EQ(sleeps(), (std::vector<std::uint32_t>{10}));
     const auto times = nimbrel().call_times();
     EXPECT_EQ(times[1] - times[0], 10u);
 }
@@ -48,8 +48,8 @@ TEST_F(MotionStopTest, OnlyTheLastControlwordDecidesTheResult)
         SCOPED_TRACE(::testing::Message() << "type " << row.drive_type << " write "
                                           << row.failing_write << " answers " << row.master_result);
         const std::uint8_t node = static_cast<std::uint8_t>(row.drive_type);
-        forget();
-        fail_call("SDOWriteData", row.failing_write, row.master_result);
+        clear_calls();
+        nimbrel().script("SDOWriteData", row.failing_write, row.master_result);
         EXPECT_EQ(Zephrel_MotionStop(0, node, 100), row.result);
         EXPECT_EQ(traffic().size(), row.drive_type == 4 ? 4u : 2u) << "every write is sent";
     }

@@ -39,7 +39,7 @@ TEST_F(MoveGuardsTest, NodeNumbersOutsideOneTo127AreRefusedBeforeAnythingElse)
         }
     }
     EXPECT_TRUE(traffic().empty());
-    EXPECT_TRUE(waits().empty());
+    EXPECT_TRUE(sleeps().empty());
     EXPECT_TRUE(ip::IsIPThreadRunning()) << "the worker is left alone";
 }
 
@@ -71,7 +71,7 @@ TEST_F(MoveGuardsTest, AStreamingWorkerIsStoppedBeforeAnyTraffic)
     add_drive(5, 1);
     for (const Move& move : kMoves) {
         SCOPED_TRACE(move.name);
-        forget();
+        clear_calls();
         start_streaming_worker();
         const std::uint32_t before = test_platform::now();
         move.call(5);

@@ -12,7 +12,7 @@ protected:
     {
         add_drive(node, drive_type);
         ASSERT_EQ(Zephrel_PP_MotionMove(0, node, 0, 1, 0, 1, 1, 1), ZEPHREL_OK);
-        forget();
+        clear_calls();
     }
 
     static Calls profile(std::uint8_t node, std::int32_t target, std::uint32_t acceleration,
@@ -32,7 +32,7 @@ TEST_F(ProfilePositionTest, ADriveInModeAndOnGetsTheProfileAndTwoControlwords)
                           Calls{controlword(5, 0x000F), controlword(5, 0x001F)}));
     EXPECT_EQ(download32(5, 0x607A, static_cast<std::uint32_t>(-1000)),
               "SDOWriteData(0, 5, 0x607A, 0, 4, [18 FC FF FF], out, out, 1) = 0");
-    EXPECT_TRUE(waits().empty());
+    EXPECT_TRUE(sleeps().empty());
 }
 
 TEST_F(ProfilePositionTest, ADriveInAnotherModeIsSwitchedOffPutInModeOneAndSwitchedOn)
@@ -42,13 +42,13 @@ TEST_F(ProfilePositionTest, ADriveInAnotherModeIsSwitchedOffPutInModeOneAndSwitc
     EXPECT_EQ(traffic(), (Calls{controlword(5, 0x0007), mode_write(5, 1), status_read(5)} +
                           switch_on_when_off(5) + profile(5, 2500, 10, 20, 30) +
                           Calls{controlword(5, 0x002F), controlword(5, 0x007F)}));
-    EXPECT_EQ(waits(), (std::vector<std::uint32_t>{100}));
+    EXPECT_EQ(sleeps(), (std::vector<std::uint32_t>{100}));
     const auto times = nimbrel().call_times();
     EXPECT_EQ(times[2] - times[1], 100u) << "the mode change waits before the drive is asked";
 
     // The mode is now known to be 1: the next move goes straight to the profile.
     report_status(5, kOperationEnabled);
-    forget();
+    clear_calls();
     EXPECT_EQ(Zephrel_PP_MotionMove(0, 5, 1, 0, 2500, 10, 20, 30), ZEPHREL_OK);
     EXPECT_EQ(traffic().size(), 7u);
 }
@@ -85,14 +85,14 @@ TEST_F(ProfilePositionTest, ImmediateAndAbsoluteChooseTheControlwordPair)
                      << "type " << row.drive_type << " immediate " << int{row.immediate}
                      << " absolute " << int{row.absolute});
         const std::uint8_t node = row.drive_type == 4 ? 4 : 1;
-        forget();
+        clear_calls();
         EXPECT_EQ(Zephrel_PP_MotionMove(0, node, row.immediate, row.absolute, 100, 1, 2, 3),
                   ZEPHREL_OK);
         const Calls calls = traffic();
         ASSERT_EQ(calls.size(), 7u);
         EXPECT_EQ(calls[5], controlword(node, row.first));
         EXPECT_EQ(calls[6], controlword(node, row.second));
-        EXPECT_EQ(waits(), row.sleeps);
+        EXPECT_EQ(sleeps(), row.sleeps);
     }
 }
 
@@ -101,7 +101,7 @@ TEST_F(ProfilePositionTest, AJogIsAQueuedRelativeMove)
     add_positioning_drive(5, 1);
     EXPECT_EQ(Zephrel_PP_JOGMove(0, 5, -1000, 10, 20, 30), ZEPHREL_OK);
     const Calls jog = traffic();
-    forget();
+    clear_calls();
     EXPECT_EQ(Zephrel_PP_MotionMove(0, 5, 0, 0, -1000, 10, 20, 30), ZEPHREL_OK);
     EXPECT_EQ(jog, traffic());
     EXPECT_EQ(jog.back(), controlword(5, 0x005F));
@@ -130,8 +130,8 @@ TEST_F(ProfilePositionTest, TheFirstFailingWriteEndsTheMove)
     for (const auto& row : cases) {
         SCOPED_TRACE(::testing::Message()
                      << "write " << row.failing_write << " answers " << row.master_result);
-        forget();
-        fail_call("SDOWriteData", row.failing_write, row.master_result);
+        clear_calls();
+        nimbrel().script("SDOWriteData", row.failing_write, row.master_result);
         EXPECT_EQ(Zephrel_PP_MotionMove(0, 5, 0, 1, 1, 2, 3, 4), row.result);
         EXPECT_EQ(traffic().size(), row.calls);
     }
@@ -141,17 +141,17 @@ TEST_F(ProfilePositionTest, FailuresBeforeTheProfileEndTheMoveWithTheirResult)
 {
     add_drive(5, 1, kSwitchOnDisabled);
     // Switch-off, mode write, then the last controlword of the switch-on.
-    fail_call("SDOWriteData", 1, 7);
+    nimbrel().script("SDOWriteData", 1, 7);
     EXPECT_EQ(Zephrel_PP_MotionMove(0, 5, 0, 1, 1, 2, 3, 4), ZEPHREL_ERR_CONTROLWORD);
     EXPECT_EQ(traffic(), (Calls{controlword(5, 0x0007, 7)}));
 
-    forget();
-    fail_call("SDOWriteData", 2, 35);
+    clear_calls();
+    nimbrel().script("SDOWriteData", 2, 35);
     EXPECT_EQ(Zephrel_PP_MotionMove(0, 5, 0, 1, 1, 2, 3, 4), 35);
     EXPECT_EQ(traffic(), (Calls{controlword(5, 0x0007), mode_write(5, 1, 35)}));
 
-    forget();
-    fail_call("SDOWriteData", 5, 7);
+    clear_calls();
+    nimbrel().script("SDOWriteData", 5, 7);
     EXPECT_EQ(Zephrel_PP_MotionMove(0, 5, 0, 1, 1, 2, 3, 4), ZEPHREL_ERR_CONTROLWORD);
     Calls expected =
         Calls{controlword(5, 0x0007), mode_write(5, 1), status_read(5)} + switch_on_when_off(5);
@@ -162,7 +162,7 @@ TEST_F(ProfilePositionTest, FailuresBeforeTheProfileEndTheMoveWithTheirResult)
 TEST_F(ProfilePositionTest, AStatusThatCannotBeReadLeavesTheDecisionToTheSwitchOn)
 {
     add_positioning_drive(5, 1);
-    fail_call("GetMultiPDOData_Fast", 1, 7);
+    nimbrel().script("GetMultiPDOData_Fast", 1, 7);
     EXPECT_EQ(Zephrel_PP_MotionMove(0, 5, 0, 1, 1, 2, 3, 4), ZEPHREL_OK);
     EXPECT_EQ(traffic(), (Calls{status_read(5, 7)} + switch_on_when_on(5) + profile(5, 1, 2, 3, 4) +
                           Calls{controlword(5, 0x000F), controlword(5, 0x001F)}));
@@ -181,7 +181,7 @@ protected:
     {
         ASSERT_EQ(Zephrel_PP_MotionMove(0, 5, 0, relative ? 0 : 1, 5000, 1, 2, 3), ZEPHREL_OK);
         report_status(5, kOperationEnabled);
-        forget();
+        clear_calls();
     }
 };
 
@@ -194,7 +194,7 @@ TEST_F(VelocityChangeTest, AReachedTargetLeavesTheDriveAlone)
 
     // Whatever the mode.
     ASSERT_EQ(Zephrel_PV_MotionMove(0, 5, 1, 2, 3), ZEPHREL_OK);
-    forget();
+    clear_calls();
     EXPECT_EQ(Zephrel_PP_SetVelocity(0, 5, 10, 20, 30), ZEPHREL_OK);
     EXPECT_EQ(traffic(), (Calls{status_read(5)}));
 }
@@ -202,7 +202,7 @@ TEST_F(VelocityChangeTest, AReachedTargetLeavesTheDriveAlone)
 TEST_F(VelocityChangeTest, AMoveUnderWayOutsideProfilePositionIsRefused)
 {
     ASSERT_EQ(Zephrel_PV_MotionMove(0, 5, 1, 2, 3), ZEPHREL_OK);
-    forget();
+    clear_calls();
     EXPECT_EQ(Zephrel_PP_SetVelocity(0, 5, 10, 20, 30), ZEPHREL_ERR_VELOCITY_CHANGE_MODE);
     EXPECT_EQ(traffic(), (Calls{status_read(5)}));
 }
@@ -215,7 +215,7 @@ TEST_F(VelocityChangeTest, ARelativeMoveIsRetriggeredWithDistanceZero)
               (Calls{status_read(5), download32(5, 0x6083, 10), download32(5, 0x6081, 20),
                      download32(5, 0x6084, 30), download32(5, 0x607A, 0), controlword(5, 0x002F),
                      controlword(5, 0x007F)}));
-    EXPECT_EQ(waits(), (std::vector<std::uint32_t>{10}));
+    EXPECT_EQ(sleeps(), (std::vector<std::uint32_t>{10}));
     const auto times = nimbrel().call_times();
     EXPECT_EQ(times[6] - times[5], 10u);
 }
@@ -227,7 +227,7 @@ TEST_F(VelocityChangeTest, AnAbsoluteMoveIsRetriggeredWithItsTarget)
     EXPECT_EQ(traffic(),
               (Calls{status_read(5), download32(5, 0x6083, 10), download32(5, 0x6081, 20),
                      download32(5, 0x6084, 30), controlword(5, 0x002F), controlword(5, 0x003F)}));
-    EXPECT_EQ(waits(), (std::vector<std::uint32_t>{10}));
+    EXPECT_EQ(sleeps(), (std::vector<std::uint32_t>{10}));
 }
 
 TEST_F(VelocityChangeTest, TheFirstFailureEndsTheChange)
@@ -251,13 +251,13 @@ TEST_F(VelocityChangeTest, TheFirstFailureEndsTheChange)
     for (const auto& row : cases) {
         SCOPED_TRACE(::testing::Message()
                      << "write " << row.failing_write << " answers " << row.master_result);
-        forget();
-        fail_call("SDOWriteData", row.failing_write, row.master_result);
+        clear_calls();
+        nimbrel().script("SDOWriteData", row.failing_write, row.master_result);
         EXPECT_EQ(Zephrel_PP_SetVelocity(0, 5, 10, 20, 30), row.result);
         EXPECT_EQ(traffic().size(), row.calls);
     }
-    forget();
-    fail_call("GetMultiPDOData_Fast", 1, 7);
+    clear_calls();
+    nimbrel().script("GetMultiPDOData_Fast", 1, 7);
     EXPECT_EQ(Zephrel_PP_SetVelocity(0, 5, 10, 20, 30), ZEPHREL_ERR_PDO_READ);
     EXPECT_EQ(traffic(), (Calls{status_read(5, 7)}));
 }

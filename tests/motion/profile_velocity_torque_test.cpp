@@ -11,7 +11,7 @@ protected:
     {
         add_drive(node, 1);
         ASSERT_EQ(Zephrel_PV_MotionMove(0, node, 1, 1, 1), ZEPHREL_OK);
-        forget();
+        clear_calls();
     }
 
     static Calls profile(std::uint8_t node, std::uint32_t acceleration, std::int32_t velocity,
@@ -28,7 +28,7 @@ TEST_F(ProfileVelocityTest, ADriveInModeAndOnGetsTheProfileAndEnableOperation)
     EXPECT_EQ(Zephrel_PV_MotionMove(0, 5, 100, -300, 200), ZEPHREL_OK);
     EXPECT_EQ(traffic(),
               (Calls{status_read(5)} + profile(5, 100, -300, 200) + Calls{controlword(5, 0x000F)}));
-    EXPECT_TRUE(waits().empty());
+    EXPECT_TRUE(sleeps().empty());
 }
 
 TEST_F(ProfileVelocityTest, TheModeChangesWithThePowerStageLeftOn)
@@ -36,12 +36,12 @@ TEST_F(ProfileVelocityTest, TheModeChangesWithThePowerStageLeftOn)
     add_drive(5, 1);
     ASSERT_EQ(Zephrel_PP_MotionMove(0, 5, 0, 1, 0, 1, 1, 1), ZEPHREL_OK);
     report_status(5, kSwitchOnDisabled);
-    forget();
+    clear_calls();
 
     EXPECT_EQ(Zephrel_PV_MotionMove(0, 5, 100, 300, 200), ZEPHREL_OK);
     EXPECT_EQ(traffic(), (Calls{mode_write(5, 3), status_read(5)} + switch_on_when_off(5) +
                           profile(5, 100, 300, 200) + Calls{controlword(5, 0x000F)}));
-    EXPECT_EQ(waits(), (std::vector<std::uint32_t>{100}));
+    EXPECT_EQ(sleeps(), (std::vector<std::uint32_t>{100}));
 }
 
 TEST_F(ProfileVelocityTest, AJogIsTheSameMove)
@@ -49,7 +49,7 @@ TEST_F(ProfileVelocityTest, AJogIsTheSameMove)
     add_velocity_drive(5);
     EXPECT_EQ(Zephrel_PV_JOGMove(0, 5, 100, -300, 200), ZEPHREL_OK);
     const Calls jog = traffic();
-    forget();
+    clear_calls();
     EXPECT_EQ(Zephrel_PV_MotionMove(0, 5, 100, -300, 200), ZEPHREL_OK);
     EXPECT_EQ(jog, traffic());
 }
@@ -63,8 +63,8 @@ TEST_F(ProfileVelocityTest, AStatusThatCannotBeReadEndsTheMoveAfterTheModeChange
     } cases[] = {{7, ZEPHREL_ERR_PDO_READ}, {35, 35}};
     for (const auto& [master_result, result] : cases) {
         SCOPED_TRACE(master_result);
-        forget();
-        fail_call("GetMultiPDOData_Fast", 1, master_result);
+        clear_calls();
+        nimbrel().script("GetMultiPDOData_Fast", 1, master_result);
         EXPECT_EQ(Zephrel_PV_MotionMove(0, 5, 100, 300, 200), result);
         EXPECT_EQ(traffic(), (Calls{mode_write(5, 3), status_read(5, master_result)}));
         report_status(5, kOperationEnabled);
@@ -91,8 +91,8 @@ TEST_F(ProfileVelocityTest, TheFirstFailingDownloadEndsTheMove)
     for (const auto& row : cases) {
         SCOPED_TRACE(::testing::Message()
                      << "write " << row.failing_write << " answers " << row.master_result);
-        forget();
-        fail_call("SDOWriteData", row.failing_write, row.master_result);
+        clear_calls();
+        nimbrel().script("SDOWriteData", row.failing_write, row.master_result);
         EXPECT_EQ(Zephrel_PV_MotionMove(0, 5, 1, 2, 3), row.result);
         EXPECT_EQ(traffic().size(), row.calls);
     }
@@ -107,11 +107,11 @@ TEST_F(ProfileTorqueTest, ADriveInAnotherModeIsSwitchedOffPutInModeFourAndSwitch
     EXPECT_EQ(traffic(),
               (Calls{controlword(5, 0x0007), mode_write(5, 4)} + switch_on_when_off(5) +
                Calls{download32(5, 0x6087, 1000), download(5, 0x6071, 0, {0xCE, 0xFF})}));
-    EXPECT_EQ(waits(), (std::vector<std::uint32_t>{100}));
+    EXPECT_EQ(sleeps(), (std::vector<std::uint32_t>{100}));
 
     // In mode 4 already: the switch-on still runs, and decides for itself.
     report_status(5, kOperationEnabled);
-    forget();
+    clear_calls();
     EXPECT_EQ(Zephrel_PT_MotionMove(0, 5, 1000, 300), ZEPHREL_OK);
     EXPECT_EQ(traffic(), (switch_on_when_on(5) + Calls{download32(5, 0x6087, 1000),
                                                        download(5, 0x6071, 0, {0x2C, 0x01})}));
@@ -128,16 +128,16 @@ TEST_F(ProfileTorqueTest, ADriveOfTypeFourGetsNoTorqueSlope)
 TEST_F(ProfileTorqueTest, AFailedModeChangeEndsTheMoveAndIsTriedAgainNextTime)
 {
     add_drive(5, 1);
-    fail_call("SDOWriteData", 1, 7);
+    nimbrel().script("SDOWriteData", 1, 7);
     EXPECT_EQ(Zephrel_PT_MotionMove(0, 5, 1, 2), ZEPHREL_ERR_CONTROLWORD);
     EXPECT_EQ(traffic(), (Calls{controlword(5, 0x0007, 7)}));
 
-    forget();
-    fail_call("SDOWriteData", 2, 7);
+    clear_calls();
+    nimbrel().script("SDOWriteData", 2, 7);
     EXPECT_EQ(Zephrel_PT_MotionMove(0, 5, 1, 2), ZEPHREL_ERR_MODE_OF_OPERATION);
     EXPECT_EQ(traffic(), (Calls{controlword(5, 0x0007), mode_write(5, 4, 7)}));
 
-    forget();
+    clear_calls();
     EXPECT_EQ(Zephrel_PT_MotionMove(0, 5, 1, 2), ZEPHREL_OK);
     EXPECT_EQ(traffic()[1], mode_write(5, 4));
 }
@@ -164,8 +164,8 @@ TEST_F(ProfileTorqueTest, FailingDownloadsGiveTheirObjectsCodes)
         SCOPED_TRACE(::testing::Message() << "type " << row.drive_type << " write "
                                           << row.failing_write << " answers " << row.master_result);
         const std::uint8_t node = static_cast<std::uint8_t>(row.drive_type);
-        forget();
-        fail_call("SDOWriteData", 1 + row.failing_write, row.master_result);
+        clear_calls();
+        nimbrel().script("SDOWriteData", 1 + row.failing_write, row.master_result);
         EXPECT_EQ(Zephrel_PT_MotionMove(0, node, 1, 2), row.result);
         EXPECT_EQ(traffic().size(), 2 + row.failing_write);
     }

@@ -109,19 +109,16 @@ TEST_F(SimulatedMasterTest, ScriptsAnswerOnTheirCallOrAlways)
                                 "RemoveNode(0, 99, 1) = 0"}));
 }
 
-TEST_F(SimulatedMasterTest, RestartedCountingMakesTheNextCallTheFirst)
+TEST_F(SimulatedMasterTest, RestartedScriptsAreForgottenAndCountFromTheNextCall)
 {
     ASSERT_EQ(master::AddNode(0, 4, 1, 0, 0, 1), 0);
+    nimbrel().script("NMTHeartbeat", 0, 7);
+    EXPECT_EQ(master::NMTHeartbeat(0, 4, 0, 0, 1), 7);
+    nimbrel().restart_scripts();
     nimbrel().script("NMTHeartbeat", 2, 35);
-    EXPECT_EQ(master::NMTHeartbeat(0, 4, 0, 0, 1), 0);
-    nimbrel().restart_counting();
     EXPECT_EQ(master::NMTHeartbeat(0, 4, 0, 0, 1), 0);
     EXPECT_EQ(master::NMTHeartbeat(0, 4, 0, 0, 1), 35);
     EXPECT_EQ(traffic().size(), 4u) << "the record stays";
-    EXPECT_EQ(nimbrel().call_count("NMTHeartbeat"), 2u);
-    nimbrel().clear_calls();
-    EXPECT_EQ(nimbrel().call_count("NMTHeartbeat"), 2u) << "clearing the record keeps the count";
-    EXPECT_EQ(nimbrel().call_count("RemoveNode"), 0u);
 }
 
 TEST_F(SimulatedMasterTest, PdosAreInstalledOnceAndReceivePdosListed)

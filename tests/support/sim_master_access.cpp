@@ -93,14 +93,9 @@ void SimMasterAccess::script(const std::string& operation, std::uint32_t call, s
                                                                               call, result);
 }
 
-void SimMasterAccess::restart_counting()
+void SimMasterAccess::restart_scripts()
 {
-    as<void (*)()>(control("RestartCounting"))();
-}
-
-std::uint32_t SimMasterAccess::call_count(const std::string& operation) const
-{
-    return as<std::uint32_t (*)(const char*)>(control("OperationCount"))(operation.c_str());
+    as<void (*)()>(control("RestartScripts"))();
 }
 
 void SimMasterAccess::set_tx_pdo(std::uint8_t board, std::uint16_t cob_id,
