@@ -72,6 +72,23 @@ TEST_F(ProfileVelocityTest, AStatusThatCannotBeReadEndsTheMoveAfterTheModeChange
     }
 }
 
+TEST_F(ProfileVelocityTest, ANodeNotReadyGetsTheModeButNoSetPoint)
+{
+    ASSERT_EQ(Zephrel_AddMotor(0, 6, 0, 0, 1), ZEPHREL_OK);  // never initialised
+    clear_calls();
+    EXPECT_EQ(Zephrel_PV_MotionMove(0, 6, 100, 300, 200), ZEPHREL_ERR_NODE_NOT_READY);
+    EXPECT_EQ(traffic(), (Calls{mode_write(6, 3)}));
+
+    // A position move lets the switch-on decide, and goes ahead.
+    clear_calls();
+    EXPECT_EQ(Zephrel_PP_MotionMove(0, 6, 0, 1, 1, 2, 3, 4), ZEPHREL_OK);
+    EXPECT_EQ(traffic(), (Calls{controlword(6, 0x0007), mode_write(6, 1), controlword(6, 0x0006),
+                                controlword(6, 0x0007), controlword(6, 0x000F),
+                                download32(6, 0x607A, 1), download32(6, 0x6083, 2),
+                                download32(6, 0x6081, 3), download32(6, 0x6084, 4),
+                                controlword(6, 0x000F), controlword(6, 0x001F)}));
+}
+
 TEST_F(ProfileVelocityTest, TheFirstFailingDownloadEndsTheMove)
 {
     const struct {
