@@ -23,3 +23,6 @@ bool demo_drives(uint8_t board);
 bool demo_sync(uint8_t board);
 // Closes the demo drives; runs last, before the master is shut down.
 bool demo_drives_close(uint8_t board);
+// Moves each demo drive in every single-axis mode, then stops it; the drives must be added,
+// initialised and switched on.
+bool demo_motion(uint8_t board);
