@@ -76,19 +76,19 @@ void IPWorker::run()
 void IPWorker::run_pass()
 {
     switch (state_) {
-        case kWaitingForCommand:
-            // A start-up that broke off half-way has nothing it could stream.
-            guarded(kStreamingException, [&] { start_up_pass(); });
-            if (state_ == kWaitingForCommand && current_) {
-                state_ = kEnding;
-            }
-            break;
-        case kStreaming:
-            streaming_pass();
-            break;
-        default:
-            control_.run_flag.store(0);
-            break;
+    case kWaitingForCommand:
+        // A start-up that broke off half-way has nothing it could stream.
+        guarded(kStreamingException, [&] { start_up_pass(); });
+        if (state_ == kWaitingForCommand && current_) {
+            state_ = kEnding;
+        }
+        break;
+    case kStreaming:
+        streaming_pass();
+        break;
+    default:
+        control_.run_flag.store(0);
+        break;
     }
 }
 
