@@ -8,7 +8,7 @@
 namespace zephrel::testing {
 namespace {
 
-const LineSpec kMove{{1000, 500}, {0, 0}, 15000, 50, 50};
+const LineMoveArguments kMove{{1000, 500}, {0, 0}, 15000, 50, 50};
 
 using IPCommandsTest = IPStreamTest;
 

@@ -27,7 +27,7 @@ void IPStreamTest::SetUp()
     set_tx_pdo1(2, 100, 0x0237);
 }
 
-std::uint16_t IPStreamTest::line_move(const LineSpec& line)
+std::uint16_t IPStreamTest::line_move(const LineMoveArguments& line)
 {
     return Zephrel_IP_LineMove(0, 2, kNodes, line.targets.data(), line.target_modes.data(),
                                line.speed, line.acceleration_ms, line.deceleration_ms, 0);
@@ -76,7 +76,7 @@ Setpoints IPStreamTest::transmitted(std::uint8_t node)
     return setpoints;
 }
 
-std::vector<Setpoints> IPStreamTest::planned(const LineSpec& line, std::int32_t start1,
+std::vector<Setpoints> IPStreamTest::planned(const LineMoveArguments& line, std::int32_t start1,
                                              std::int32_t start2)
 {
     ip::LineCommand command;

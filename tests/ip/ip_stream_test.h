@@ -16,7 +16,7 @@ namespace zephrel::testing {
 using Calls = std::vector<std::string>;
 using Setpoints = std::vector<std::int32_t>;
 
-struct LineSpec {
+struct LineMoveArguments {
     std::vector<std::int32_t> targets;
     std::vector<std::uint8_t> target_modes;
     std::uint32_t speed;
@@ -31,7 +31,7 @@ protected:
 
     static constexpr std::uint8_t kNodes[2] = {1, 2};
 
-    std::uint16_t line_move(const LineSpec& line);
+    std::uint16_t line_move(const LineMoveArguments& line);
     // Points axis by axis, both axes in the same point mode.
     std::uint16_t path_move(std::uint8_t point_mode, const std::vector<std::int32_t>& points);
 
@@ -45,7 +45,7 @@ protected:
     Setpoints transmitted(std::uint8_t node);
 
     // The set-points a line command yields for both axes from the given start positions.
-    static std::vector<Setpoints> planned(const LineSpec& line, std::int32_t start1,
+    static std::vector<Setpoints> planned(const LineMoveArguments& line, std::int32_t start1,
                                           std::int32_t start2);
     // The text of a recorded update of `cycles` cycles from cycle `from` of both axes' set-points.
     static std::string update(const std::vector<Setpoints>& setpoints, std::size_t from,

@@ -13,9 +13,9 @@ namespace {
 using ::testing::ElementsAreArray;
 
 // 31 cycles: 10000 and 5000 units per second for the two axes, 50 ms ramps.
-const LineSpec kOut{{1000, 500}, {0, 0}, 15000, 50, 50};
+const LineMoveArguments kOut{{1000, 500}, {0, 0}, 15000, 50, 50};
 // Back to where kOut started, as absolute positions.
-const LineSpec kBack{{0, 100}, {1, 1}, 15000, 50, 50};
+const LineMoveArguments kBack{{0, 100}, {1, 1}, 15000, 50, 50};
 
 Setpoints joined(const Setpoints& first, const Setpoints& second)
 {
