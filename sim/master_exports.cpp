@@ -5,6 +5,7 @@
 #include "call_recorder.h"
 #include "sim_master.h"
 #include "sim_network.h"
+#include "sync_group.h"
 
 #include <algorithm>
 #include <string>
@@ -27,6 +28,19 @@ namespace {
 SimNetwork& network()
 {
     return SimNetwork::instance();
+}
+
+SyncGroups& sync_groups()
+{
+    return SyncGroups::instance();
+}
+
+// The board's sync group acts once the board is known to be initialised.
+template <typename Action>
+u16 on_ready_board(u8 board, Action&& action)
+{
+    const u16 ready = network().board_ready(board);
+    return ready != SIM_OK ? ready : std::forward<Action>(action)();
 }
 
 // Runs an operation under the script of its name and records the call.
@@ -357,8 +371,12 @@ SIM_OPERATION(GetSYNCGroupStopState)(u8* board, u8* stop_state)
 
 SIM_OPERATION(SyncGroupClear)(u8 board, u8 mode)
 {
-    return perform(CallText("SyncGroupClear").dec(board).dec(mode),
-                   [&] { return network().board_ready(board); });
+    return perform(CallText("SyncGroupClear").dec(board).dec(mode), [&] {
+        return on_ready_board(board, [&] {
+            sync_groups().clear(board);
+            return static_cast<u16>(SIM_OK);
+        });
+    });
 }
 
 SIM_OPERATION(SyncGroupCycUpdata)(u8 board, u8 cycles, u8 records_per_cycle, const u16* cob_ids,
@@ -370,7 +388,11 @@ SIM_OPERATION(SyncGroupCycUpdata)(u8 board, u8 cycles, u8 records_per_cycle, con
         call.hex(cob_ids[i]);
     }
     call.bytes(records, static_cast<u32>(cycles) * records_per_cycle * 8).dec(block);
-    return perform(call, [&] { return network().board_ready(board); });
+    return perform(call, [&] {
+        return on_ready_board(board, [&] {
+            return sync_groups().update(board, cycles, records_per_cycle, cob_ids, records);
+        });
+    });
 }
 
 SIM_PLAIN(SyncGroupCycUpdata_Fast)
@@ -378,7 +400,10 @@ SIM_PLAIN(SyncGroupCycUpdata_Fast)
 SIM_OPERATION(SyncGroupCycSend)(u8 board, u8 mode, u16 period_100us, u8 block)
 {
     return perform(CallText("SyncGroupCycSend").dec(board).dec(mode).dec(period_100us).dec(block),
-                   [&] { return network().board_ready(board); });
+                   [&] {
+                       return on_ready_board(board,
+                                             [&] { return sync_groups().send(board, period_100us); });
+                   });
 }
 #endif
 
@@ -386,6 +411,7 @@ SIM_OPERATION(SyncGroupCycSend)(u8 board, u8 mode, u16 period_100us, u8 block)
 
 SIM_CONTROL(Reset)() -> void
 {
+    sync_groups().reset();
     network().reset();
 }
 
@@ -471,5 +497,37 @@ SIM_CONTROL(InjectEmergency)(uint8_t board, uint8_t node, const uint8_t* data) -
 
 SIM_CONTROL(InjectSyncGroupStop)(uint8_t board, uint8_t stop_state) -> int
 {
+    sync_groups().stop(board);
     return network().inject(SimNetwork::Event::SyncGroupStop, board, 0, stop_state, nullptr);
+}
+
+SIM_CONTROL(SetSyncGroupRoom)(uint8_t board, uint32_t batches) -> void
+{
+    sync_groups().set_room(board, batches);
+}
+
+SIM_CONTROL(SetSyncGroupManual)(int manual) -> void
+{
+    sync_groups().set_manual(manual != 0);
+}
+
+SIM_CONTROL(ConsumeSyncCycles)(uint8_t board, uint32_t cycles) -> uint32_t
+{
+    return sync_groups().consume(board, cycles);
+}
+
+SIM_CONTROL(SyncGroupPending)(uint8_t board) -> uint32_t
+{
+    return sync_groups().pending_cycles(board);
+}
+
+SIM_CONTROL(SyncGroupRunning)(uint8_t board) -> int
+{
+    return sync_groups().running(board) ? 1 : 0;
+}
+
+SIM_CONTROL(SyncGroupRecords)(uint8_t board, uint16_t cob_id, uint8_t* records,
+                              uint32_t max_records) -> uint32_t
+{
+    return sync_groups().transmitted(board, cob_id, records, max_records);
 }

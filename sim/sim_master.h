@@ -14,6 +14,8 @@
  *   20  SIM_ERR_SDO_NO_OBJECT       SDO upload of an object that nobody stored
  *   27  SIM_ERR_PDO_INSTALLED       InstallPDO of a COB-ID that is already installed
  *   28  SIM_ERR_PDO_NOT_INSTALLED   RemovePDO, DynamicPDO or PDOUseEntry of a COB-ID that is not
+ *   30  SIM_ERR_SYNC_GROUP_FULL     SyncGroupCycUpdata while the sync group holds as many batches
+ *                                   as it has room for
  */
 #ifndef ZEPHREL_SIM_MASTER_H
 #define ZEPHREL_SIM_MASTER_H
@@ -29,6 +31,7 @@
 #define SIM_ERR_SDO_NO_OBJECT 20u
 #define SIM_ERR_PDO_INSTALLED 27u
 #define SIM_ERR_PDO_NOT_INSTALLED 28u
+#define SIM_ERR_SYNC_GROUP_FULL 30u
 
 #ifdef __cplusplus
 extern "C" {
@@ -51,7 +54,22 @@ extern "C" {
  *   entry's length (0 when absent) and copies at most size bytes.
  * PREFIX##Sim_Inject...: makes the event known to the Get... operation and runs the board's
  *   installed handler on a thread of the simulator; returns when the handler has returned, 1 if
- *   a handler ran, 0 if none was installed.
+ *   a handler ran, 0 if none was installed. InjectSyncGroupStop first stops the board's sync
+ *   group (what it holds stays).
+ *
+ * The sync group of a board (master type 3 only): SyncGroupCycUpdata takes a batch of cycles
+ * while the group holds fewer batches than its room (2 unless set), SyncGroupCycSend starts
+ * transmitting one cycle per period on a thread of the simulator, SyncGroupClear stops it and
+ * drops what it holds. A batch of 0 cycles is taken without holding anything.
+ * PREFIX##Sim_SetSyncGroupRoom: how many batches the board's group holds at most.
+ * PREFIX##Sim_SetSyncGroupManual: nonzero: transmission starts no thread; cycles pass only
+ *   through ConsumeSyncCycles. Reset goes back to the thread.
+ * PREFIX##Sim_ConsumeSyncCycles: while the group transmits, passes cycles cycles; returns how
+ *   many of them carried records (a cycle with nothing held transmits nothing).
+ * PREFIX##Sim_SyncGroupPending: cycles taken and not yet transmitted.
+ * PREFIX##Sim_SyncGroupRunning: 1 while the group transmits.
+ * PREFIX##Sim_SyncGroupRecords: every record transmitted for cob_id since the reset, oldest
+ *   first, 8 bytes each; returns their number and copies at most max_records.
  */
 #define ZEPHREL_SIM_CONTROL(PREFIX)                                                              \
     void PREFIX##Sim_Reset(void);                                                                \
@@ -71,7 +89,14 @@ extern "C" {
     int PREFIX##Sim_InjectBootUp(uint8_t board, uint8_t node);                                   \
     int PREFIX##Sim_InjectNmtError(uint8_t board, uint8_t node, uint8_t state);                  \
     int PREFIX##Sim_InjectEmergency(uint8_t board, uint8_t node, const uint8_t* data);           \
-    int PREFIX##Sim_InjectSyncGroupStop(uint8_t board, uint8_t stop_state);
+    int PREFIX##Sim_InjectSyncGroupStop(uint8_t board, uint8_t stop_state);                      \
+    void PREFIX##Sim_SetSyncGroupRoom(uint8_t board, uint32_t batches);                          \
+    void PREFIX##Sim_SetSyncGroupManual(int manual);                                             \
+    uint32_t PREFIX##Sim_ConsumeSyncCycles(uint8_t board, uint32_t cycles);                      \
+    uint32_t PREFIX##Sim_SyncGroupPending(uint8_t board);                                        \
+    int PREFIX##Sim_SyncGroupRunning(uint8_t board);                                             \
+    uint32_t PREFIX##Sim_SyncGroupRecords(uint8_t board, uint16_t cob_id, uint8_t* records,      \
+                                          uint32_t max_records);
 
 ZEPHREL_SIM_CONTROL(Tolvane)
 ZEPHREL_SIM_CONTROL(Nimbrel)
