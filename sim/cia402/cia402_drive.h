@@ -68,7 +68,7 @@ struct DriveSnapshot {
     double torque = 0.0;
     std::uint16_t alarm = kNoAlarm;
     std::uint64_t interpolation_set_points = 0;  // taken at SYNCs
-    std::uint64_t interpolation_underruns = 0;   // SYNCs that brought no new set-point
+    std::uint64_t interpolation_underruns = 0;   // SYNCs without one inside the stream
 };
 
 class Cia402Drive {

@@ -10,6 +10,7 @@ void InterpolatedPosition::activate(double position)
     active_ = true;
     fresh_ = false;
     holding_ = true;
+    starved_ = 0;
     from_ = position;
     to_ = position;
     period_ = 0.0;
@@ -32,9 +33,11 @@ bool InterpolatedPosition::on_sync(MotionState& motion, double period_s, double 
     if (fresh_) {
         fresh_ = false;
         ++taken_;
+        underruns_ += starved_;
+        starved_ = 0;
         to_ = newest_;
     } else if (taken_ > 0) {
-        ++underruns_;
+        ++starved_;
     }
     period_ = std::max(period_s, 1e-6);
     elapsed_ = 0.0;

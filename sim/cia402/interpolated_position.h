@@ -3,8 +3,9 @@
 // line over one interpolation period (0x60C2: value x 10^index seconds).
 //
 // Only set-points written since the interpolation became active count, so that a stale
-// record never pulls the motor away; a SYNC that finds no new set-point once the stream has
-// begun holds the last one and counts as an underrun.
+// record never pulls the motor away. A SYNC that finds no new set-point holds the last one;
+// when the stream goes on after it, it was an underrun (a stream that has ended is no
+// underrun, however many SYNCs follow).
 #pragma once
 
 #include "cia402/motion_state.h"
@@ -35,6 +36,7 @@ public:
     bool target_reached() const { return holding_ && elapsed_ >= period_; }
 
     std::uint64_t set_points_taken() const { return taken_; }
+    // SYNCs without a new set-point between set-points.
     std::uint64_t underruns() const { return underruns_; }
 
 private:
@@ -48,6 +50,7 @@ private:
     double elapsed_ = 0.0;
     std::uint64_t taken_ = 0;
     std::uint64_t underruns_ = 0;
+    std::uint64_t starved_ = 0;  // SYNCs without a set-point since the last one
 };
 
 }  // namespace zephrel::sim::cia402

@@ -38,8 +38,13 @@ TEST_F(InterpolationTest, EachSyncStartsAStraightLineToTheNewestSetPoint)
     sync();  // no set-point came: the drive holds the last one
     run(5ms);
     EXPECT_EQ(snapshot().position, 2000.0);
-    EXPECT_EQ(snapshot().interpolation_underruns, 1u);
     EXPECT_TRUE(statusword() & kTargetReached);
+    EXPECT_EQ(snapshot().interpolation_underruns, 0u) << "the stream may have ended";
+    set_point(2100);
+    sync();
+    run(5ms);
+    EXPECT_EQ(snapshot().position, 2100.0);
+    EXPECT_EQ(snapshot().interpolation_underruns, 1u) << "it had not: the SYNC before ran dry";
 }
 
 TEST_F(InterpolationTest, ASetPointFromBeforeTheInterpolationBecameActiveIsNotFollowed)
