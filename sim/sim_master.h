@@ -11,9 +11,27 @@
  *   3   SIM_ERR_NODE_NOT_ADDED      the node was never added (or was removed)
  *   4   SIM_ERR_NO_EVENT            a Get... operation found no event to report
  *   10  SIM_ERR_NODE_ALREADY_ADDED  AddNode of a node that is already added (it stays added)
- *   20  SIM_ERR_SDO_NO_OBJECT       SDO upload of an object that nobody stored
+ *   20  SIM_ERR_SDO_NO_OBJECT       the node aborted the SDO transfer with 0x06020000: no such object
+ *   21  SIM_ERR_SDO_NO_SUBINDEX     abort 0x06090011: the object has no such subindex
+ *   22  SIM_ERR_SDO_WRITE_ONLY      abort 0x06010001: upload of a write-only object
+ *   23  SIM_ERR_SDO_READ_ONLY       abort 0x06010002: download to a read-only object
+ *   24  SIM_ERR_SDO_LENGTH          abort 0x06070010, 0x06070012 or 0x06070013: the length does not
+ *                                   match the object's type
+ *   25  SIM_ERR_SDO_ABORTED         the node aborted with another code (SDOWriteData reports every
+ *                                   abort code through its abort-code argument)
+ *   26  SIM_ERR_SDO_TIMEOUT         the node did not answer within the SDO time-out (also AddNode
+ *                                   of a node that does not answer); the master aborted with
+ *                                   0x05040000
  *   27  SIM_ERR_PDO_INSTALLED       InstallPDO of a COB-ID that is already installed
- *   28  SIM_ERR_PDO_NOT_INSTALLED   RemovePDO, DynamicPDO or PDOUseEntry of a COB-ID that is not
+ *   28  SIM_ERR_PDO_NOT_INSTALLED   RemovePDO, DynamicPDO or PDOUseEntry of a COB-ID that is not;
+ *                                   PDOTxType or PDOEventTimer of a COB-ID that is neither
+ *                                   installed nor one of a node's four default PDO COB-IDs
+ *   29  SIM_ERR_SDO_PROTOCOL        the node answered out of protocol (a wrong command, toggle bit
+ *                                   or object); the master aborted the transfer
+ *   30  SIM_ERR_SEND_FAILED         a frame could not be sent on the bus
+ *   31  SIM_ERR_NO_INTERFACE        InitMaster: the configured SocketCAN interface cannot be opened
+ *   32  SIM_ERR_SYNC_GROUP_FULL     SyncGroupCycUpdata: the batch does not fit in the cycles the
+ *                                   sync group can still hold (nothing of it is taken)
  */
 #ifndef ZEPHREL_SIM_MASTER_H
 #define ZEPHREL_SIM_MASTER_H
@@ -27,8 +45,18 @@
 #define SIM_ERR_NO_EVENT 4u
 #define SIM_ERR_NODE_ALREADY_ADDED 10u
 #define SIM_ERR_SDO_NO_OBJECT 20u
+#define SIM_ERR_SDO_NO_SUBINDEX 21u
+#define SIM_ERR_SDO_WRITE_ONLY 22u
+#define SIM_ERR_SDO_READ_ONLY 23u
+#define SIM_ERR_SDO_LENGTH 24u
+#define SIM_ERR_SDO_ABORTED 25u
+#define SIM_ERR_SDO_TIMEOUT 26u
 #define SIM_ERR_PDO_INSTALLED 27u
 #define SIM_ERR_PDO_NOT_INSTALLED 28u
+#define SIM_ERR_SDO_PROTOCOL 29u
+#define SIM_ERR_SEND_FAILED 30u
+#define SIM_ERR_NO_INTERFACE 31u
+#define SIM_ERR_SYNC_GROUP_FULL 32u
 
 #ifdef __cplusplus
 extern "C" {
