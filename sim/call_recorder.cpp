@@ -128,6 +128,12 @@ std::optional<std::uint16_t> CallRecorder::scripted_result(const std::string& op
     return std::nullopt;
 }
 
+void CallRecorder::restart_counting()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    call_counts_.clear();
+}
+
 void CallRecorder::reset()
 {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -425,6 +425,11 @@ SIM_CONTROL(ClearCalls)() -> void
     network().recorder().clear();
 }
 
+SIM_CONTROL(RestartCounting)() -> void
+{
+    network().recorder().restart_counting();
+}
+
 SIM_CONTROL(Script)(const char* operation, uint32_t call, uint16_t result) -> void
 {
     if (operation != nullptr) {

@@ -4,6 +4,7 @@
 
 #include "can/can_frame.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -15,7 +16,11 @@ enum class TransportResult : std::uint8_t {
     NoInterface,   // the named interface does not exist or cannot be opened
     SendFailed,    // the frame could not be queued for sending
     Closed,        // the endpoint was closed
+    InvalidFrame,  // identifier above 0x7FF or length above 8: not a CAN 2.0A data frame
 };
+
+// Short name of a result, for messages and logs ("ok", "no interface", ...).
+const char* to_string(TransportResult result);
 
 class CanTransport {
 public:
@@ -29,6 +34,21 @@ public:
     // Frames from other endpoints are handed to the receiver, in bus order, on a thread of the
     // transport. Set before the first frame arrives.
     virtual void set_receiver(Receiver receiver) = 0;
+
+    // The current time in microseconds on the clock that stamps the received frames, so that
+    // a frame sent now can be stamped on the same time base (traces mix both directions).
+    virtual std::uint64_t now_us() const
+    {
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                              std::chrono::steady_clock::now().time_since_epoch())
+                                              .count());
+    }
 };
+
+// Whether a frame is a CAN 2.0A data frame that a transport can carry.
+inline bool is_valid_frame(const CanFrame& frame)
+{
+    return frame.id <= 0x7FF && frame.length <= 8;
+}
 
 }  // namespace zephrel::sim::can

@@ -3,11 +3,12 @@
 #include "frame/library_lifecycle.h"
 
 #if defined(_WIN32)
-#include <windows.h>
+#include "platform/win32/platform_win32.h"
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
+BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
 {
     if (reason == DLL_PROCESS_ATTACH) {
+        zephrel::platform::win32::set_module(module);
         zephrel::frame::library_load();
     } else if (reason == DLL_PROCESS_DETACH) {
         zephrel::frame::library_unload();

@@ -18,6 +18,14 @@ const std::set<std::string> kExportedFunctions = {
     "Zephrel_DLLVersion",
     "Zephrel_InitMaster",
     "Zephrel_ShutdownMaster",
+    "Zephrel_Servo_ON_OFF",
+    "Zephrel_IsServoON",
+    "Zephrel_MotorStatus",
+    "Zephrel_ServoDOStatus",
+    "Zephrel_GetServoAlarm",
+    "Zephrel_PP_CurrentPosition",
+    "Zephrel_PV_CurrentVelocity",
+    "Zephrel_PT_CurrentTorque",
 };
 
 TEST(SharedLibrary, ExportsOnlyItsZephrelFunctions)

@@ -93,6 +93,11 @@ void SimMasterAccess::script(const std::string& operation, std::uint32_t call, s
                                                                               call, result);
 }
 
+void SimMasterAccess::restart_counting()
+{
+    as<void (*)()>(control("RestartCounting"))();
+}
+
 void SimMasterAccess::set_tx_pdo(std::uint8_t board, std::uint16_t cob_id,
                                  const std::vector<std::uint8_t>& data)
 {

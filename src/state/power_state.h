@@ -1,0 +1,58 @@
+// The CiA 402 power state machine as this library drives it: the controlwords it writes, the
+// statusword test for Operation Enabled, and the controlword sequences per drive type.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace zephrel::state {
+
+// Controlword values (object 0x6040).
+constexpr std::uint16_t kShutdown = 0x0006;         // transitions 2, 6, 8: Ready to Switch On
+constexpr std::uint16_t kSwitchOn = 0x0007;         // transition 3; 5 from Operation Enabled
+constexpr std::uint16_t kEnableOperation = 0x000F;  // transition 4: Operation Enabled
+constexpr std::uint16_t kDisableVoltage = 0x0004;   // to Switch On Disabled, used on close
+constexpr std::uint16_t kFaultReset = 0x0080;       // transition 15
+constexpr std::uint16_t kHomingStart = 0x001F;      // Enable Operation with the start bit 4
+
+// Ready to switch on, switched on, operation enabled, voltage enabled and quick stop (active
+// low) all set; fault and switch-on-disabled are not looked at.
+constexpr std::uint8_t kOperationEnabledMask = 0x37;
+
+constexpr bool reports_operation_enabled(std::uint8_t statusword_low_byte)
+{
+    return (statusword_low_byte & kOperationEnabledMask) == kOperationEnabledMask;
+}
+
+// Controlwords written one after the other; only the last write's result counts.
+struct ControlwordSequence {
+    std::size_t count;
+    std::array<std::uint16_t, 3> controlwords;
+
+    const std::uint16_t* begin() const { return controlwords.data(); }
+    const std::uint16_t* end() const { return controlwords.data() + count; }
+};
+
+constexpr ControlwordSequence kSwitchOnFromEnabled{1, {kEnableOperation}};
+constexpr ControlwordSequence kSwitchOnFromOther{3, {kShutdown, kSwitchOn, kEnableOperation}};
+
+struct PowerSwitching {
+    bool has_power_stage;  // false: nothing is ever written, switching succeeds
+    ControlwordSequence switch_off;
+};
+
+// By drive type 0 to 4.
+constexpr PowerSwitching kPowerSwitching[] = {
+    {false, {0, {}}},
+    {true, {1, {kSwitchOn}}},
+    {true, {1, {kSwitchOn}}},
+    {true, {1, {kSwitchOn}}},
+    {true, {2, {kSwitchOn, kShutdown}}},
+};
+
+// Writes the controlwords in order; returns the last write's result (0 for an empty sequence).
+std::uint16_t write_controlwords(std::uint8_t board, std::uint8_t node,
+                                 const ControlwordSequence& sequence);
+
+}  // namespace zephrel::state

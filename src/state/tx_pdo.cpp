@@ -1,0 +1,16 @@
+#include "state/tx_pdo.h"
+
+#include "od/object_dictionary.h"
+#include "zephrel.h"
+
+namespace zephrel::state {
+
+std::uint16_t read_tx_pdo(std::uint8_t board, std::uint16_t cob_id, PdoData& data)
+{
+    data.fill(0);
+    std::uint8_t length = 0;
+    const std::uint16_t result = od::ReadPDOData(board, 1, &cob_id, &length, data.data());
+    return od::map_failure(result, ZEPHREL_ERR_PDO_READ);
+}
+
+}  // namespace zephrel::state

@@ -1,0 +1,120 @@
+#include "drive_test.h"
+
+namespace zephrel::testing {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+std::string controlword(std::uint16_t value, std::uint16_t result = 0)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "SDOWriteData(0, 5, 0x6040, 0, 2, [%02X %02X], out, out, 1) = %u",
+                  value & 0xFF, value >> 8, result);
+    return text;
+}
+
+const std::string kStatusRead = "GetMultiPDOData_Fast(0, 1, 0x185, out, out) = 0";
+
+using PowerStateTest = DriveTest;
+
+TEST_F(PowerStateTest, NodeNumbersOutsideOneTo127AreRefusedWithoutTraffic)
+{
+    add_drive(5, 1);
+    for (const std::uint8_t node : std::initializer_list<std::uint8_t>{0, 128, 255}) {
+        SCOPED_TRACE(node);
+        std::uint8_t on = 7;
+        EXPECT_EQ(Zephrel_IsServoON(0, node, &on), ZEPHREL_ERR_NODE_NUMBER);
+        EXPECT_EQ(on, 7);
+        EXPECT_EQ(Zephrel_Servo_ON_OFF(0, node, 1), ZEPHREL_ERR_NODE_NUMBER);
+    }
+    EXPECT_TRUE(traffic().empty());
+}
+
+TEST_F(PowerStateTest, OperationEnabledNeedsTheFiveStateBits)
+{
+    add_drive(5, 4);
+    const struct {
+        std::uint16_t statusword;
+        std::uint8_t on;
+    } cases[] = {{0x0237, 1}, {0x0233, 0} /* operation not enabled */,
+                 {0x0217, 0} /* quick stop active */, {0x023F, 1} /* fault bit not looked at */,
+                 {0x0077, 1} /* nor switch on disabled */, {0xFF00, 0}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.statusword);
+        set_tx_pdo1(5, 0, row.statusword);
+        std::uint8_t on = 9;
+        EXPECT_EQ(Zephrel_IsServoON(0, 5, &on), ZEPHREL_OK);
+        EXPECT_EQ(on, row.on);
+    }
+    EXPECT_EQ(traffic().front(), kStatusRead);
+}
+
+TEST_F(PowerStateTest, IsServoOnRefusalsLeaveTheCallersByte)
+{
+    add_drive(5, 1);
+    std::uint8_t on = 9;
+    EXPECT_EQ(Zephrel_IsServoON(0, 5, nullptr), ZEPHREL_ERR_BAD_ARGUMENT);
+
+    nimbrel().script("GetMultiPDOData_Fast", 1, 35);
+    nimbrel().script("GetMultiPDOData_Fast", 2, 7);
+    EXPECT_EQ(Zephrel_IsServoON(0, 5, &on), ZEPHREL_MASTER_PASSED_THROUGH);
+    EXPECT_EQ(Zephrel_IsServoON(0, 5, &on), ZEPHREL_ERR_PDO_READ);
+    EXPECT_EQ(on, 9);
+
+    EXPECT_EQ(Zephrel_IsServoON(0, 6, &on), ZEPHREL_ERR_NODE_NOT_READY) << "never initialised";
+    EXPECT_EQ(on, 9);
+    EXPECT_EQ(traffic().size(), 2u);
+}
+
+TEST_F(PowerStateTest, SwitchingWritesTheSequenceOfTheDriveType)
+{
+    const struct {
+        std::uint16_t drive_type;
+        std::uint8_t on;
+        std::uint16_t statusword;
+        Calls expected;
+    } cases[] = {
+        {0, 1, 0x0000, {}},
+        {0, 0, 0x0237, {}},
+        {1, 0, 0x0237, {controlword(0x0007)}},
+        {2, 0, 0x0237, {controlword(0x0007)}},
+        {3, 0, 0x0237, {controlword(0x0007)}},
+        {4, 0, 0x0237, {controlword(0x0007), controlword(0x0006)}},
+        {1, 1, 0x0237, {kStatusRead, controlword(0x000F)}},
+        {2, 1, 0x0233, {kStatusRead, controlword(0x0006), controlword(0x0007), controlword(0x000F)}},
+        {4, 1, 0x0217, {kStatusRead, controlword(0x0006), controlword(0x0007), controlword(0x000F)}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << row.drive_type << " on " << int{row.on});
+        add_drive(5, row.drive_type);
+        set_tx_pdo1(5, 0, row.statusword);
+        EXPECT_EQ(Zephrel_Servo_ON_OFF(0, 5, row.on), ZEPHREL_OK);
+        EXPECT_EQ(traffic(), row.expected);
+    }
+}
+
+TEST_F(PowerStateTest, OnlyTheLastControlwordDecidesTheResult)
+{
+    add_drive(5, 4);
+    set_tx_pdo1(5, 0, 0x0233);
+    nimbrel().script("SDOWriteData", 1, 7);  // Shutdown of the on sequence
+    nimbrel().script("SDOWriteData", 3, 35);
+    EXPECT_EQ(Zephrel_Servo_ON_OFF(0, 5, 1), ZEPHREL_MASTER_PASSED_THROUGH);
+    nimbrel().script("SDOWriteData", 4, 7);  // Switch On before the type 4 Shutdown
+    EXPECT_EQ(Zephrel_Servo_ON_OFF(0, 5, 0), ZEPHREL_OK);
+    nimbrel().script("SDOWriteData", 7, 7);
+    EXPECT_EQ(Zephrel_Servo_ON_OFF(0, 5, 0), ZEPHREL_ERR_CONTROLWORD);
+}
+
+TEST_F(PowerStateTest, DriveWhoseStateCannotBeReadIsLedThroughEveryStep)
+{
+    add_drive(5, 1);
+    set_tx_pdo1(5, 0, 0x0237);
+    nimbrel().script("GetMultiPDOData_Fast", 1, 7);
+    EXPECT_EQ(Zephrel_Servo_ON_OFF(0, 5, 1), ZEPHREL_OK);
+    EXPECT_EQ(traffic(), (Calls{"GetMultiPDOData_Fast(0, 1, 0x185, out, out) = 7", controlword(0x0006),
+                                controlword(0x0007), controlword(0x000F)}));
+}
+
+}  // namespace
+}  // namespace zephrel::testing
