@@ -16,6 +16,10 @@ int main()
     ok = step("Zephrel_InitMaster(NimbrelW, board 0)",
               Zephrel_InitMaster(ZEPHREL_MASTER_NIMBRELW, kBoard, 0)) && ok;
 
+    ok = demo_drives(kBoard) && ok;
+
+    ok = demo_drives_close(kBoard) && ok;
+
     ok = step("Zephrel_ShutdownMaster(board 0)", Zephrel_ShutdownMaster(kBoard)) && ok;
 
     std::printf("%s\n", ok ? "demo finished" : "demo finished with failures");

@@ -15,3 +15,9 @@ constexpr DemoDrive kDemoDrives[] = {{1, 1}, {2, 3}, {3, 4}};
 
 // Prints one step and its result code; true when the result is `success`.
 bool step(const char* what, uint16_t result, uint16_t success = 0);
+
+// Adds the demo drives, initialises them, switches them on and reads their status, position,
+// velocity and torque.
+bool demo_drives(uint8_t board);
+// Closes the demo drives; runs last, before the master is shut down.
+bool demo_drives_close(uint8_t board);

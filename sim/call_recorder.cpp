@@ -128,10 +128,11 @@ std::optional<std::uint16_t> CallRecorder::scripted_result(const std::string& op
     return std::nullopt;
 }
 
-void CallRecorder::restart_counting()
+void CallRecorder::restart_scripts()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     call_counts_.clear();
+    scripts_.clear();
 }
 
 void CallRecorder::reset()

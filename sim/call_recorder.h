@@ -53,8 +53,8 @@ public:
     void script(const std::string& operation, std::uint32_t call, std::uint16_t result);
     // Counts one call of the operation and gives its scripted result, if any.
     std::optional<std::uint16_t> scripted_result(const std::string& operation);
-    // The next call of every operation counts as its first again.
-    void restart_counting();
+    // Forgets every script; the next call of every operation counts as its first again.
+    void restart_scripts();
     void reset();
 
 private:

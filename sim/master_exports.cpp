@@ -425,9 +425,9 @@ SIM_CONTROL(ClearCalls)() -> void
     network().recorder().clear();
 }
 
-SIM_CONTROL(RestartCounting)() -> void
+SIM_CONTROL(RestartScripts)() -> void
 {
-    network().recorder().restart_counting();
+    network().recorder().restart_scripts();
 }
 
 SIM_CONTROL(Script)(const char* operation, uint32_t call, uint16_t result) -> void

@@ -69,8 +69,8 @@ extern "C" {
  *   text reads "Operation(arg, arg, ...) = result" with buffers as [0F 00]; CallText returns the
  *   text's length and writes at most size - 1 characters and a terminating zero.
  * PREFIX##Sim_ClearCalls: forgets the recorded calls only.
- * PREFIX##Sim_RestartCounting: scripts count calls from here on, as if nothing had been called
- *   yet; the scripts themselves and the recorded calls stay.
+ * PREFIX##Sim_RestartScripts: forgets every script, and the next call of each operation counts
+ *   as its first for scripts made from here on; the recorded calls stay.
  * PREFIX##Sim_Script: operation (name without prefix) answers result on its call-th call since
  *   the reset (counted from 1), or on every call when call is 0. A nonzero scripted result
  *   leaves the operation without effect; a scripted 0 lets it act and answer 0.
@@ -88,7 +88,7 @@ extern "C" {
     uint32_t PREFIX##Sim_CallText(uint32_t call, char* text, uint32_t size);                     \
     uint32_t PREFIX##Sim_CallTime(uint32_t call);                                                \
     void PREFIX##Sim_ClearCalls(void);                                                           \
-    void PREFIX##Sim_RestartCounting(void);                                                      \
+    void PREFIX##Sim_RestartScripts(void);                                                       \
     void PREFIX##Sim_Script(const char* operation, uint32_t call, uint16_t result);              \
     void PREFIX##Sim_SetTxPdo(uint8_t board, uint16_t cob_id, const uint8_t* data,               \
                               uint8_t length);                                                   \

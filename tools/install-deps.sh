@@ -3,7 +3,8 @@
 # sudo); packages already present are left alone.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev binutils)
+# python3-can reads the frame traces back in a test, as a reader independent of ours.
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev binutils python3-can)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -11,6 +11,7 @@
 
 #include "can/can_transport.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>

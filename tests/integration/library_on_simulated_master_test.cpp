@@ -18,6 +18,9 @@ const std::set<std::string> kExportedFunctions = {
     "Zephrel_DLLVersion",
     "Zephrel_InitMaster",
     "Zephrel_ShutdownMaster",
+    "Zephrel_AddMotor",
+    "Zephrel_CloseMotor",
+    "Zephrel_InitMotor",
     "Zephrel_Servo_ON_OFF",
     "Zephrel_IsServoON",
     "Zephrel_MotorStatus",
@@ -26,6 +29,14 @@ const std::set<std::string> kExportedFunctions = {
     "Zephrel_PP_CurrentPosition",
     "Zephrel_PV_CurrentVelocity",
     "Zephrel_PT_CurrentTorque",
+    "Zephrel_TorqueLimit",
+    "Zephrel_ClearPulse",
+    "Zephrel_SetKeypad",
+    "Zephrel_GetKeypad",
+    "Zephrel_SDOReadData",
+    "Zephrel_SDOWriteData",
+    "Zephrel_Servo_Reset",
+    "Zephrel_ResetAlarm",
 };
 
 TEST(SharedLibrary, ExportsOnlyItsZephrelFunctions)

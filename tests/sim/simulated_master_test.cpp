@@ -109,12 +109,13 @@ TEST_F(SimulatedMasterTest, ScriptsAnswerOnTheirCallOrAlways)
                                 "RemoveNode(0, 99, 1) = 0"}));
 }
 
-TEST_F(SimulatedMasterTest, RestartedCountingMakesTheNextCallTheFirst)
+TEST_F(SimulatedMasterTest, RestartedScriptsAreForgottenAndCountFromTheNextCall)
 {
     ASSERT_EQ(master::AddNode(0, 4, 1, 0, 0, 1), 0);
+    nimbrel().script("NMTHeartbeat", 0, 7);
+    EXPECT_EQ(master::NMTHeartbeat(0, 4, 0, 0, 1), 7);
+    nimbrel().restart_scripts();
     nimbrel().script("NMTHeartbeat", 2, 35);
-    EXPECT_EQ(master::NMTHeartbeat(0, 4, 0, 0, 1), 0);
-    nimbrel().restart_counting();
     EXPECT_EQ(master::NMTHeartbeat(0, 4, 0, 0, 1), 0);
     EXPECT_EQ(master::NMTHeartbeat(0, 4, 0, 0, 1), 35);
     EXPECT_EQ(traffic().size(), 4u) << "the record stays";

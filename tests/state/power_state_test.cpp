@@ -5,15 +5,20 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-std::string controlword(std::uint16_t value, std::uint16_t result = 0)
+std::string controlword(std::uint16_t value, std::uint8_t node = 5)
 {
     char text[96];
-    std::snprintf(text, sizeof text, "SDOWriteData(0, 5, 0x6040, 0, 2, [%02X %02X], out, out, 1) = %u",
-                  value & 0xFF, value >> 8, result);
+    std::snprintf(text, sizeof text, "SDOWriteData(0, %u, 0x6040, 0, 2, [%02X %02X], out, out, 1) = 0",
+                  node, value & 0xFF, value >> 8);
     return text;
 }
 
-const std::string kStatusRead = "GetMultiPDOData_Fast(0, 1, 0x185, out, out) = 0";
+std::string status_read(std::uint8_t node = 5)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "GetMultiPDOData_Fast(0, 1, 0x%X, out, out) = 0", 0x180 + node);
+    return text;
+}
 
 using PowerStateTest = DriveTest;
 
@@ -46,7 +51,7 @@ TEST_F(PowerStateTest, OperationEnabledNeedsTheFiveStateBits)
         EXPECT_EQ(Zephrel_IsServoON(0, 5, &on), ZEPHREL_OK);
         EXPECT_EQ(on, row.on);
     }
-    EXPECT_EQ(traffic().front(), kStatusRead);
+    EXPECT_EQ(traffic().front(), status_read());
 }
 
 TEST_F(PowerStateTest, IsServoOnRefusalsLeaveTheCallersByte)
@@ -66,30 +71,52 @@ TEST_F(PowerStateTest, IsServoOnRefusalsLeaveTheCallersByte)
     EXPECT_EQ(traffic().size(), 2u);
 }
 
+TEST_F(PowerStateTest, ReadyNodeWithoutDriveTypeIsReportedAsNoSuchCase)
+{
+    add_drive(5, 1);
+    ASSERT_EQ(Zephrel_CloseMotor(0, 5), ZEPHREL_OK);  // keeps the ready mark
+    clear_calls();
+    std::uint8_t on = 9;
+    EXPECT_EQ(Zephrel_IsServoON(0, 5, &on), ZEPHREL_ERR_DRIVE_TYPE);
+    EXPECT_EQ(Zephrel_Servo_ON_OFF(0, 5, 1), ZEPHREL_ERR_DRIVE_TYPE);
+    EXPECT_EQ(messages(), (std::vector<std::wstring>{L"Zephrel_IsServoON has no such case(255)",
+                                                     L"Zephrel_Servo_ON_OFF has no such case(255)"}));
+    EXPECT_TRUE(traffic().empty());
+    EXPECT_EQ(on, 9);
+}
+
 TEST_F(PowerStateTest, SwitchingWritesTheSequenceOfTheDriveType)
 {
     const struct {
+        std::uint8_t node;
         std::uint16_t drive_type;
         std::uint8_t on;
         std::uint16_t statusword;
-        Calls expected;
+        std::vector<std::uint16_t> controlwords;
     } cases[] = {
-        {0, 1, 0x0000, {}},
-        {0, 0, 0x0237, {}},
-        {1, 0, 0x0237, {controlword(0x0007)}},
-        {2, 0, 0x0237, {controlword(0x0007)}},
-        {3, 0, 0x0237, {controlword(0x0007)}},
-        {4, 0, 0x0237, {controlword(0x0007), controlword(0x0006)}},
-        {1, 1, 0x0237, {kStatusRead, controlword(0x000F)}},
-        {2, 1, 0x0233, {kStatusRead, controlword(0x0006), controlword(0x0007), controlword(0x000F)}},
-        {4, 1, 0x0217, {kStatusRead, controlword(0x0006), controlword(0x0007), controlword(0x000F)}},
+        {10, 0, 1, 0x0000, {}},
+        {11, 0, 0, 0x0237, {}},
+        {12, 1, 0, 0x0237, {0x0007}},
+        {13, 2, 0, 0x0237, {0x0007}},
+        {14, 3, 0, 0x0237, {0x0007}},
+        {15, 4, 0, 0x0237, {0x0007, 0x0006}},
+        {16, 1, 1, 0x0237, {0x000F}},
+        {17, 2, 1, 0x0233, {0x0006, 0x0007, 0x000F}},
+        {18, 4, 1, 0x0217, {0x0006, 0x0007, 0x000F}},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(::testing::Message() << "type " << row.drive_type << " on " << int{row.on});
-        add_drive(5, row.drive_type);
-        set_tx_pdo1(5, 0, row.statusword);
-        EXPECT_EQ(Zephrel_Servo_ON_OFF(0, 5, row.on), ZEPHREL_OK);
-        EXPECT_EQ(traffic(), row.expected);
+        add_drive(row.node, row.drive_type);
+        set_tx_pdo1(row.node, 0, row.statusword);
+        EXPECT_EQ(Zephrel_Servo_ON_OFF(0, row.node, row.on), ZEPHREL_OK);
+        Calls expected;
+        if (row.on != 0 && row.drive_type != 0) {
+            expected.push_back(status_read(row.node));
+        }
+        for (const std::uint16_t value : row.controlwords) {
+            expected.push_back(controlword(value, row.node));
+        }
+        EXPECT_EQ(traffic(), expected);
     }
 }
 

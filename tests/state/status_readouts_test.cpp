@@ -43,11 +43,14 @@ constexpr std::uint32_t kMarker = 0xA5A5A5A5;
 TEST_F(StatusReadoutsTest, RefusalsComeBeforeAnyTrafficAndClearWhereTheyShould)
 {
     add_drive(5, 1);
+    add_drive(6, 1);
+    ASSERT_TRUE(nimbrel().inject_nmt_error(0, 6, 0));  // node 6 loses its ready mark
+    clear_calls();
     for (const Readout& readout : kReadouts) {
         SCOPED_TRACE(readout.name);
         const std::uint32_t cleared = readout.clears_output ? 0 : kMarker;
         for (const auto& [node, expected] : {std::pair<std::uint8_t, std::uint16_t>{0, 125},
-                                             {128, 125}, {255, 125}, {7, readout.unregistered}}) {
+                                             {128, 125}, {255, 125}, {6, 124}, {7, readout.unregistered}}) {
             std::uint32_t output = kMarker;
             EXPECT_EQ(readout.call(node, &output), expected) << int{node};
             EXPECT_EQ(output, cleared);
@@ -160,6 +163,29 @@ TEST_F(StatusReadoutsTest, AlarmComesFromThePdoOrTheErrorFieldByDriveType)
     EXPECT_EQ(alarm, 0u);
     EXPECT_TRUE(messages().empty()) << "type 0 has no alarm, and no message says so";
     EXPECT_TRUE(traffic().empty());
+}
+
+TEST_F(StatusReadoutsTest, MotorStatusWithoutDriveTypeShowsItsFixedMessage)
+{
+    add_drive(5, 1);
+    ASSERT_EQ(Zephrel_CloseMotor(0, 5), 0);  // the ready mark stays
+    clear_calls();
+    std::uint8_t mode = 9;
+    EXPECT_EQ(Zephrel_MotorStatus(0, 5, &mode, nullptr, nullptr, nullptr, nullptr, nullptr),
+              ZEPHREL_ERR_DRIVE_TYPE);
+    EXPECT_EQ(mode, 9);
+    EXPECT_EQ(messages(), (std::vector<std::wstring>{L"Zephrel_MotorStatus has no such case"}));
+    EXPECT_TRUE(traffic().empty());
+}
+
+TEST_F(StatusReadoutsTest, AlarmOfAReadyNodeWithoutDriveTypeNamesTheType)
+{
+    add_drive(5, 1);
+    ASSERT_EQ(Zephrel_CloseMotor(0, 5), 0);
+    std::uint32_t alarm = kMarker;
+    EXPECT_EQ(Zephrel_GetServoAlarm(0, 5, &alarm), ZEPHREL_ERR_DRIVE_TYPE);
+    EXPECT_EQ(alarm, 0u);
+    EXPECT_EQ(messages(), (std::vector<std::wstring>{L"Zephrel_GetServoAlarm has no such case(255)"}));
 }
 
 }  // namespace

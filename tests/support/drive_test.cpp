@@ -1,7 +1,7 @@
 #include "drive_test.h"
 
-#include "frame/globals.h"
-#include "master/dispatch.h"
+#include <algorithm>
+
 
 namespace zephrel::testing {
 
@@ -28,12 +28,11 @@ void DriveTest::SetUp()
 void DriveTest::add_drive(std::uint8_t node, std::uint16_t drive_type, std::uint8_t board,
                           std::uint16_t event_time)
 {
-    static_cast<void>(event_time);
-    master::AddNode(board, node, 1, 0, 0, master::kBlock);
-    frame::globals().drive_type.set(node, drive_type);
-    frame::globals().ready.set(node, 1);
     clear_calls();
-    messages_seen_ = test_platform::message_boxes().size();
+    const std::uint16_t added = Zephrel_AddMotor(board, node, 0, 0, drive_type);
+    ASSERT_TRUE(added == ZEPHREL_OK || added == 10) << added;  // 10: added before
+    ASSERT_EQ(Zephrel_InitMotor(board, node, event_time), ZEPHREL_OK);
+    clear_calls();
 }
 
 void DriveTest::set_tx_pdo1(std::uint8_t node, std::int32_t position, std::uint16_t statusword,
@@ -59,8 +58,16 @@ void DriveTest::clear_calls()
 {
     for (SimMasterAccess* sim : {&tolvane(), &nimbrel()}) {
         sim->clear_calls();
-        sim->restart_counting();
+        sim->restart_scripts();
     }
+    sleeps_seen_ = test_platform::sleeps().size();
+    messages_seen_ = test_platform::message_boxes().size();
+}
+
+std::vector<std::uint32_t> DriveTest::sleeps() const
+{
+    const auto all = test_platform::sleeps();
+    return {all.begin() + static_cast<std::ptrdiff_t>(std::min(sleeps_seen_, all.size())), all.end()};
 }
 
 std::vector<std::wstring> DriveTest::messages() const

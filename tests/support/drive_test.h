@@ -4,7 +4,9 @@
 //   class MyTest : public DriveTest {};    // board 0 initialised under master type 3
 //   add_drive(5, 1);                      // node 5, drive type 1, registered and ready
 //   set_tx_pdo1(5, 1000, 0x0237);         // position 1000, statusword 0x0237
+//   nimbrel().script("SDOWriteData", 2, 7);  // the 2nd download after add_drive answers 7
 //   EXPECT_EQ(traffic(), (Calls{...}));   // only what the test did since add_drive
+//   EXPECT_EQ(sleeps(), (std::vector<std::uint32_t>{100}));
 #pragma once
 
 #include "library_fixture.h"
@@ -22,9 +24,8 @@ protected:
     void SetUp() override;
 
     // Adds node on board as drive_type and initialises it with event_time, so that it is
-    // registered and ready; then forgets the calls both simulated masters recorded and the
-    // message boxes shown so far, and restarts the scripts' call counting, so that a script's
-    // k-th call is the k-th one after add_drive. The board must be initialised.
+    // registered and ready, then starts afresh as clear_calls() does. Scripts made before it
+    // are forgotten first, so they never reach the initialisation. The board must be initialised.
     void add_drive(std::uint8_t node, std::uint16_t drive_type, std::uint8_t board = 0,
                    std::uint16_t event_time = 10);
 
@@ -36,14 +37,17 @@ protected:
     void set_tx_pdo2(std::uint8_t node, std::int32_t velocity, std::int16_t torque,
                      std::uint16_t outputs = 0, std::uint8_t board = 0);
 
-    // Forgets the calls both simulated masters recorded and restarts the scripts' counting.
+    // Starts afresh in both simulated masters: forgets the recorded calls and every script,
+    // and a script's k-th call counts from here; sleeps() and messages() start here too.
     void clear_calls();
 
-    // Texts of the message boxes shown since the last add_drive.
+    // The waits and the message box texts since the last clear_calls() or add_drive().
+    std::vector<std::uint32_t> sleeps() const;
     std::vector<std::wstring> messages() const;
 
 private:
     bool init_board_;
+    std::size_t sleeps_seen_ = 0;
     std::size_t messages_seen_ = 0;
 };
 

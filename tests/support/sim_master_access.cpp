@@ -93,9 +93,9 @@ void SimMasterAccess::script(const std::string& operation, std::uint32_t call, s
                                                                               call, result);
 }
 
-void SimMasterAccess::restart_counting()
+void SimMasterAccess::restart_scripts()
 {
-    as<void (*)()>(control("RestartCounting"))();
+    as<void (*)()>(control("RestartScripts"))();
 }
 
 void SimMasterAccess::set_tx_pdo(std::uint8_t board, std::uint16_t cob_id,

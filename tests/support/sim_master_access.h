@@ -23,8 +23,8 @@ public:
 
     // Operation answers result on its call-th call (0: every call).
     void script(const std::string& operation, std::uint32_t call, std::uint16_t result);
-    // Scripted k-th calls count from here on.
-    void restart_counting();
+    // Forgets every script; k-th calls of scripts made from here on count from here.
+    void restart_scripts();
 
     void set_tx_pdo(std::uint8_t board, std::uint16_t cob_id, const std::vector<std::uint8_t>& data);
     void set_object(std::uint8_t board, std::uint8_t node, std::uint16_t index,

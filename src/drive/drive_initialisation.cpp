@@ -1,0 +1,324 @@
+// Configuring a registered drive for use: pre-operational, PDOs, transmission timing, the
+// board's event handlers, the ready mark and the NMT start, as the plan of its drive type says.
+#include "drive/drive_types.h"
+#include "drive/event_handlers.h"
+#include "drive/initialisation_plans.h"
+#include "drive/pdo_layout.h"
+#include "drive/sdo_pdo_configuration.h"
+#include "frame/globals.h"
+#include "master/dispatch.h"
+#include "od/object_dictionary.h"
+#include "platform/platform.h"
+#include "zephrel.h"
+
+#include <algorithm>
+
+namespace zephrel::drive {
+
+namespace {
+
+using master::u16;
+using master::u8;
+
+constexpr u8 kNmtStartRemoteNode = 0x01;
+constexpr u8 kNmtEnterPreOperational = 0x80;
+
+constexpr u8 kTransmit = 1;
+constexpr u8 kReceive = 0;
+constexpr u8 kSetpointPdoNumber = 2;
+constexpr u8 kInterpolationPdoNumber = 1;
+constexpr u8 kEventDriven = 0xFF;  // transmission type: sent on the event timer
+
+// The master's answer to installing a COB-ID it has installed already.
+constexpr u16 kPdoAlreadyInstalled = 27;
+constexpr std::size_t kMostListedPdos = 255;
+
+// Transmit PDO communication parameters: inhibit time in units of 100 µs.
+constexpr u16 kTxPdoCommunicationBase = 0x1800;
+constexpr u8 kInhibitTimeSubindex = 3;
+constexpr std::uint32_t kInhibitUnitsPerMs = 10;
+
+constexpr u16 kMaxAcceleration = 0x60C5;
+constexpr u16 kMaxDeceleration = 0x60C6;
+constexpr std::uint32_t kAccelerationLimit = 200;
+
+constexpr u8 kCyclicSync = 0;  // SendSYNCMsg count: until changed
+
+class Initialisation {
+public:
+    Initialisation(u8 board, u8 node, u16 event_time, const InitialisationPlan& plan)
+        : board_(board), node_(node), event_time_(event_time), plan_(plan)
+    {
+    }
+
+    u16 run();
+
+private:
+    u16 probe();
+    u16 set_up_pdos_through_master();
+    u16 set_up_transmit_pdo(u16 base, u8 number, const PdoMapping& mapping);
+    u16 set_up_setpoint_pdo();
+    u16 free_listed_receive_pdos();
+    u16 set_up_interpolation_pdo();
+    u16 configure_by_sdo();
+    u16 start_transmission();
+    u16 write_acceleration_limits();
+    u16 map(u16 cob, u8 direction, const PdoMapping& mapping);
+    void install_handlers();
+
+    u16 start_node() { return master::NMTChangeState(board_, node_, kNmtStartRemoteNode, master::kBlock); }
+
+    // A failure after which the node is started again, so that it does not stay
+    // pre-operational with its PDOs half set up.
+    u16 start_and_fail(u16 result)
+    {
+        start_node();
+        return result;
+    }
+
+    u8 board_;
+    u8 node_;
+    u16 event_time_;
+    const InitialisationPlan& plan_;
+};
+
+u16 Initialisation::run()
+{
+    if (const u16 r = probe()) {
+        return r;
+    }
+    if (const u16 r =
+            master::NMTChangeState(board_, node_, kNmtEnterPreOperational, master::kBlock)) {
+        return r;
+    }
+    event_time_ = std::max<u16>(event_time_, 1);
+    if (const u16 r = plan_.configured_by_sdo ? configure_by_sdo() : set_up_pdos_through_master()) {
+        return r;
+    }
+    if (const u16 r = start_transmission()) {
+        return r;
+    }
+    auto& globals = frame::globals();
+    globals.saved_event_time.store(event_time_);
+    install_handlers();
+    globals.ready.set(node_, 1);
+    if (const u16 r = write_acceleration_limits()) {
+        return r;
+    }
+    if (const u16 r = start_node()) {
+        return r;
+    }
+    platform::sleep_ms(plan_.settle_wait_ms);
+    if (plan_.clears_position) {
+        Zephrel_ClearPulse(board_, node_, 0);
+    }
+    return ZEPHREL_OK;
+}
+
+u16 Initialisation::probe()
+{
+    for (const ObjectAddress& object : plan_.probes) {
+        std::uint8_t data[master::kDataBytes] = {};
+        std::uint32_t length = 0;
+        if (const u16 r = od::SDORead(board_, node_, object.index, object.subindex, &length, data)) {
+            return r;
+        }
+    }
+    return ZEPHREL_OK;
+}
+
+u16 Initialisation::set_up_pdos_through_master()
+{
+    if (const u16 r = set_up_transmit_pdo(kTxPdo1Base, 1, plan_.tx_pdo1)) {
+        return r;
+    }
+    if (const u16 r = set_up_transmit_pdo(kTxPdo2Base, 2, plan_.tx_pdo2)) {
+        return r;
+    }
+    if (const u16 r = master::ChangeSYNCID(board_, node_, kSyncCobId, master::kBlock)) {
+        return r;
+    }
+    if (const u16 r = set_up_setpoint_pdo()) {
+        return r;
+    }
+    return plan_.has_interpolation_pdo ? set_up_interpolation_pdo() : u16{ZEPHREL_OK};
+}
+
+u16 Initialisation::set_up_transmit_pdo(u16 base, u8 number, const PdoMapping& mapping)
+{
+    const u16 cob = cob_id(base, node_);
+    if (master::InstallPDO(board_, node_, cob, kTransmit, number, master::kBlock) != 0) {
+        master::RemovePDO(board_, node_, cob, 0, master::kBlock);
+        if (plan_.writes_inhibit_time) {
+            const auto inhibit = static_cast<u16>(kInhibitUnitsPerMs * event_time_);
+            if (const u16 r = od::SDOWriteValue(board_, node_,
+                                                static_cast<u16>(kTxPdoCommunicationBase + number - 1),
+                                                kInhibitTimeSubindex, 2, inhibit)) {
+                return r;
+            }
+        }
+        if (const u16 r = master::InstallPDO(board_, node_, cob, kTransmit, number, master::kBlock)) {
+            return start_and_fail(r);
+        }
+    }
+    if (const u16 r = map(cob, kTransmit, mapping)) {
+        return start_and_fail(r);
+    }
+    return ZEPHREL_OK;
+}
+
+u16 Initialisation::set_up_setpoint_pdo()
+{
+    const u16 cob = cob_id(kSetpointRxPdoBase, node_);
+    const u16 installed =
+        master::InstallPDO(board_, node_, cob, kReceive, kSetpointPdoNumber, master::kBlock);
+    if (installed != 0) {
+        if (plan_.setpoint_recovery == SetpointRecovery::RemoveAndInstallAgain) {
+            master::RemovePDO(board_, node_, cob, 0, master::kBlock);
+            if (const u16 r = master::InstallPDO(board_, node_, cob, kReceive, kSetpointPdoNumber,
+                                                 master::kBlock)) {
+                return start_and_fail(r);
+            }
+        } else {
+            if (installed != kPdoAlreadyInstalled) {
+                return installed;
+            }
+            if (const u16 r = free_listed_receive_pdos()) {
+                return r;
+            }
+            if (const u16 r = master::InstallPDO(board_, node_, cob, kReceive, kSetpointPdoNumber,
+                                                 master::kBlock)) {
+                return r;
+            }
+        }
+    }
+    return map(cob, kReceive, kSetpointRxPdo);
+}
+
+u16 Initialisation::free_listed_receive_pdos()
+{
+    u8 count = 0;
+    u16 listed[kMostListedPdos] = {};
+    if (const u16 r = master::GetRxPDOID(board_, node_, &count, listed, master::kBlock)) {
+        return r;
+    }
+    // The first-listed clean-up frees nothing when the master lists no receive PDO for the node,
+    // rather than an entry the list does not hold.
+    const std::size_t freed =
+        plan_.setpoint_recovery == SetpointRecovery::CleanUpFirstListed ? std::min<std::size_t>(count, 1)
+                                                                       : count;
+    for (std::size_t i = 0; i < freed; ++i) {
+        if (const u16 r = master::PDOUseEntry(board_, listed[i], 0, master::kBlock)) {
+            return r;
+        }
+        if (const u16 r = master::RemovePDO(board_, node_, listed[i], 0, master::kBlock)) {
+            return r;
+        }
+    }
+    return ZEPHREL_OK;
+}
+
+u16 Initialisation::set_up_interpolation_pdo()
+{
+    const u16 cob = cob_id(kInterpolationRxPdoBase, node_);
+    if (master::InstallPDO(board_, node_, cob, kReceive, kInterpolationPdoNumber, master::kBlock) != 0) {
+        master::RemovePDO(board_, node_, cob, 0, master::kBlock);
+        if (const u16 r = master::InstallPDO(board_, node_, cob, kReceive, kInterpolationPdoNumber,
+                                             master::kBlock)) {
+            return start_and_fail(r);
+        }
+    }
+    if (const u16 r = map(cob, kReceive, kInterpolationRxPdo)) {
+        return start_and_fail(r);
+    }
+    return ZEPHREL_OK;
+}
+
+u16 Initialisation::map(u16 cob, u8 direction, const PdoMapping& mapping)
+{
+    u8 entry = 1;
+    for (const std::uint32_t value : mapping) {
+        if (const u16 r = master::DynamicPDO(board_, node_, cob, direction, entry, value, master::kBlock)) {
+            return r;
+        }
+        ++entry;
+    }
+    return ZEPHREL_OK;
+}
+
+u16 Initialisation::configure_by_sdo()
+{
+    // The writes are not checked one by one: the read-backs below tell whether the drive has
+    // the objects at all.
+    for (const SdoWrite& write : kSdoPdoConfiguration) {
+        const std::uint32_t value = write.plus_node ? write.value + node_ : write.value;
+        od::SDOWriteValue(board_, node_, write.index, write.subindex, write.length, value);
+    }
+    for (const ObjectAddress& object : kSdoPdoReadBacks) {
+        std::uint8_t data[master::kDataBytes] = {};
+        std::uint32_t length = 0;
+        if (const u16 r = od::SDORead(board_, node_, object.index, object.subindex, &length, data)) {
+            return r;
+        }
+    }
+    return ZEPHREL_OK;
+}
+
+u16 Initialisation::start_transmission()
+{
+    if (plan_.configured_by_sdo) {
+        // The transmit PDOs go out at every SYNC, so the master must keep sending it.
+        return master::SendSYNCMsg(board_, kSyncCobId, event_time_, kCyclicSync, master::kBlock);
+    }
+    const u16 tx1 = cob_id(kTxPdo1Base, node_);
+    const u16 tx2 = cob_id(kTxPdo2Base, node_);
+    master::PDOTxType(board_, tx1, kEventDriven, master::kBlock);
+    master::PDOTxType(board_, tx2, kEventDriven, master::kBlock);
+    for (const u16 cob : {tx1, tx2}) {
+        if (const u16 r = master::PDOEventTimer(board_, cob, event_time_, master::kBlock)) {
+            return start_and_fail(r);
+        }
+    }
+    return ZEPHREL_OK;
+}
+
+void Initialisation::install_handlers()
+{
+    // Under master type 1 the sync-group handler is refused; nothing depends on it there.
+    master::InstallNMTErrISR(board_, nmt_error_handler);
+    master::InstallBootUpISR(board_, boot_up_handler);
+    master::InstallSYNCGroupISR(board_, SYNCISR);
+}
+
+u16 Initialisation::write_acceleration_limits()
+{
+    if (plan_.acceleration_limits == AccelerationLimits::NotWritten) {
+        return ZEPHREL_OK;
+    }
+    const bool checked = plan_.acceleration_limits == AccelerationLimits::ResultsChecked;
+    for (const u16 index : {kMaxAcceleration, kMaxDeceleration}) {
+        const u16 r = od::SDOWriteValue(board_, node_, index, 0, 4, kAccelerationLimit);
+        if (checked && r != 0) {
+            return r;
+        }
+    }
+    return ZEPHREL_OK;
+}
+
+}  // namespace
+
+}  // namespace zephrel::drive
+
+using namespace zephrel;
+
+extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_InitMotor(uint8_t board, uint8_t node,
+                                                                uint16_t event_time)
+{
+    const std::uint16_t drive_type = frame::globals().drive_type.get(node);
+    if (!drive::is_drive_type(drive_type)) {
+        drive::report_no_such_case(L"InitMotor", drive_type);
+        return ZEPHREL_ERR_DRIVE_TYPE;
+    }
+    return drive::Initialisation(board, node, event_time, drive::kInitialisationPlans[drive_type])
+        .run();
+}

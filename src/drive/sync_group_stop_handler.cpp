@@ -1,0 +1,52 @@
+#include "drive/event_handlers.h"
+#include "frame/globals.h"
+#include "frame/node_table.h"
+#include "master/dispatch.h"
+#include "od/object_dictionary.h"
+#include "platform/platform.h"
+
+namespace zephrel::drive {
+
+namespace {
+
+// The stop state after which the master has already cleared the group itself.
+constexpr master::u8 kStoppedAndCleared = 1;
+constexpr master::u8 kSyncGroupClearMode = 1;
+// The mode downloads of this handler do not wait for the master's confirmation.
+constexpr master::u8 kNoBlock = 0;
+
+template <typename Visit>
+void for_each_ready_node(Visit visit)
+{
+    for (std::uint8_t node = 1; node < frame::kNodeTableSize; ++node) {
+        if (frame::globals().ready.get(node) == 1) {
+            visit(node);
+        }
+    }
+}
+
+}  // namespace
+
+void ZEPHREL_MASTER_CALL SYNCISR()
+{
+    master::u8 board = 0;
+    master::u8 stop_state = 0;
+    master::GetSYNCGroupStopState(&board, &stop_state);
+    frame::globals().sync_group_running.store(0);
+    if (stop_state != kStoppedAndCleared) {
+        master::SyncGroupClear(board, kSyncGroupClearMode);
+    }
+    for_each_ready_node([board](std::uint8_t node) {
+        const master::u8 mode = od::kModeProfilePosition;
+        master::u32 abort_code = 0;
+        master::u8 reply[4] = {};
+        master::SDOWriteData(board, node, od::kModesOfOperation, 0, 1, &mode, &abort_code, reply,
+                             kNoBlock);
+    });
+    // Again, confirmed this time, and remembered in the node mode cache.
+    for_each_ready_node(
+        [board](std::uint8_t node) { od::SetOperationMode(board, node, od::kModeProfilePosition); });
+    platform::debug_output(L"SYNCISR(): SYNC Stop!!\r\n");
+}
+
+}  // namespace zephrel::drive

@@ -1,0 +1,115 @@
+#include "drive_test.h"
+
+#include "ip/ip_controller.h"
+
+#include <functional>
+
+namespace zephrel::testing {
+namespace {
+
+using Calls = std::vector<std::string>;
+using DriveResetTest = DriveTest;
+
+const std::string kStatusRead = "GetMultiPDOData_Fast(0, 1, 0x185, out, out) = 0";
+
+std::string controlword(const char* bytes, std::uint16_t result = 0)
+{
+    return "SDOWriteData(0, 5, 0x6040, 0, 2, [" + std::string(bytes) + "], out, out, 1) = " +
+           std::to_string(result);
+}
+
+TEST_F(DriveResetTest, SoftResetSwitchesADriveThatWasOnBackOn)
+{
+    add_drive(5, 1);
+    set_tx_pdo1(5, 0, 0x0237);
+    EXPECT_EQ(Zephrel_Servo_Reset(0, 5, 0), ZEPHREL_OK);
+    EXPECT_EQ(traffic(), (Calls{kStatusRead, controlword("80 00"), kStatusRead, controlword("0F 00")}));
+
+    clear_calls();
+    set_tx_pdo1(5, 0, 0x0233);
+    EXPECT_EQ(Zephrel_Servo_Reset(0, 5, 0), ZEPHREL_OK);
+    EXPECT_EQ(traffic(), (Calls{kStatusRead, controlword("80 00")}));
+}
+
+TEST_F(DriveResetTest, SoftResetResultIsTheFaultResetWrite)
+{
+    add_drive(5, 1);
+    set_tx_pdo1(5, 0, 0x0237);
+    nimbrel().script("SDOWriteData", 1, 7);
+    nimbrel().script("SDOWriteData", 2, 7);
+    EXPECT_EQ(Zephrel_Servo_Reset(0, 5, 0), ZEPHREL_ERR_CONTROLWORD) << "the switch-on is not looked at";
+    nimbrel().script("SDOWriteData", 3, 35);
+    EXPECT_EQ(Zephrel_Servo_Reset(0, 5, 0), 35);
+
+    // A drive whose state cannot be read counts as off.
+    clear_calls();
+    nimbrel().script("GetMultiPDOData_Fast", 0, 7);
+    EXPECT_EQ(Zephrel_Servo_Reset(0, 5, 0), ZEPHREL_OK);
+    EXPECT_EQ(traffic(), (Calls{"GetMultiPDOData_Fast(0, 1, 0x185, out, out) = 7", controlword("80 00")}));
+}
+
+TEST_F(DriveResetTest, HardResetRestartsTheNodeAndInitialisesItWithTheSavedEventTime)
+{
+    add_drive(5, 4, 0, 0);  // saved event time 1
+    EXPECT_EQ(Zephrel_Servo_Reset(0, 5, 1), ZEPHREL_OK);
+    const Calls calls = traffic();
+    ASSERT_GT(calls.size(), 4u);
+    EXPECT_EQ(Calls(calls.begin(), calls.begin() + 4),
+              (Calls{"NMTChangeState(0, 5, 0x81, 1) = 0", "NMTChangeState(0, 5, 0x1, 1) = 0",
+                     "SDOReadData(0, 5, 0x6510, 16, out, out, 1) = 0",
+                     "NMTChangeState(0, 5, 0x80, 1) = 0"}));
+    const auto times = nimbrel().call_times();
+    EXPECT_EQ(times[1] - times[0], 2u);
+    EXPECT_EQ(*(calls.end() - 5), "SendSYNCMsg(0, 0x80, 1, 0, 1) = 0");
+
+    // The NMT commands are not looked at; the initialisation decides.
+    add_drive(6, 1);
+    nimbrel().script("NMTChangeState", 1, 7);
+    nimbrel().script("NMTChangeState", 2, 7);
+    nimbrel().script("SDOReadData", 1, 35);
+    EXPECT_EQ(Zephrel_Servo_Reset(0, 6, 1), 35);
+}
+
+TEST_F(DriveResetTest, AlarmClearByDriveType)
+{
+    for (const std::uint16_t drive_type : std::initializer_list<std::uint16_t>{1, 3, 4}) {
+        add_drive(5, drive_type);
+        EXPECT_EQ(Zephrel_ResetAlarm(0, 5), ZEPHREL_OK) << drive_type;
+        EXPECT_EQ(traffic(), (Calls{"SDOWriteData(0, 5, 0x2001, 0, 2, [00 00], out, out, 1) = 0"}));
+    }
+    for (const auto& [master, expected] : {std::pair<std::uint16_t, std::uint16_t>{35, 35}, {7, 118}}) {
+        nimbrel().script("SDOWriteData", 0, master);
+        EXPECT_EQ(Zephrel_ResetAlarm(0, 5), expected);
+    }
+    for (const std::uint16_t drive_type : std::initializer_list<std::uint16_t>{0, 2}) {
+        add_drive(5, drive_type);
+        EXPECT_EQ(Zephrel_ResetAlarm(0, 5), ZEPHREL_ERR_DRIVE_TYPE) << drive_type;
+        EXPECT_TRUE(traffic().empty());
+        EXPECT_TRUE(messages().empty());
+    }
+    EXPECT_EQ(Zephrel_ResetAlarm(0, 9), ZEPHREL_ERR_DRIVE_TYPE);
+    EXPECT_EQ(messages(), (std::vector<std::wstring>{L"Zephrel_ResetAlarm has no such case(255)"}));
+    EXPECT_TRUE(traffic().empty());
+}
+
+TEST_F(DriveResetTest, ResetsStopARunningWorkerButNotForARefusedNode)
+{
+    const std::function<std::uint16_t(std::uint8_t node)> resets[] = {
+        [](std::uint8_t node) { return Zephrel_Servo_Reset(0, node, 0); },
+        [](std::uint8_t node) { return Zephrel_Servo_Reset(0, node, 1); },
+        [](std::uint8_t node) { return Zephrel_ResetAlarm(0, node); },
+    };
+    add_drive(5, 1);
+    for (const auto& reset : resets) {
+        ASSERT_TRUE(ip::controller().start_worker([](void*) -> std::uint32_t { return 0; }));
+        for (const std::uint8_t node : std::initializer_list<std::uint8_t>{0, 128}) {
+            EXPECT_EQ(reset(node), ZEPHREL_ERR_NODE_NUMBER);
+        }
+        EXPECT_TRUE(ip::IsIPThreadRunning());
+        EXPECT_EQ(reset(5), ZEPHREL_OK);
+        EXPECT_FALSE(ip::IsIPThreadRunning());
+    }
+}
+
+}  // namespace
+}  // namespace zephrel::testing
