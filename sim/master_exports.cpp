@@ -90,7 +90,7 @@ SIM_OPERATION(AddNode)(u8 board, u8 node, u8 mode, u16 p1, u16 p2, u8 block)
 SIM_OPERATION(RemoveNode)(u8 board, u8 node, u8 block)
 {
     return perform(CallText("RemoveNode").dec(board).dec(node).dec(block),
-                   [&] { return network().remove_node(board, node); });
+                   [&] { return network().remove_node(board, node, false); });
 }
 
 SIM_PLAIN(ScanNode)
@@ -338,7 +338,7 @@ SIM_PLAIN(RemoveBootUpISR)
 SIM_OPERATION(RemoveAndResetNode)(u8 board, u8 node, u8 block)
 {
     return perform(CallText("RemoveAndResetNode").dec(board).dec(node).dec(block),
-                   [&] { return network().remove_node(board, node); });
+                   [&] { return network().remove_node(board, node, true); });
 }
 
 #if SIM_VARIANT == 3
@@ -358,7 +358,7 @@ SIM_OPERATION(GetSYNCGroupStopState)(u8* board, u8* stop_state)
 SIM_OPERATION(SyncGroupClear)(u8 board, u8 mode)
 {
     return perform(CallText("SyncGroupClear").dec(board).dec(mode),
-                   [&] { return network().board_ready(board); });
+                   [&] { return network().sync_group_clear(board); });
 }
 
 SIM_OPERATION(SyncGroupCycUpdata)(u8 board, u8 cycles, u8 records_per_cycle, const u16* cob_ids,
@@ -370,7 +370,9 @@ SIM_OPERATION(SyncGroupCycUpdata)(u8 board, u8 cycles, u8 records_per_cycle, con
         call.hex(cob_ids[i]);
     }
     call.bytes(records, static_cast<u32>(cycles) * records_per_cycle * 8).dec(block);
-    return perform(call, [&] { return network().board_ready(board); });
+    return perform(call, [&] {
+        return network().sync_group_update(board, cycles, records_per_cycle, cob_ids, records);
+    });
 }
 
 SIM_PLAIN(SyncGroupCycUpdata_Fast)
@@ -378,7 +380,7 @@ SIM_PLAIN(SyncGroupCycUpdata_Fast)
 SIM_OPERATION(SyncGroupCycSend)(u8 board, u8 mode, u16 period_100us, u8 block)
 {
     return perform(CallText("SyncGroupCycSend").dec(board).dec(mode).dec(period_100us).dec(block),
-                   [&] { return network().board_ready(board); });
+                   [&] { return network().sync_group_send(board, period_100us); });
 }
 #endif
 
@@ -472,4 +474,43 @@ SIM_CONTROL(InjectEmergency)(uint8_t board, uint8_t node, const uint8_t* data) -
 SIM_CONTROL(InjectSyncGroupStop)(uint8_t board, uint8_t stop_state) -> int
 {
     return network().inject(SimNetwork::Event::SyncGroupStop, board, 0, stop_state, nullptr);
+}
+
+SIM_CONTROL(Configure)(const char* interface_name, uint32_t bit_rate, uint32_t sdo_timeout_ms) -> void
+{
+    NetworkSettings settings = NetworkSettings::from_environment();
+    if (interface_name != nullptr && *interface_name != '\0') {
+        settings.interface = interface_name;
+    }
+    if (bit_rate != 0) {
+        settings.bit_rate = bit_rate;
+    }
+    if (sdo_timeout_ms != 0) {
+        settings.sdo_timeout_ms = sdo_timeout_ms;
+    }
+    network().configure(settings);
+}
+
+SIM_CONTROL(SyncGroupCounts)(uint8_t board, uint32_t* cycles_sent, uint32_t* underruns,
+                             uint32_t* queued_cycles) -> int
+{
+    SimNetwork::Statistics statistics;
+    if (!network().statistics(board, statistics)) {
+        return 0;
+    }
+    if (cycles_sent != nullptr) {
+        *cycles_sent = static_cast<uint32_t>(statistics.sync_group.cycles_sent);
+    }
+    if (underruns != nullptr) {
+        *underruns = static_cast<uint32_t>(statistics.sync_group.underruns);
+    }
+    if (queued_cycles != nullptr) {
+        *queued_cycles = static_cast<uint32_t>(statistics.sync_group.queued_cycles);
+    }
+    return 1;
+}
+
+SIM_CONTROL(RaiseBusEvents)(int raise) -> void
+{
+    network().raise_bus_events(raise != 0);
 }

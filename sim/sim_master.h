@@ -77,6 +77,15 @@ extern "C" {
  * PREFIX##Sim_SetTxPdo: transmit PDO data that GetMultiPDOData(_Fast) reports for a COB-ID.
  * PREFIX##Sim_SetObject / GetObject: a node's object dictionary entry; GetObject returns the
  *   entry's length (0 when absent) and copies at most size bytes.
+ * PREFIX##Sim_Configure: the network of each board set up from now on (see the README): interface
+ *   "virtual" or a SocketCAN interface name, bit rate in bit/s, SDO time-out in ms; null or 0
+ *   keeps the environment's setting or the default. The SDO time-out also applies at once to
+ *   the networks already set up. Sim_Reset returns to the environment's settings.
+ * PREFIX##Sim_RaiseBusEvents: whether events that frames bring (a boot-up, a lost heartbeat, an
+ *   emergency, a stopped sync group) run the installed handlers (1, the default) or are dropped
+ *   (0), so that a test sees only the events it injects. Sim_Reset returns to the default.
+ * PREFIX##Sim_SyncGroupCounts: the board's sync group: periods whose cycle went out, periods
+ *   that found nothing queued (underruns), cycles still queued; 0 for a board without network.
  * PREFIX##Sim_Inject...: makes the event known to the Get... operation and runs the board's
  *   installed handler on a thread of the simulator; returns when the handler has returned, 1 if
  *   a handler ran, 0 if none was installed.
@@ -99,7 +108,12 @@ extern "C" {
     int PREFIX##Sim_InjectBootUp(uint8_t board, uint8_t node);                                   \
     int PREFIX##Sim_InjectNmtError(uint8_t board, uint8_t node, uint8_t state);                  \
     int PREFIX##Sim_InjectEmergency(uint8_t board, uint8_t node, const uint8_t* data);           \
-    int PREFIX##Sim_InjectSyncGroupStop(uint8_t board, uint8_t stop_state);
+    int PREFIX##Sim_InjectSyncGroupStop(uint8_t board, uint8_t stop_state);                    \
+    void PREFIX##Sim_Configure(const char* interface_name, uint32_t bit_rate,                    \
+                               uint32_t sdo_timeout_ms);                                         \
+    void PREFIX##Sim_RaiseBusEvents(int raise);                                                  \
+    int PREFIX##Sim_SyncGroupCounts(uint8_t board, uint32_t* cycles_sent, uint32_t* underruns,   \
+                                    uint32_t* queued_cycles);
 
 ZEPHREL_SIM_CONTROL(Tolvane)
 ZEPHREL_SIM_CONTROL(Nimbrel)

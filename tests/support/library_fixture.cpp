@@ -10,6 +10,8 @@ void LibraryTest::SetUp()
     for (SimMasterAccess* sim : {&tolvane(), &nimbrel()}) {
         sim->reset();
         sim->set_clock(&test_platform::now);
+        // Events reach the library's handlers when a test injects them, at the moment it does.
+        sim->raise_bus_events(false);
     }
     frame::library_load();
 }

@@ -1,5 +1,6 @@
 // Each test starts from a freshly loaded library on the test platform, with both simulated
-// master libraries reset and stamping their calls with the virtual clock.
+// master libraries reset, stamping their calls with the virtual clock and running the library's
+// handlers only for the events the test injects.
 #pragma once
 
 #include "sim_master_access.h"

@@ -15,6 +15,16 @@ public:
 
     void reset();
     void set_clock(std::uint32_t (*clock)());
+    // Whether events that frames on the simulated bus bring run the installed handlers.
+    void raise_bus_events(bool raise);
+    // The simulated network of every board set up from now on.
+    void configure(const std::string& interface_name, std::uint32_t bit_rate, std::uint32_t sdo_timeout_ms);
+    struct SyncGroupCounts {
+        std::uint32_t cycles_sent = 0;
+        std::uint32_t underruns = 0;
+        std::uint32_t queued = 0;
+    };
+    SyncGroupCounts sync_group_counts(std::uint8_t board) const;
 
     // Recorded calls as "Operation(arguments) = result", oldest first.
     std::vector<std::string> calls() const;

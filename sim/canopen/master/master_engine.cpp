@@ -11,7 +11,7 @@ MasterEngine::MasterEngine(std::unique_ptr<can::CanTransport> transport, EventSi
       events_(events),
       sdo_(*transport_, settings.sdo_timeout),
       nodes_(*transport_, sdo_, events),
-      pdos_(sdo_),
+      pdos_(sdo_, [this](std::uint8_t node) { return nodes_.is_added(node); }),
       receive_pdos_(*transport_),
       sync_(*transport_),
       sync_group_(*transport_, sync_, events,

@@ -11,6 +11,8 @@ namespace {
 
 bool valid_node(std::uint8_t node) { return node >= 1 && node <= 127; }
 
+constexpr std::uint8_t kResetNode = 0x81;
+
 // The NMT command specifiers of CiA 301 7.2.8.3.1, with the state each leads to.
 struct NmtCommand {
     std::uint8_t specifier;
@@ -20,7 +22,7 @@ constexpr NmtCommand kNmtCommands[] = {
     {0x01, kNmtOperational},     // start remote node
     {0x02, kNmtStopped},         // stop remote node
     {0x80, kNmtPreOperational},  // enter pre-operational
-    {0x81, kNmtUnknown},         // reset node: known again from its boot-up
+    {kResetNode, kNmtUnknown},   // reset node: known again from its boot-up
     {0x82, kNmtUnknown},         // reset communication
 };
 
@@ -54,17 +56,29 @@ std::uint16_t NodeManager::add(std::uint8_t node)
     return SIM_OK;
 }
 
-std::uint16_t NodeManager::remove(std::uint8_t node)
+std::uint16_t NodeManager::remove(std::uint8_t node, bool reset)
 {
     if (!valid_node(node)) {
         return SIM_ERR_ARGUMENT;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!nodes_[node].added) {
-        return SIM_ERR_NODE_NOT_ADDED;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!nodes_[node].added) {
+            return SIM_ERR_NODE_NOT_ADDED;
+        }
+        nodes_[node] = Node{};
     }
-    nodes_[node] = Node{};
-    return SIM_OK;
+    return reset ? send_command(node, kResetNode) : SIM_OK;
+}
+
+std::uint16_t NodeManager::send_command(std::uint8_t node, std::uint8_t command_specifier)
+{
+    can::CanFrame frame;
+    frame.id = kNmtCobId;
+    frame.length = 2;
+    frame.data[0] = command_specifier;
+    frame.data[1] = node;
+    return transport_.send(frame) == can::TransportResult::Ok ? SIM_OK : SIM_ERR_SEND_FAILED;
 }
 
 bool NodeManager::is_added(std::uint8_t node) const
@@ -96,22 +110,17 @@ std::uint16_t NodeManager::command(std::uint8_t node, std::uint8_t command_speci
             known = &entry;
         }
     }
-    if (known == nullptr) {
-        return SIM_ERR_ARGUMENT;
-    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!nodes_[node].added) {
             return SIM_ERR_NODE_NOT_ADDED;
         }
+        if (known == nullptr) {
+            return SIM_ERR_ARGUMENT;
+        }
         nodes_[node].state = known->resulting_state;
     }
-    can::CanFrame frame;
-    frame.id = kNmtCobId;
-    frame.length = 2;
-    frame.data[0] = command_specifier;
-    frame.data[1] = node;
-    return transport_.send(frame) == can::TransportResult::Ok ? SIM_OK : SIM_ERR_SEND_FAILED;
+    return send_command(node, command_specifier);
 }
 
 std::uint16_t NodeManager::heartbeat(std::uint8_t node, std::uint16_t producer_ms,

@@ -29,7 +29,9 @@ public:
     // 0, SIM_ERR_ARGUMENT, SIM_ERR_NODE_ALREADY_ADDED, or the SDO result of the presence check
     // (an upload of the device type; an abort still shows the node is there).
     std::uint16_t add(std::uint8_t node);
-    std::uint16_t remove(std::uint8_t node);
+    // With `reset`, the node is sent NMT reset node once it is off the list, so that its boot-up
+    // raises no event.
+    std::uint16_t remove(std::uint8_t node, bool reset = false);
     bool is_added(std::uint8_t node) const;
 
     // Sends the NMT command (0x01, 0x02, 0x80, 0x81, 0x82) to an added node.
@@ -57,6 +59,8 @@ private:
         TimePoint last_heard{};
         bool error_raised = false;
     };
+
+    std::uint16_t send_command(std::uint8_t node, std::uint8_t command_specifier);
 
     can::CanTransport& transport_;
     SdoClient& sdo_;

@@ -30,7 +30,10 @@ constexpr DefaultPdo kDefaultPdos[] = {
 
 }  // namespace
 
-PdoConfigurator::PdoConfigurator(SdoClient& sdo) : sdo_(sdo) {}
+PdoConfigurator::PdoConfigurator(SdoClient& sdo, std::function<bool(std::uint8_t node)> node_present)
+    : sdo_(sdo), node_present_(std::move(node_present))
+{
+}
 
 std::uint16_t PdoConfigurator::write(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
                                      std::uint32_t value, std::size_t length)
@@ -170,6 +173,9 @@ std::uint16_t PdoConfigurator::use_entries(std::uint16_t cob_id, std::uint8_t en
         }
         target = found->second.target;
     }
+    if (!node_present_(target.node)) {
+        return SIM_ERR_NODE_NOT_ADDED;
+    }
     static constexpr Step kUse[] = {Step::Invalidate, Step::ClearCount, Step::SetCount, Step::Validate};
     const std::uint16_t result = run(kUse, target, cob_id, {}, entries);
     if (result != SIM_OK) {
@@ -207,6 +213,9 @@ std::uint16_t PdoConfigurator::transmission_type(std::uint16_t cob_id, std::uint
     if (!target) {
         return SIM_ERR_PDO_NOT_INSTALLED;
     }
+    if (!node_present_(target->node)) {
+        return SIM_ERR_NODE_NOT_ADDED;
+    }
     const std::uint16_t communication = target->transmit ? transmit_pdo_communication(target->number)
                                                          : receive_pdo_communication(target->number);
     return write(target->node, communication, kTransmissionTypeEntry, type, 1);
@@ -217,6 +226,9 @@ std::uint16_t PdoConfigurator::event_timer(std::uint16_t cob_id, std::uint16_t m
     const auto target = target_of(cob_id);
     if (!target) {
         return SIM_ERR_PDO_NOT_INSTALLED;
+    }
+    if (!node_present_(target->node)) {
+        return SIM_ERR_NODE_NOT_ADDED;
     }
     const std::uint16_t communication = target->transmit ? transmit_pdo_communication(target->number)
                                                          : receive_pdo_communication(target->number);

@@ -6,6 +6,7 @@
 #include "canopen/master/sdo_client.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -15,7 +16,9 @@ namespace zephrel::sim::canopen::master {
 
 class PdoConfigurator {
 public:
-    explicit PdoConfigurator(SdoClient& sdo);
+    // `node_present` tells whether the master has a node on its list; a PDO of a node it has
+    // not is refused with SIM_ERR_NODE_NOT_ADDED rather than sent downloads nobody answers.
+    PdoConfigurator(SdoClient& sdo, std::function<bool(std::uint8_t node)> node_present);
 
     // PDO `number` (from 1) of `node` on `cob_id`, left invalid with no entries mapped;
     // SIM_ERR_PDO_INSTALLED when the COB-ID is installed already.
@@ -56,6 +59,7 @@ private:
     std::optional<Target> target_of(std::uint16_t cob_id) const;
 
     SdoClient& sdo_;
+    std::function<bool(std::uint8_t)> node_present_;
     mutable std::mutex mutex_;
     std::map<std::uint16_t, Pdo> installed_;
     std::vector<std::uint16_t> installation_order_;

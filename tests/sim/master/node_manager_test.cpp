@@ -45,6 +45,12 @@ TEST_F(NodeManagerTest, ANodeIsAddedOnceAndOnlyWhenItAnswers)
     EXPECT_EQ(nodes.add(128), SIM_ERR_ARGUMENT);
     EXPECT_EQ(nodes.remove(5), SIM_OK);
     EXPECT_EQ(nodes.remove(5), SIM_ERR_NODE_NOT_ADDED);
+    ASSERT_EQ(nodes.add(5), SIM_OK);
+    peer.clear_sent();
+    EXPECT_EQ(nodes.remove(5, true), SIM_OK);
+    EXPECT_EQ(texts(peer.sent()), (Frames{"000 [81 05]"}));
+    peer.deliver(0x705, {0x00});
+    EXPECT_TRUE(sink.events().empty()) << "the boot-up after the reset is one of a removed node";
 }
 
 TEST_F(NodeManagerTest, NmtCommandsGoToAddedNodesOnly)

@@ -13,7 +13,7 @@ using Downloads = std::vector<std::string>;
 
 class PdoConfiguratorTest : public ::testing::Test {
 protected:
-    PdoConfiguratorTest() : sdo(peer, 20ms), pdos(sdo)
+    PdoConfiguratorTest() : sdo(peer, 20ms), pdos(sdo, [](std::uint8_t node) { return node != 9; })
     {
         peer.set_receiver([this](const can::CanFrame& answer) {
             sdo.on_response(static_cast<std::uint8_t>(answer.id - 0x580), answer);
@@ -67,6 +67,7 @@ TEST_F(PdoConfiguratorTest, TransmissionTypeAndEventTimerAlsoReachDefaultPdos)
     EXPECT_EQ(peer.downloads(), (Downloads{"1401:02 = 1", "1801:05 = 14"}));
     EXPECT_EQ(pdos.transmission_type(0x705, 1), SIM_ERR_PDO_NOT_INSTALLED);
     EXPECT_EQ(pdos.event_timer(0x180, 1), SIM_ERR_PDO_NOT_INSTALLED) << "node 0 has no PDOs";
+    EXPECT_EQ(pdos.transmission_type(0x309, 1), SIM_ERR_NODE_NOT_ADDED);
 }
 
 TEST_F(PdoConfiguratorTest, AFailedDownloadEndsTheSequenceAndInstallsNothing)

@@ -1,0 +1,61 @@
+// One board's CAN network: the master engine on its transport and, on the virtual bus, the
+// simulated nodes that stand at the node-IDs the master adds or a test sets objects of.
+#pragma once
+
+#include "can/virtual_can_bus.h"
+#include "canopen/master/master_engine.h"
+#include "canopen/slave/slave_node.h"
+#include "canopen/slave/slave_ticker.h"
+#include "network_settings.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace zephrel::sim {
+
+class BoardNetwork {
+public:
+    // The network the settings describe, or null with SIM_ERR_NO_INTERFACE in `result` when
+    // the SocketCAN interface cannot be opened.
+    static std::unique_ptr<BoardNetwork> create(const NetworkSettings& settings,
+                                                canopen::master::EventSink& events,
+                                                std::uint16_t& result);
+    ~BoardNetwork();
+    BoardNetwork(const BoardNetwork&) = delete;
+    BoardNetwork& operator=(const BoardNetwork&) = delete;
+
+    canopen::master::MasterEngine& engine() { return *engine_; }
+    bool is_virtual() const { return bus_ != nullptr; }
+
+    // The simulated node at the node-ID, powered on (its boot-up sent) when it is first
+    // needed; null on a SocketCAN network, whose nodes are real.
+    canopen::SlaveNode* node(std::uint8_t node_id);
+    canopen::SlaveNode* existing_node(std::uint8_t node_id);
+
+    // Makes the master receive `data` on the COB-ID, as if its node had sent it; a simulated
+    // node that sends this PDO itself is given the data in the objects the PDO maps, so that
+    // it goes on sending them. Returns when the master has stored the data.
+    void deliver_pdo(std::uint16_t cob_id, const std::vector<std::uint8_t>& data);
+
+    // Returns when every frame sent so far has reached its receivers (virtual bus only).
+    void settle();
+
+    std::optional<can::BusStatistics> bus_statistics() const;
+
+private:
+    BoardNetwork() = default;
+    void map_into_node(canopen::SlaveNode& node, std::uint16_t cob_id, const std::vector<std::uint8_t>& data);
+
+    std::unique_ptr<can::VirtualCanBus> bus_;
+    std::unique_ptr<canopen::master::MasterEngine> engine_;
+    std::unique_ptr<can::CanTransport> injector_;  // the sender of delivered PDOs
+    canopen::SlaveTicker ticker_;
+    std::mutex nodes_mutex_;
+    std::map<std::uint8_t, std::unique_ptr<canopen::SlaveNode>> nodes_;
+};
+
+}  // namespace zephrel::sim

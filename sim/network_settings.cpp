@@ -1,0 +1,38 @@
+#include "network_settings.h"
+
+#include <cstdlib>
+
+namespace zephrel::sim {
+
+namespace {
+
+void read_number(const char* name, std::uint32_t& value)
+{
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') {
+        return;
+    }
+    char* end = nullptr;
+    const unsigned long parsed = std::strtoul(text, &end, 10);
+    if (*end == '\0' && parsed > 0 && parsed <= 0xFFFFFFFFul) {
+        value = static_cast<std::uint32_t>(parsed);
+    }
+}
+
+}  // namespace
+
+NetworkSettings NetworkSettings::from_environment()
+{
+    NetworkSettings settings;
+    if (const char* interface = std::getenv("ZEPHREL_SIM_CAN_INTERFACE"); interface != nullptr && *interface != '\0') {
+        settings.interface = interface;
+    }
+    read_number("ZEPHREL_SIM_CAN_BITRATE", settings.bit_rate);
+    read_number("ZEPHREL_SIM_SDO_TIMEOUT_MS", settings.sdo_timeout_ms);
+    if (const char* events = std::getenv("ZEPHREL_SIM_BUS_EVENTS"); events != nullptr && *events != '\0') {
+        settings.bus_events = std::string(events) != "0";
+    }
+    return settings;
+}
+
+}  // namespace zephrel::sim

@@ -1,0 +1,29 @@
+// How the simulated master reaches its CAN network: the virtual bus with simulated nodes, or a
+// SocketCAN interface; the bit rate; the SDO time-out. Read from the environment when a
+// board's network is first set up (see the README), or set by the control interface.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zephrel::sim {
+
+struct NetworkSettings {
+    static constexpr const char* kVirtual = "virtual";
+
+    std::string interface = kVirtual;  // "virtual", or a SocketCAN interface such as can0
+    std::uint32_t bit_rate = 1000000;  // bit/s; the virtual bus accounts its bus time with it
+    std::uint32_t sdo_timeout_ms = 500;
+    // Whether the events that frames bring (boot-up, heartbeat lost, emergency, sync group
+    // stopped) run the installed handlers; without, events come only from the Inject controls.
+    bool bus_events = true;
+
+    bool is_virtual() const { return interface == kVirtual; }
+
+    // ZEPHREL_SIM_CAN_INTERFACE, ZEPHREL_SIM_CAN_BITRATE, ZEPHREL_SIM_SDO_TIMEOUT_MS,
+    // ZEPHREL_SIM_BUS_EVENTS (0 turns them off); an unset or unreadable variable keeps the
+    // default.
+    static NetworkSettings from_environment();
+};
+
+}  // namespace zephrel::sim
