@@ -1,6 +1,7 @@
 #include "board_network.h"
 
 #include "can/socket_can_transport.h"
+#include "can/tracing_transport.h"
 #include "generic_node.h"
 #include "sim_master.h"
 
@@ -20,8 +21,9 @@ constexpr int kDeliveryAttempts = 8;
 
 }  // namespace
 
-std::unique_ptr<BoardNetwork> BoardNetwork::create(const NetworkSettings& settings,
-                                                   canopen::master::EventSink& events, std::uint16_t& result)
+std::unique_ptr<BoardNetwork> BoardNetwork::create(std::uint8_t board, const NetworkSettings& settings,
+                                                   canopen::master::EventSink& events,
+                                                   std::shared_ptr<can::FrameTrace> trace, std::uint16_t& result)
 {
     std::unique_ptr<BoardNetwork> network(new BoardNetwork());
     std::unique_ptr<can::CanTransport> master_side;
@@ -36,6 +38,10 @@ std::unique_ptr<BoardNetwork> BoardNetwork::create(const NetworkSettings& settin
             return nullptr;
         }
         master_side = std::move(opened.transport);
+    }
+    if (trace != nullptr) {
+        const std::string name = settings.is_virtual() ? "vbus" + std::to_string(board) : settings.interface;
+        master_side = std::make_unique<can::TracingTransport>(std::move(master_side), std::move(trace), name);
     }
     canopen::master::EngineSettings engine_settings;
     engine_settings.sdo_timeout = std::chrono::milliseconds(settings.sdo_timeout_ms);

@@ -2,6 +2,7 @@
 // simulated nodes that stand at the node-IDs the master adds or a test sets objects of.
 #pragma once
 
+#include "can/frame_trace.h"
 #include "can/virtual_can_bus.h"
 #include "canopen/master/master_engine.h"
 #include "canopen/slave/slave_node.h"
@@ -20,10 +21,11 @@ namespace zephrel::sim {
 class BoardNetwork {
 public:
     // The network the settings describe, or null with SIM_ERR_NO_INTERFACE in `result` when
-    // the SocketCAN interface cannot be opened.
-    static std::unique_ptr<BoardNetwork> create(const NetworkSettings& settings,
+    // the SocketCAN interface cannot be opened. With a trace, the master's frames go to it
+    // under the interface's name (vbus<board> on the virtual bus).
+    static std::unique_ptr<BoardNetwork> create(std::uint8_t board, const NetworkSettings& settings,
                                                 canopen::master::EventSink& events,
-                                                std::uint16_t& result);
+                                                std::shared_ptr<can::FrameTrace> trace, std::uint16_t& result);
     ~BoardNetwork();
     BoardNetwork(const BoardNetwork&) = delete;
     BoardNetwork& operator=(const BoardNetwork&) = delete;

@@ -478,7 +478,7 @@ SIM_CONTROL(InjectSyncGroupStop)(uint8_t board, uint8_t stop_state) -> int
 
 SIM_CONTROL(Configure)(const char* interface_name, uint32_t bit_rate, uint32_t sdo_timeout_ms) -> void
 {
-    NetworkSettings settings = NetworkSettings::from_environment();
+    NetworkSettings settings = network().settings();
     if (interface_name != nullptr && *interface_name != '\0') {
         settings.interface = interface_name;
     }
@@ -513,4 +513,11 @@ SIM_CONTROL(SyncGroupCounts)(uint8_t board, uint32_t* cycles_sent, uint32_t* und
 SIM_CONTROL(RaiseBusEvents)(int raise) -> void
 {
     network().raise_bus_events(raise != 0);
+}
+
+SIM_CONTROL(Trace)(const char* path) -> void
+{
+    NetworkSettings settings = network().settings();
+    settings.trace_path = path != nullptr ? path : "";
+    network().configure(settings);
 }

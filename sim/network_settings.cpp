@@ -29,6 +29,9 @@ NetworkSettings NetworkSettings::from_environment()
     }
     read_number("ZEPHREL_SIM_CAN_BITRATE", settings.bit_rate);
     read_number("ZEPHREL_SIM_SDO_TIMEOUT_MS", settings.sdo_timeout_ms);
+    if (const char* trace = std::getenv("ZEPHREL_SIM_CAN_TRACE"); trace != nullptr) {
+        settings.trace_path = trace;
+    }
     if (const char* events = std::getenv("ZEPHREL_SIM_BUS_EVENTS"); events != nullptr && *events != '\0') {
         settings.bus_events = std::string(events) != "0";
     }

@@ -17,11 +17,13 @@ struct NetworkSettings {
     // Whether the events that frames bring (boot-up, heartbeat lost, emergency, sync group
     // stopped) run the installed handlers; without, events come only from the Inject controls.
     bool bus_events = true;
+    // A candump log of every frame the master sends and receives, when not empty.
+    std::string trace_path;
 
     bool is_virtual() const { return interface == kVirtual; }
 
     // ZEPHREL_SIM_CAN_INTERFACE, ZEPHREL_SIM_CAN_BITRATE, ZEPHREL_SIM_SDO_TIMEOUT_MS,
-    // ZEPHREL_SIM_BUS_EVENTS (0 turns them off); an unset or unreadable variable keeps the
+    // ZEPHREL_SIM_BUS_EVENTS (0 turns them off), ZEPHREL_SIM_CAN_TRACE; an unset or unreadable variable keeps the
     // default.
     static NetworkSettings from_environment();
 };

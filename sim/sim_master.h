@@ -79,8 +79,11 @@ extern "C" {
  *   entry's length (0 when absent) and copies at most size bytes.
  * PREFIX##Sim_Configure: the network of each board set up from now on (see the README): interface
  *   "virtual" or a SocketCAN interface name, bit rate in bit/s, SDO time-out in ms; null or 0
- *   keeps the environment's setting or the default. The SDO time-out also applies at once to
+ *   keeps the present setting. The SDO time-out also applies at once to
  *   the networks already set up. Sim_Reset returns to the environment's settings.
+ * PREFIX##Sim_Trace: a candump log of every frame the master sends and receives, written to the
+ *   file at path (created or emptied) by the boards' networks set up from now on; null or ""
+ *   ends tracing for them.
  * PREFIX##Sim_RaiseBusEvents: whether events that frames bring (a boot-up, a lost heartbeat, an
  *   emergency, a stopped sync group) run the installed handlers (1, the default) or are dropped
  *   (0), so that a test sees only the events it injects. Sim_Reset returns to the default.
@@ -111,6 +114,7 @@ extern "C" {
     int PREFIX##Sim_InjectSyncGroupStop(uint8_t board, uint8_t stop_state);                    \
     void PREFIX##Sim_Configure(const char* interface_name, uint32_t bit_rate,                    \
                                uint32_t sdo_timeout_ms);                                         \
+    void PREFIX##Sim_Trace(const char* path);                                                   \
     void PREFIX##Sim_RaiseBusEvents(int raise);                                                  \
     int PREFIX##Sim_SyncGroupCounts(uint8_t board, uint32_t* cycles_sent, uint32_t* underruns,   \
                                     uint32_t* queued_cycles);

@@ -70,17 +70,28 @@ void SimNetwork::reset()
     dispatcher_.discard();
     gone.clear();
     dispatcher_.discard();
+    std::lock_guard<std::mutex> lock(mutex_);
+    trace_.reset();
 }
 
 void SimNetwork::configure(const NetworkSettings& settings)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (settings.trace_path != settings_.trace_path) {
+        trace_.reset();  // the networks set up from now on write the new file
+    }
     settings_ = settings;
     for (auto& [number, board] : boards_) {
         if (board.network != nullptr) {
             board.network->engine().set_sdo_timeout(std::chrono::milliseconds(settings.sdo_timeout_ms));
         }
     }
+}
+
+NetworkSettings SimNetwork::settings()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return settings_;
 }
 
 void SimNetwork::raise_bus_events(bool raise)
@@ -95,7 +106,11 @@ BoardNetwork* SimNetwork::network(u8 board, u16& result)
     Board& entry = boards_[board];
     if (entry.network == nullptr) {
         entry.events = std::make_unique<BoardEvents>(dispatcher_, board);
-        entry.network = BoardNetwork::create(settings_, *entry.events, result);
+        if (!settings_.trace_path.empty() && trace_ == nullptr) {
+            trace_ = std::make_shared<can::FrameTrace>(settings_.trace_path);
+        }
+        entry.network = BoardNetwork::create(board, settings_, *entry.events,
+                                             settings_.trace_path.empty() ? nullptr : trace_, result);
         if (entry.network == nullptr) {
             return nullptr;
         }

@@ -32,6 +32,7 @@ public:
     // Settings for the networks set up from now on; the SDO time-out also for the present ones.
     void configure(const NetworkSettings& settings);
     void raise_bus_events(bool raise);
+    NetworkSettings settings();
 
     // Master operations (results as documented in sim_master.h).
     u16 init_master(u8 board, u32 setting);
@@ -111,6 +112,7 @@ private:
     std::mutex mutex_;
     CallRecorder recorder_;
     NetworkSettings settings_;
+    std::shared_ptr<can::FrameTrace> trace_;  // of settings_.trace_path, opened when first used
     std::map<u8, Board> boards_;
     std::array<LastEvent, 4> last_events_{};
     EventDispatcher dispatcher_;  // last: its thread stops before the boards go

@@ -4,8 +4,12 @@
 #include "master/dispatch.h"
 #include "master/operation_table.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -161,6 +165,79 @@ TEST_F(SimulatedMasterTest, InjectedEventsRunTheHandlerOnTheSimulatorsThread)
     EXPECT_TRUE(nimbrel().inject_boot_up(0, 6));
     EXPECT_EQ(reported_node, 6);
     EXPECT_NE(handler_thread, std::this_thread::get_id());
+}
+
+// Waits in real time, for the simulated network's own threads, until the condition holds.
+template <typename Condition>
+bool eventually(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return condition();
+}
+
+std::atomic<int> boot_ups{0};
+
+void count_boot_up()
+{
+    std::uint8_t board = 0;
+    std::uint8_t node = 0;
+    if (master::GetBootUpNodeAfterAdd(&board, &node) == 0 && node == 6) {
+        ++boot_ups;
+    }
+}
+
+TEST_F(SimulatedMasterTest, ANodesOwnBootUpRunsTheHandlerWhenBusEventsAreRaised)
+{
+    boot_ups = 0;
+    ASSERT_EQ(master::InstallBootUpISR(0, count_boot_up), 0);
+    ASSERT_EQ(master::AddNode(0, 6, 1, 0, 0, 1), 0);
+    nimbrel().raise_bus_events(true);
+    ASSERT_EQ(master::NMTChangeState(0, 6, 0x81, 1), 0);
+    EXPECT_TRUE(eventually([] { return boot_ups.load() == 1; })) << "the reset node booted";
+    ASSERT_EQ(master::RemoveAndResetNode(0, 6, 1), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(boot_ups.load(), 1) << "a node that was removed first boots unreported";
+}
+
+TEST_F(SimulatedMasterTest, TheSyncGroupSendsEachQueuedCycleAndCountsUnderruns)
+{
+    ASSERT_EQ(master::AddNode(0, 1, 1, 0, 0, 1), 0);
+    ASSERT_EQ(master::InstallPDO(0, 1, 0x201, 0, 1, 1), 0);
+    ASSERT_EQ(master::DynamicPDO(0, 1, 0x201, 0, 1, 0x60C10120, 1), 0);
+    ASSERT_EQ(master::DynamicPDO(0, 1, 0x201, 0, 2, 0x60400010, 1), 0);
+    ASSERT_EQ(master::NMTChangeState(0, 1, 0x01, 1), 0);
+    const std::uint16_t cob_ids[1] = {0x201};
+    const std::uint8_t records[16] = {0x10, 0, 0, 0, 0x0F, 0, 0, 0, 0x20, 0, 0, 0, 0x0F, 0, 0, 0};
+    ASSERT_EQ(master::SyncGroupCycUpdata(0, 2, 1, cob_ids, records, 1), 0);
+    const std::vector<std::uint8_t> too_many(8 * 100, 0);
+    EXPECT_EQ(master::SyncGroupCycUpdata(0, 100, 1, cob_ids, too_many.data(), 1), 32) << "taken whole or not at all";
+    ASSERT_EQ(master::SyncGroupCycSend(0, 0, 10, 1), 0);
+    EXPECT_TRUE(eventually([&] { return nimbrel().sync_group_counts(0).underruns >= 1; }));
+    EXPECT_EQ(master::SyncGroupClear(0, 1), 0);
+    const auto counts = nimbrel().sync_group_counts(0);
+    EXPECT_EQ(counts.cycles_sent, 2u);
+    EXPECT_EQ(counts.queued, 0u);
+    // The node took each cycle's set-point over on reception.
+    EXPECT_EQ(nimbrel().object(0, 1, 0x60C1, 1), (std::vector<std::uint8_t>{0x20, 0, 0, 0}));
+}
+
+TEST_F(SimulatedMasterTest, TheMastersFramesGoToTheTraceItIsGiven)
+{
+    const std::string path = ::testing::TempDir() + "simulated_master_trace.log";
+    nimbrel().trace(path);
+    ASSERT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_NIMBRELW, 2, 0), ZEPHREL_OK);
+    ASSERT_EQ(master::AddNode(2, 3, 1, 0, 0, 1), 0);
+    ASSERT_EQ(master::NMTChangeState(2, 3, 0x01, 1), 0);
+    nimbrel().trace("");
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find(" vbus2 703#00\n"), std::string::npos) << text.str();  // its boot-up
+    EXPECT_NE(text.str().find(" vbus2 603#4000100000000000\n"), std::string::npos);  // the presence check
+    EXPECT_NE(text.str().find(" vbus2 000#0103\n"), std::string::npos);
 }
 
 TEST_F(SimulatedMasterTest, CallsAreStampedWithTheVirtualClock)

@@ -58,6 +58,11 @@ void SimMasterAccess::raise_bus_events(bool raise)
     as<void (*)(int)>(control("RaiseBusEvents"))(raise ? 1 : 0);
 }
 
+void SimMasterAccess::trace(const std::string& path)
+{
+    as<void (*)(const char*)>(control("Trace"))(path.c_str());
+}
+
 void SimMasterAccess::configure(const std::string& interface_name, std::uint32_t bit_rate,
                                 std::uint32_t sdo_timeout_ms)
 {
