@@ -6,6 +6,8 @@
 #include "sim_master.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace zephrel::sim {
 
@@ -18,6 +20,7 @@ constexpr std::uint32_t kPdoInvalid = 0x80000000;
 
 // A delivered PDO that a node's own PDO overtook is delivered again, at most this often.
 constexpr int kDeliveryAttempts = 8;
+constexpr auto kDeliveryWait = std::chrono::seconds(2);
 
 }  // namespace
 
@@ -132,11 +135,22 @@ void BoardNetwork::deliver_pdo(std::uint16_t cob_id, const std::vector<std::uint
     frame.id = cob_id;
     frame.length = static_cast<std::uint8_t>(std::min<std::size_t>(data.size(), 8));
     std::copy(data.begin(), data.begin() + frame.length, frame.data.begin());
+    // Waits for the master to take this frame rather than for a quiet bus, which nodes that
+    // send PDOs cyclically may never leave.
     for (int attempt = 0; attempt < kDeliveryAttempts; ++attempt) {
-        injector_->send(frame);
-        settle();
-        const auto stored = engine_->transmit_pdo(cob_id);
-        if (stored.length == frame.length && std::equal(frame.data.begin(), frame.data.begin() + frame.length, stored.data.begin())) {
+        const std::uint64_t before = engine_->transmit_pdo(cob_id).received;
+        if (injector_->send(frame) != can::TransportResult::Ok) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + kDeliveryWait;
+        auto stored = engine_->transmit_pdo(cob_id);
+        while (stored.received == before && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            stored = engine_->transmit_pdo(cob_id);
+        }
+        if (stored.length == frame.length &&
+            std::equal(frame.data.begin(), frame.data.begin() + frame.length, stored.data.begin())) {
             return;
         }
     }
