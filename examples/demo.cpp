@@ -18,6 +18,10 @@ int main()
 
     ok = demo_drives(kBoard) && ok;
 
+    ok = demo_motion(kBoard) && ok;
+
+    ok = demo_sync(kBoard) && ok;
+
     ok = demo_drives_close(kBoard) && ok;
 
     ok = step("Zephrel_ShutdownMaster(board 0)", Zephrel_ShutdownMaster(kBoard)) && ok;

@@ -22,17 +22,17 @@ bool demo_drives(uint8_t board)
 {
     bool ok = true;
     for (const DemoDrive& drive : kDemoDrives) {
-        const std::string what = "Zephrel_AddMotor(node " + std::to_string(drive.node) +
-                                 ", type " + std::to_string(drive.drive_type) + ")";
-        ok = step(what.c_str(), Zephrel_AddMotor(board, drive.node, 0, 0, drive.drive_type)) && ok;
+        const std::string what = "Zephrel_AddMotor(node " + std::to_string(drive.node) + ", type " +
+                                 std::to_string(drive.drive_type) + ")";
+        ok &= step(what.c_str(), Zephrel_AddMotor(board, drive.node, 0, 0, drive.drive_type));
     }
     for (const DemoDrive& drive : kDemoDrives) {
-        ok = step(label("Zephrel_InitMotor", drive).c_str(),
-                  Zephrel_InitMotor(board, drive.node, kEventTimeMs)) && ok;
+        ok &= step(label("Zephrel_InitMotor", drive).c_str(),
+                   Zephrel_InitMotor(board, drive.node, kEventTimeMs));
     }
     for (const DemoDrive& drive : kDemoDrives) {
-        ok = step(label("Zephrel_Servo_ON_OFF", drive, ", on").c_str(),
-                  Zephrel_Servo_ON_OFF(board, drive.node, 1)) && ok;
+        ok &= step(label("Zephrel_Servo_ON_OFF", drive, ", on").c_str(),
+                   Zephrel_Servo_ON_OFF(board, drive.node, 1));
     }
     for (const DemoDrive& drive : kDemoDrives) {
         uint8_t mode = 0;
@@ -41,20 +41,21 @@ bool demo_drives(uint8_t board)
         uint8_t warning = 0;
         uint8_t target_reached = 0;
         uint16_t statusword = 0;
-        ok = step(label("Zephrel_MotorStatus", drive).c_str(),
-                  Zephrel_MotorStatus(board, drive.node, &mode, &ready, &fault, &warning,
-                                      &target_reached, &statusword)) && ok;
-        std::printf("  statusword 0x%04X, mode %u, ready %u, fault %u, warning %u, target reached %u\n",
-                    statusword, mode, ready, fault, warning, target_reached);
+        ok &= step(label("Zephrel_MotorStatus", drive).c_str(),
+                   Zephrel_MotorStatus(board, drive.node, &mode, &ready, &fault, &warning,
+                                       &target_reached, &statusword));
+        std::printf(
+            "  statusword 0x%04X, mode %u, ready %u, fault %u, warning %u, target reached %u\n",
+            statusword, mode, ready, fault, warning, target_reached);
         int32_t position = 0;
         int32_t velocity = 0;
         uint32_t torque = 0;
-        ok = step(label("Zephrel_PP_CurrentPosition", drive).c_str(),
-                  Zephrel_PP_CurrentPosition(board, drive.node, &position)) && ok;
-        ok = step(label("Zephrel_PV_CurrentVelocity", drive).c_str(),
-                  Zephrel_PV_CurrentVelocity(board, drive.node, &velocity)) && ok;
-        ok = step(label("Zephrel_PT_CurrentTorque", drive).c_str(),
-                  Zephrel_PT_CurrentTorque(board, drive.node, &torque)) && ok;
+        ok &= step(label("Zephrel_PP_CurrentPosition", drive).c_str(),
+                   Zephrel_PP_CurrentPosition(board, drive.node, &position));
+        ok &= step(label("Zephrel_PV_CurrentVelocity", drive).c_str(),
+                   Zephrel_PV_CurrentVelocity(board, drive.node, &velocity));
+        ok &= step(label("Zephrel_PT_CurrentTorque", drive).c_str(),
+                   Zephrel_PT_CurrentTorque(board, drive.node, &torque));
         std::printf("  position %d, velocity %d, torque %d\n", static_cast<int>(position),
                     static_cast<int>(velocity), static_cast<int16_t>(torque));
     }
@@ -65,7 +66,8 @@ bool demo_drives_close(uint8_t board)
 {
     bool ok = true;
     for (const DemoDrive& drive : kDemoDrives) {
-        ok = step(label("Zephrel_CloseMotor", drive).c_str(), Zephrel_CloseMotor(board, drive.node)) && ok;
+        ok &=
+            step(label("Zephrel_CloseMotor", drive).c_str(), Zephrel_CloseMotor(board, drive.node));
     }
     return ok;
 }

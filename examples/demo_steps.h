@@ -19,5 +19,10 @@ bool step(const char* what, uint16_t result, uint16_t success = 0);
 // Adds the demo drives, initialises them, switches them on and reads their status, position,
 // velocity and torque.
 bool demo_drives(uint8_t board);
+// Sets the first two demo drives up for SYNC moves, moves them together and stops them.
+bool demo_sync(uint8_t board);
 // Closes the demo drives; runs last, before the master is shut down.
 bool demo_drives_close(uint8_t board);
+// Moves each demo drive in every single-axis mode, then stops it; the drives must be added,
+// initialised and switched on.
+bool demo_motion(uint8_t board);

@@ -230,14 +230,17 @@ ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCMove(uint8_t board, uint8_t count,
                                                     const uint32_t *decelerations,
                                                     uint8_t absolute);
 
-/* As Zephrel_SYNCMove with one profile, the velocity shared in proportion to the distances. */
+/* As Zephrel_SYNCMove with one profile, the velocity shared in proportion to the distances
+ * (absolute: from the current positions). Results: those of Zephrel_SYNCMove; 0 at once when no
+ * axis has a distance to go; the position readout's failure (35, 117, 124). */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCMove_Ex(uint8_t board, uint8_t count,
                                                        const uint8_t *nodes,
                                                        const int32_t *targets,
                                                        uint32_t acceleration, uint32_t velocity,
                                                        uint32_t deceleration, uint8_t absolute);
 
-/* Stops a group started by Zephrel_SYNCMove with its last accelerations and decelerations. */
+/* Stops a group started by Zephrel_SYNCMove with its last accelerations and decelerations, by
+ * list position. Results: those of Zephrel_SYNCMove. */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCStop(uint8_t board, uint8_t count,
                                                     const uint8_t *nodes);
 

@@ -66,7 +66,17 @@ private:
     u16 map(u16 cob, u8 direction, const PdoMapping& mapping);
     void install_handlers();
 
-    u16 start_node() { return master::NMTChangeState(board_, node_, kNmtStartRemoteNode, master::kBlock); }
+    u16 install(u16 cob, u8 direction, u8 number)
+    {
+        return master::InstallPDO(board_, node_, cob, direction, number, master::kBlock);
+    }
+
+    u16 remove(u16 cob) { return master::RemovePDO(board_, node_, cob, 0, master::kBlock); }
+
+    u16 start_node()
+    {
+        return master::NMTChangeState(board_, node_, kNmtStartRemoteNode, master::kBlock);
+    }
 
     // A failure after which the node is started again, so that it does not stay
     // pre-operational with its PDOs half set up.
@@ -120,7 +130,8 @@ u16 Initialisation::probe()
     for (const ObjectAddress& object : plan_.probes) {
         std::uint8_t data[master::kDataBytes] = {};
         std::uint32_t length = 0;
-        if (const u16 r = od::SDORead(board_, node_, object.index, object.subindex, &length, data)) {
+        if (const u16 r =
+                od::SDORead(board_, node_, object.index, object.subindex, &length, data)) {
             return r;
         }
     }
@@ -147,17 +158,17 @@ u16 Initialisation::set_up_pdos_through_master()
 u16 Initialisation::set_up_transmit_pdo(u16 base, u8 number, const PdoMapping& mapping)
 {
     const u16 cob = cob_id(base, node_);
-    if (master::InstallPDO(board_, node_, cob, kTransmit, number, master::kBlock) != 0) {
-        master::RemovePDO(board_, node_, cob, 0, master::kBlock);
+    if (install(cob, kTransmit, number) != 0) {
+        remove(cob);
         if (plan_.writes_inhibit_time) {
             const auto inhibit = static_cast<u16>(kInhibitUnitsPerMs * event_time_);
-            if (const u16 r = od::SDOWriteValue(board_, node_,
-                                                static_cast<u16>(kTxPdoCommunicationBase + number - 1),
-                                                kInhibitTimeSubindex, 2, inhibit)) {
+            if (const u16 r = od::SDOWriteValue(
+                    board_, node_, static_cast<u16>(kTxPdoCommunicationBase + number - 1),
+                    kInhibitTimeSubindex, 2, inhibit)) {
                 return r;
             }
         }
-        if (const u16 r = master::InstallPDO(board_, node_, cob, kTransmit, number, master::kBlock)) {
+        if (const u16 r = install(cob, kTransmit, number)) {
             return start_and_fail(r);
         }
     }
@@ -170,13 +181,11 @@ u16 Initialisation::set_up_transmit_pdo(u16 base, u8 number, const PdoMapping& m
 u16 Initialisation::set_up_setpoint_pdo()
 {
     const u16 cob = cob_id(kSetpointRxPdoBase, node_);
-    const u16 installed =
-        master::InstallPDO(board_, node_, cob, kReceive, kSetpointPdoNumber, master::kBlock);
+    const u16 installed = install(cob, kReceive, kSetpointPdoNumber);
     if (installed != 0) {
         if (plan_.setpoint_recovery == SetpointRecovery::RemoveAndInstallAgain) {
-            master::RemovePDO(board_, node_, cob, 0, master::kBlock);
-            if (const u16 r = master::InstallPDO(board_, node_, cob, kReceive, kSetpointPdoNumber,
-                                                 master::kBlock)) {
+            remove(cob);
+            if (const u16 r = install(cob, kReceive, kSetpointPdoNumber)) {
                 return start_and_fail(r);
             }
         } else {
@@ -186,8 +195,7 @@ u16 Initialisation::set_up_setpoint_pdo()
             if (const u16 r = free_listed_receive_pdos()) {
                 return r;
             }
-            if (const u16 r = master::InstallPDO(board_, node_, cob, kReceive, kSetpointPdoNumber,
-                                                 master::kBlock)) {
+            if (const u16 r = install(cob, kReceive, kSetpointPdoNumber)) {
                 return r;
             }
         }
@@ -204,14 +212,14 @@ u16 Initialisation::free_listed_receive_pdos()
     }
     // The first-listed clean-up frees nothing when the master lists no receive PDO for the node,
     // rather than an entry the list does not hold.
-    const std::size_t freed =
-        plan_.setpoint_recovery == SetpointRecovery::CleanUpFirstListed ? std::min<std::size_t>(count, 1)
-                                                                       : count;
+    const std::size_t freed = plan_.setpoint_recovery == SetpointRecovery::CleanUpFirstListed
+                                  ? std::min<std::size_t>(count, 1)
+                                  : count;
     for (std::size_t i = 0; i < freed; ++i) {
         if (const u16 r = master::PDOUseEntry(board_, listed[i], 0, master::kBlock)) {
             return r;
         }
-        if (const u16 r = master::RemovePDO(board_, node_, listed[i], 0, master::kBlock)) {
+        if (const u16 r = remove(listed[i])) {
             return r;
         }
     }
@@ -221,10 +229,9 @@ u16 Initialisation::free_listed_receive_pdos()
 u16 Initialisation::set_up_interpolation_pdo()
 {
     const u16 cob = cob_id(kInterpolationRxPdoBase, node_);
-    if (master::InstallPDO(board_, node_, cob, kReceive, kInterpolationPdoNumber, master::kBlock) != 0) {
-        master::RemovePDO(board_, node_, cob, 0, master::kBlock);
-        if (const u16 r = master::InstallPDO(board_, node_, cob, kReceive, kInterpolationPdoNumber,
-                                             master::kBlock)) {
+    if (install(cob, kReceive, kInterpolationPdoNumber) != 0) {
+        remove(cob);
+        if (const u16 r = install(cob, kReceive, kInterpolationPdoNumber)) {
             return start_and_fail(r);
         }
     }
@@ -238,7 +245,8 @@ u16 Initialisation::map(u16 cob, u8 direction, const PdoMapping& mapping)
 {
     u8 entry = 1;
     for (const std::uint32_t value : mapping) {
-        if (const u16 r = master::DynamicPDO(board_, node_, cob, direction, entry, value, master::kBlock)) {
+        if (const u16 r =
+                master::DynamicPDO(board_, node_, cob, direction, entry, value, master::kBlock)) {
             return r;
         }
         ++entry;
@@ -257,7 +265,8 @@ u16 Initialisation::configure_by_sdo()
     for (const ObjectAddress& object : kSdoPdoReadBacks) {
         std::uint8_t data[master::kDataBytes] = {};
         std::uint32_t length = 0;
-        if (const u16 r = od::SDORead(board_, node_, object.index, object.subindex, &length, data)) {
+        if (const u16 r =
+                od::SDORead(board_, node_, object.index, object.subindex, &length, data)) {
             return r;
         }
     }
@@ -312,7 +321,7 @@ u16 Initialisation::write_acceleration_limits()
 using namespace zephrel;
 
 extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_InitMotor(uint8_t board, uint8_t node,
-                                                                uint16_t event_time)
+                                                               uint16_t event_time)
 {
     const std::uint16_t drive_type = frame::globals().drive_type.get(node);
     if (!drive::is_drive_type(drive_type)) {

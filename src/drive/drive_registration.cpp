@@ -11,8 +11,8 @@
 using namespace zephrel;
 
 extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_AddMotor(uint8_t board, uint8_t node,
-                                                               uint16_t p1, uint16_t p2,
-                                                               uint16_t drive_type)
+                                                              uint16_t p1, uint16_t p2,
+                                                              uint16_t drive_type)
 {
     if (!frame::is_drive_node(node)) {
         return ZEPHREL_ERR_NODE_NUMBER;

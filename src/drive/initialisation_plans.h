@@ -36,40 +36,78 @@ enum class SetpointRecovery {
 enum class AccelerationLimits { NotWritten, ResultsIgnored, ResultsChecked };
 
 struct InitialisationPlan {
-    ProbeReads probes;
+    ProbeReads probes{};
     // The PDO communication and mapping objects are written by SDO and the transmit PDOs follow
     // a cyclic SYNC, instead of the master's PDO set-up and event timers.
-    bool configured_by_sdo;
-    PdoMapping tx_pdo1;
-    PdoMapping tx_pdo2;
+    bool configured_by_sdo = false;
+    PdoMapping tx_pdo1{};
+    PdoMapping tx_pdo2{};
     // Written before a transmit PDO is installed the second time.
-    bool writes_inhibit_time;
-    SetpointRecovery setpoint_recovery;
-    bool has_interpolation_pdo;
-    AccelerationLimits acceleration_limits;
-    std::uint32_t settle_wait_ms;  // after the NMT start
-    bool clears_position;          // Zephrel_ClearPulse(0) at the end
+    bool writes_inhibit_time = false;
+    SetpointRecovery setpoint_recovery = SetpointRecovery::RemoveAndInstallAgain;
+    bool has_interpolation_pdo = false;
+    AccelerationLimits acceleration_limits = AccelerationLimits::NotWritten;
+    std::uint32_t settle_wait_ms = 0;  // after the NMT start
+    bool clears_position = false;      // Zephrel_ClearPulse(0) at the end
 };
 
-constexpr ProbeReads kProbeWithMaxVelocity{
-    3, {{{0x607F, 0x00}, {0x6093, 0x01}, {0x6093, 0x02}}}};
+constexpr ProbeReads kProbeWithMaxVelocity{3, {{{0x607F, 0x00}, {0x6093, 0x01}, {0x6093, 0x02}}}};
 constexpr ProbeReads kProbePositionFactor{2, {{{0x6093, 0x01}, {0x6093, 0x02}}}};
 constexpr ProbeReads kProbeDriveData{1, {{{0x6510, 0x10}}}};
 
-constexpr InitialisationPlan kPlainPlan{
-    kProbeWithMaxVelocity, false, kTxPdo1Plain, kTxPdo2Plain, true,
-    SetpointRecovery::RemoveAndInstallAgain, false, AccelerationLimits::NotWritten, 5, false};
+// Drive types 0 and 2.
+constexpr InitialisationPlan plain_plan()
+{
+    InitialisationPlan plan{};
+    plan.probes = kProbeWithMaxVelocity;
+    plan.tx_pdo1 = kTxPdo1Plain;
+    plan.tx_pdo2 = kTxPdo2Plain;
+    plan.writes_inhibit_time = true;
+    plan.setpoint_recovery = SetpointRecovery::RemoveAndInstallAgain;
+    plan.acceleration_limits = AccelerationLimits::NotWritten;
+    plan.settle_wait_ms = 5;
+    return plan;
+}
+
+constexpr InitialisationPlan type1_plan()
+{
+    InitialisationPlan plan{};
+    plan.probes = kProbePositionFactor;
+    plan.tx_pdo1 = kTxPdo1WithAlarm;
+    plan.tx_pdo2 = kTxPdo2WithOutputs;
+    plan.setpoint_recovery = SetpointRecovery::CleanUpEveryListed;
+    plan.has_interpolation_pdo = true;
+    plan.acceleration_limits = AccelerationLimits::ResultsIgnored;
+    plan.settle_wait_ms = 5;
+    return plan;
+}
+
+constexpr InitialisationPlan type3_plan()
+{
+    InitialisationPlan plan{};
+    plan.probes = kProbeWithMaxVelocity;
+    plan.tx_pdo1 = kTxPdo1WithAlarm;
+    plan.tx_pdo2 = kTxPdo2WithOutputs;
+    plan.setpoint_recovery = SetpointRecovery::CleanUpFirstListed;
+    plan.acceleration_limits = AccelerationLimits::ResultsChecked;
+    plan.settle_wait_ms = 2;
+    plan.clears_position = true;
+    return plan;
+}
+
+// Its PDO layout is in the SDO configuration table instead (sdo_pdo_configuration.h).
+constexpr InitialisationPlan type4_plan()
+{
+    InitialisationPlan plan{};
+    plan.probes = kProbeDriveData;
+    plan.configured_by_sdo = true;
+    plan.acceleration_limits = AccelerationLimits::NotWritten;
+    plan.settle_wait_ms = 5;
+    return plan;
+}
 
 // By drive type 0 to 4.
-constexpr InitialisationPlan kInitialisationPlans[] = {
-    kPlainPlan,
-    {kProbePositionFactor, false, kTxPdo1WithAlarm, kTxPdo2WithOutputs, false,
-     SetpointRecovery::CleanUpEveryListed, true, AccelerationLimits::ResultsIgnored, 5, false},
-    kPlainPlan,
-    {kProbeWithMaxVelocity, false, kTxPdo1WithAlarm, kTxPdo2WithOutputs, false,
-     SetpointRecovery::CleanUpFirstListed, false, AccelerationLimits::ResultsChecked, 2, true},
-    {kProbeDriveData, true, kTxPdo1Plain, kTxPdo2Plain, false,
-     SetpointRecovery::RemoveAndInstallAgain, false, AccelerationLimits::NotWritten, 5, false},
-};
+constexpr InitialisationPlan kInitialisationPlans[] = {plain_plan(), type1_plan(), plain_plan(),
+                                                       type3_plan(), type4_plan()};
 
 }  // namespace zephrel::drive

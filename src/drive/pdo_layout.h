@@ -10,9 +10,9 @@
 namespace zephrel::drive {
 
 // COB-ID bases; the node number is added.
-constexpr std::uint16_t kTxPdo1Base = 0x180;          // position actual, statusword (, alarm)
-constexpr std::uint16_t kTxPdo2Base = 0x280;          // velocity, torque (, digital outputs)
-constexpr std::uint16_t kSetpointRxPdoBase = 0x300;   // target position, controlword
+constexpr std::uint16_t kTxPdo1Base = 0x180;              // position actual, statusword (, alarm)
+constexpr std::uint16_t kTxPdo2Base = 0x280;              // velocity, torque (, digital outputs)
+constexpr std::uint16_t kSetpointRxPdoBase = 0x300;       // target position, controlword
 constexpr std::uint16_t kInterpolationRxPdoBase = 0x200;  // interpolation data, controlword
 constexpr std::uint16_t kSyncCobId = 0x80;
 
@@ -22,12 +22,12 @@ constexpr std::uint16_t cob_id(std::uint16_t base, std::uint8_t node)
 }
 
 // Byte offsets inside the eight data bytes of the transmit PDOs.
-constexpr std::size_t kPositionOffset = 0;     // transmit PDO 1, 32-bit signed
-constexpr std::size_t kStatuswordOffset = 4;   // transmit PDO 1, 16 bits
-constexpr std::size_t kAlarmOffset = 6;        // transmit PDO 1, types 1 and 3, 16 bits
-constexpr std::size_t kVelocityOffset = 0;     // transmit PDO 2, 32-bit signed
-constexpr std::size_t kTorqueOffset = 4;       // transmit PDO 2, 16 bits
-constexpr std::size_t kOutputsOffset = 6;      // transmit PDO 2, types 1 and 3, 16 bits
+constexpr std::size_t kPositionOffset = 0;    // transmit PDO 1, 32-bit signed
+constexpr std::size_t kStatuswordOffset = 4;  // transmit PDO 1, 16 bits
+constexpr std::size_t kAlarmOffset = 6;       // transmit PDO 1, types 1 and 3, 16 bits
+constexpr std::size_t kVelocityOffset = 0;    // transmit PDO 2, 32-bit signed
+constexpr std::size_t kTorqueOffset = 4;      // transmit PDO 2, 16 bits
+constexpr std::size_t kOutputsOffset = 6;     // transmit PDO 2, types 1 and 3, 16 bits
 
 // A mapping entry as the master's DynamicPDO and the mapping objects take it:
 // index × 65536 + subindex × 256 + bit length.
@@ -59,8 +59,8 @@ struct PdoMapping {
 constexpr PdoMapping kTxPdo1Plain{2, {kMapPositionActual, kMapStatusword}};
 constexpr PdoMapping kTxPdo1WithAlarm{3, {kMapPositionActual, kMapStatusword, kMapAlarm}};
 constexpr PdoMapping kTxPdo2Plain{2, {kMapVelocityActual, kMapTorqueActual}};
-constexpr PdoMapping kTxPdo2WithOutputs{3, {kMapVelocityActual, kMapTorqueActual,
-                                            kMapDigitalOutputs}};
+constexpr PdoMapping kTxPdo2WithOutputs{3,
+                                        {kMapVelocityActual, kMapTorqueActual, kMapDigitalOutputs}};
 constexpr PdoMapping kSetpointRxPdo{2, {kMapTargetPosition, kMapControlword}};
 constexpr PdoMapping kInterpolationRxPdo{2, {kMapInterpolationData, kMapControlword}};
 

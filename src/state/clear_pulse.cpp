@@ -20,7 +20,7 @@ constexpr std::uint8_t kHomingOnCurrentPosition = 35;
 using namespace zephrel;
 
 extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_ClearPulse(uint8_t board, uint8_t node,
-                                                                 int32_t position)
+                                                                int32_t position)
 {
     using namespace zephrel::state;
     if (!frame::is_drive_node(node)) {

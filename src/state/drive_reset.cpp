@@ -59,7 +59,7 @@ std::uint16_t hard_reset(std::uint8_t board, std::uint8_t node)
 using namespace zephrel;
 
 extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_Servo_Reset(uint8_t board, uint8_t node,
-                                                                  uint8_t hard)
+                                                                 uint8_t hard)
 {
     if (!frame::is_drive_node(node)) {
         return ZEPHREL_ERR_NODE_NUMBER;

@@ -38,8 +38,8 @@ std::uint16_t refuse_address(std::uint8_t node, std::uint8_t group, std::uint8_t
 using namespace zephrel;
 
 extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SetKeypad(uint8_t board, uint8_t node,
-                                                                uint8_t group, uint8_t number,
-                                                                uint8_t length, uint32_t value)
+                                                               uint8_t group, uint8_t number,
+                                                               uint8_t length, uint32_t value)
 {
     if (const std::uint16_t refused = state::refuse_address(node, group, number)) {
         return refused;
@@ -52,8 +52,8 @@ extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SetKeypad(uint8_t board, ui
 }
 
 extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_GetKeypad(uint8_t board, uint8_t node,
-                                                                uint8_t group, uint8_t number,
-                                                                uint8_t* length, uint32_t* value)
+                                                               uint8_t group, uint8_t number,
+                                                               uint8_t* length, uint32_t* value)
 {
     if (length != nullptr) {
         *length = 0;
@@ -73,8 +73,8 @@ extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_GetKeypad(uint8_t board, ui
     // The master may store up to 8 bytes; only the first 4 make the value.
     std::uint8_t data[master::kDataBytes] = {};
     std::uint32_t received = 0;
-    if (const std::uint16_t result = od::SDORead(board, node, state::keypad_index(group, number), 0,
-                                                 &received, data)) {
+    if (const std::uint16_t result =
+            od::SDORead(board, node, state::keypad_index(group, number), 0, &received, data)) {
         return od::map_failure(result, ZEPHREL_ERR_SDO_UPLOAD);
     }
     *length = static_cast<std::uint8_t>(received);

@@ -25,7 +25,7 @@ std::uint16_t write_controlwords(std::uint8_t board, std::uint8_t node,
 using namespace zephrel;
 
 extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_IsServoON(uint8_t board, uint8_t node,
-                                                                uint8_t* on)
+                                                               uint8_t* on)
 {
     if (!frame::is_drive_node(node)) {
         return ZEPHREL_ERR_NODE_NUMBER;
@@ -52,7 +52,7 @@ extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_IsServoON(uint8_t board, ui
 }
 
 extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_Servo_ON_OFF(uint8_t board, uint8_t node,
-                                                                   uint8_t on)
+                                                                  uint8_t on)
 {
     if (!frame::is_drive_node(node)) {
         return ZEPHREL_ERR_NODE_NUMBER;

@@ -7,10 +7,8 @@
 using namespace zephrel;
 
 extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SDOReadData(uint8_t board, uint8_t node,
-                                                                  uint16_t index,
-                                                                  uint8_t subindex,
-                                                                  uint32_t* length,
-                                                                  uint8_t* data)
+                                                                 uint16_t index, uint8_t subindex,
+                                                                 uint32_t* length, uint8_t* data)
 {
     if (!frame::is_drive_node(node)) {
         return ZEPHREL_ERR_NODE_NUMBER;
@@ -23,10 +21,9 @@ extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SDOReadData(uint8_t board, 
 }
 
 extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SDOWriteData(uint8_t board, uint8_t node,
-                                                                   uint16_t index,
-                                                                   uint8_t subindex,
-                                                                   uint8_t length,
-                                                                   const uint8_t* data)
+                                                                  uint16_t index, uint8_t subindex,
+                                                                  uint8_t length,
+                                                                  const uint8_t* data)
 {
     if (!frame::is_drive_node(node)) {
         return ZEPHREL_ERR_NODE_NUMBER;

@@ -85,11 +85,10 @@ using namespace zephrel;
 using state::PdoData;
 
 extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_MotorStatus(uint8_t board, uint8_t node,
-                                                                  uint8_t* mode, uint8_t* ready,
-                                                                  uint8_t* fault,
-                                                                  uint8_t* warning,
-                                                                  uint8_t* target_reached,
-                                                                  uint16_t* statusword)
+                                                                 uint8_t* mode, uint8_t* ready,
+                                                                 uint8_t* fault, uint8_t* warning,
+                                                                 uint8_t* target_reached,
+                                                                 uint16_t* statusword)
 {
     // Only the mode is required; the outputs keep what the caller put there until success.
     if (const std::uint16_t refused = state::refuse_node_or_output(node, mode)) {
@@ -130,7 +129,7 @@ extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_MotorStatus(uint8_t board, 
 }
 
 extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_ServoDOStatus(uint8_t board, uint8_t node,
-                                                                    uint32_t* outputs)
+                                                                   uint32_t* outputs)
 {
     state::clear(outputs);
     if (const std::uint16_t refused = state::refuse_node_or_output(node, outputs)) {
@@ -153,7 +152,7 @@ extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_ServoDOStatus(uint8_t board
 }
 
 extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_GetServoAlarm(uint8_t board, uint8_t node,
-                                                                    uint32_t* alarm)
+                                                                   uint32_t* alarm)
 {
     state::clear(alarm);
     if (const std::uint16_t refused = state::refuse_node_or_output(node, alarm)) {
@@ -192,18 +191,16 @@ extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_GetServoAlarm(uint8_t board
     return ZEPHREL_ERR_DRIVE_TYPE;
 }
 
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_PP_CurrentPosition(uint8_t board,
-                                                                         uint8_t node,
-                                                                         int32_t* position)
+extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_PP_CurrentPosition(uint8_t board, uint8_t node,
+                                                                        int32_t* position)
 {
     return state::read_value(board, node, position, drive::kTxPdo1Base, [](const PdoData& data) {
         return static_cast<std::int32_t>(od::le32(&data[drive::kPositionOffset]));
     });
 }
 
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_PV_CurrentVelocity(uint8_t board,
-                                                                         uint8_t node,
-                                                                         int32_t* velocity)
+extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_PV_CurrentVelocity(uint8_t board, uint8_t node,
+                                                                        int32_t* velocity)
 {
     return state::read_value(board, node, velocity, drive::kTxPdo2Base, [](const PdoData& data) {
         return static_cast<std::int32_t>(od::le32(&data[drive::kVelocityOffset]));
@@ -211,7 +208,7 @@ extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_PV_CurrentVelocity(uint8_t 
 }
 
 extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_PT_CurrentTorque(uint8_t board, uint8_t node,
-                                                                       uint32_t* torque)
+                                                                      uint32_t* torque)
 {
     // Zero-extended: a negative torque reads as its 16-bit two's complement.
     return state::read_value(board, node, torque, drive::kTxPdo2Base, [](const PdoData& data) {

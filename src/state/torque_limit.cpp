@@ -51,7 +51,7 @@ std::uint16_t with_low_byte(std::uint16_t value, std::uint8_t low)
 using namespace zephrel;
 
 extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_TorqueLimit(uint8_t board, uint8_t node,
-                                                                  uint16_t limit)
+                                                                 uint16_t limit)
 {
     using namespace zephrel::state;
     if (!frame::is_drive_node(node)) {
@@ -84,7 +84,8 @@ extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_TorqueLimit(uint8_t board, 
     const ParameterWrite* first = limit == 0 ? std::begin(switch_off) : std::begin(switch_on);
     const ParameterWrite* last = limit == 0 ? std::end(switch_off) : std::end(switch_on);
     for (const ParameterWrite* write = first; write != last; ++write) {
-        if (const std::uint16_t result = od::SDOWriteValue(board, node, write->index, 0, 2, write->value)) {
+        if (const std::uint16_t result =
+                od::SDOWriteValue(board, node, write->index, 0, 2, write->value)) {
             return result;
         }
     }

@@ -43,25 +43,23 @@ TEST_F(DriveInitialisationTest, TypesZeroAndTwoUseEventTimersAndTakeEventTimeZer
         SetUp();
         register_drive(drive_type);
         EXPECT_EQ(Zephrel_InitMotor(0, 5, 0), ZEPHREL_OK);
-        EXPECT_EQ(traffic(), (Calls{"SDOReadData(0, 5, 0x607F, 0, out, out, 1) = 0",
-                                    "SDOReadData(0, 5, 0x6093, 1, out, out, 1) = 0",
-                                    "SDOReadData(0, 5, 0x6093, 2, out, out, 1) = 0",
-                                    "NMTChangeState(0, 5, 0x80, 1) = 0",
-                                    "InstallPDO(0, 5, 0x185, 1, 1, 1) = 0",
-                                    "DynamicPDO(0, 5, 0x185, 1, 1, 0x60640020, 1) = 0",
-                                    "DynamicPDO(0, 5, 0x185, 1, 2, 0x60410010, 1) = 0",
-                                    "InstallPDO(0, 5, 0x285, 1, 2, 1) = 0",
-                                    "DynamicPDO(0, 5, 0x285, 1, 1, 0x606C0020, 1) = 0",
-                                    "DynamicPDO(0, 5, 0x285, 1, 2, 0x60770010, 1) = 0",
-                                    "ChangeSYNCID(0, 5, 0x80, 1) = 0",
-                                    "InstallPDO(0, 5, 0x305, 0, 2, 1) = 0",
-                                    "DynamicPDO(0, 5, 0x305, 0, 1, 0x607A0020, 1) = 0",
-                                    "DynamicPDO(0, 5, 0x305, 0, 2, 0x60400010, 1) = 0",
-                                    "PDOTxType(0, 0x185, 255, 1) = 0",
-                                    "PDOTxType(0, 0x285, 255, 1) = 0",
-                                    "PDOEventTimer(0, 0x185, 1, 1) = 0",
-                                    "PDOEventTimer(0, 0x285, 1, 1) = 0"} +
-                              kHandlers + Calls{kStart}));
+        EXPECT_EQ(
+            traffic(),
+            (Calls{"SDOReadData(0, 5, 0x607F, 0, out, out, 1) = 0",
+                   "SDOReadData(0, 5, 0x6093, 1, out, out, 1) = 0",
+                   "SDOReadData(0, 5, 0x6093, 2, out, out, 1) = 0",
+                   "NMTChangeState(0, 5, 0x80, 1) = 0", "InstallPDO(0, 5, 0x185, 1, 1, 1) = 0",
+                   "DynamicPDO(0, 5, 0x185, 1, 1, 0x60640020, 1) = 0",
+                   "DynamicPDO(0, 5, 0x185, 1, 2, 0x60410010, 1) = 0",
+                   "InstallPDO(0, 5, 0x285, 1, 2, 1) = 0",
+                   "DynamicPDO(0, 5, 0x285, 1, 1, 0x606C0020, 1) = 0",
+                   "DynamicPDO(0, 5, 0x285, 1, 2, 0x60770010, 1) = 0",
+                   "ChangeSYNCID(0, 5, 0x80, 1) = 0", "InstallPDO(0, 5, 0x305, 0, 2, 1) = 0",
+                   "DynamicPDO(0, 5, 0x305, 0, 1, 0x607A0020, 1) = 0",
+                   "DynamicPDO(0, 5, 0x305, 0, 2, 0x60400010, 1) = 0",
+                   "PDOTxType(0, 0x185, 255, 1) = 0", "PDOTxType(0, 0x285, 255, 1) = 0",
+                   "PDOEventTimer(0, 0x185, 1, 1) = 0", "PDOEventTimer(0, 0x285, 1, 1) = 0"} +
+             kHandlers + Calls{kStart}));
         EXPECT_EQ(sleeps(), (std::vector<std::uint32_t>{5}));
         EXPECT_TRUE(ready());
     }
@@ -71,32 +69,32 @@ TEST_F(DriveInitialisationTest, TypeOneAddsTheInterpolationPdoAndTheAcceleration
 {
     register_drive(1);
     EXPECT_EQ(Zephrel_InitMotor(0, 5, 20), ZEPHREL_OK);
-    EXPECT_EQ(traffic(), (Calls{"SDOReadData(0, 5, 0x6093, 1, out, out, 1) = 0",
-                                "SDOReadData(0, 5, 0x6093, 2, out, out, 1) = 0",
-                                "NMTChangeState(0, 5, 0x80, 1) = 0",
-                                "InstallPDO(0, 5, 0x185, 1, 1, 1) = 0",
-                                "DynamicPDO(0, 5, 0x185, 1, 1, 0x60640020, 1) = 0",
-                                "DynamicPDO(0, 5, 0x185, 1, 2, 0x60410010, 1) = 0",
-                                "DynamicPDO(0, 5, 0x185, 1, 3, 0x20010010, 1) = 0",
-                                "InstallPDO(0, 5, 0x285, 1, 2, 1) = 0",
-                                "DynamicPDO(0, 5, 0x285, 1, 1, 0x606C0020, 1) = 0",
-                                "DynamicPDO(0, 5, 0x285, 1, 2, 0x60770010, 1) = 0",
-                                "DynamicPDO(0, 5, 0x285, 1, 3, 0x202E0010, 1) = 0",
-                                "ChangeSYNCID(0, 5, 0x80, 1) = 0",
-                                "InstallPDO(0, 5, 0x305, 0, 2, 1) = 0",
-                                "DynamicPDO(0, 5, 0x305, 0, 1, 0x607A0020, 1) = 0",
-                                "DynamicPDO(0, 5, 0x305, 0, 2, 0x60400010, 1) = 0",
-                                "InstallPDO(0, 5, 0x205, 0, 1, 1) = 0",
-                                "DynamicPDO(0, 5, 0x205, 0, 1, 0x60C10120, 1) = 0",
-                                "DynamicPDO(0, 5, 0x205, 0, 2, 0x60400010, 1) = 0",
-                                "PDOTxType(0, 0x185, 255, 1) = 0",
-                                "PDOTxType(0, 0x285, 255, 1) = 0",
-                                "PDOEventTimer(0, 0x185, 20, 1) = 0",
-                                "PDOEventTimer(0, 0x285, 20, 1) = 0"} +
-                          kHandlers +
-                          Calls{"SDOWriteData(0, 5, 0x60C5, 0, 4, [C8 00 00 00], out, out, 1) = 0",
-                                "SDOWriteData(0, 5, 0x60C6, 0, 4, [C8 00 00 00], out, out, 1) = 0",
-                                kStart}));
+    EXPECT_EQ(traffic(),
+              (Calls{"SDOReadData(0, 5, 0x6093, 1, out, out, 1) = 0",
+                     "SDOReadData(0, 5, 0x6093, 2, out, out, 1) = 0",
+                     "NMTChangeState(0, 5, 0x80, 1) = 0",
+                     "InstallPDO(0, 5, 0x185, 1, 1, 1) = 0",
+                     "DynamicPDO(0, 5, 0x185, 1, 1, 0x60640020, 1) = 0",
+                     "DynamicPDO(0, 5, 0x185, 1, 2, 0x60410010, 1) = 0",
+                     "DynamicPDO(0, 5, 0x185, 1, 3, 0x20010010, 1) = 0",
+                     "InstallPDO(0, 5, 0x285, 1, 2, 1) = 0",
+                     "DynamicPDO(0, 5, 0x285, 1, 1, 0x606C0020, 1) = 0",
+                     "DynamicPDO(0, 5, 0x285, 1, 2, 0x60770010, 1) = 0",
+                     "DynamicPDO(0, 5, 0x285, 1, 3, 0x202E0010, 1) = 0",
+                     "ChangeSYNCID(0, 5, 0x80, 1) = 0",
+                     "InstallPDO(0, 5, 0x305, 0, 2, 1) = 0",
+                     "DynamicPDO(0, 5, 0x305, 0, 1, 0x607A0020, 1) = 0",
+                     "DynamicPDO(0, 5, 0x305, 0, 2, 0x60400010, 1) = 0",
+                     "InstallPDO(0, 5, 0x205, 0, 1, 1) = 0",
+                     "DynamicPDO(0, 5, 0x205, 0, 1, 0x60C10120, 1) = 0",
+                     "DynamicPDO(0, 5, 0x205, 0, 2, 0x60400010, 1) = 0",
+                     "PDOTxType(0, 0x185, 255, 1) = 0",
+                     "PDOTxType(0, 0x285, 255, 1) = 0",
+                     "PDOEventTimer(0, 0x185, 20, 1) = 0",
+                     "PDOEventTimer(0, 0x285, 20, 1) = 0"} +
+               kHandlers +
+               Calls{"SDOWriteData(0, 5, 0x60C5, 0, 4, [C8 00 00 00], out, out, 1) = 0",
+                     "SDOWriteData(0, 5, 0x60C6, 0, 4, [C8 00 00 00], out, out, 1) = 0", kStart}));
     EXPECT_EQ(sleeps(), (std::vector<std::uint32_t>{5}));
 }
 
@@ -104,38 +102,38 @@ TEST_F(DriveInitialisationTest, TypeThreeEndsWithItsPositionSetToZero)
 {
     register_drive(3);
     EXPECT_EQ(Zephrel_InitMotor(0, 5, 20), ZEPHREL_OK);
-    EXPECT_EQ(traffic(), (Calls{"SDOReadData(0, 5, 0x607F, 0, out, out, 1) = 0",
-                                "SDOReadData(0, 5, 0x6093, 1, out, out, 1) = 0",
-                                "SDOReadData(0, 5, 0x6093, 2, out, out, 1) = 0",
-                                "NMTChangeState(0, 5, 0x80, 1) = 0",
-                                "InstallPDO(0, 5, 0x185, 1, 1, 1) = 0",
-                                "DynamicPDO(0, 5, 0x185, 1, 1, 0x60640020, 1) = 0",
-                                "DynamicPDO(0, 5, 0x185, 1, 2, 0x60410010, 1) = 0",
-                                "DynamicPDO(0, 5, 0x185, 1, 3, 0x20010010, 1) = 0",
-                                "InstallPDO(0, 5, 0x285, 1, 2, 1) = 0",
-                                "DynamicPDO(0, 5, 0x285, 1, 1, 0x606C0020, 1) = 0",
-                                "DynamicPDO(0, 5, 0x285, 1, 2, 0x60770010, 1) = 0",
-                                "DynamicPDO(0, 5, 0x285, 1, 3, 0x202E0010, 1) = 0",
-                                "ChangeSYNCID(0, 5, 0x80, 1) = 0",
-                                "InstallPDO(0, 5, 0x305, 0, 2, 1) = 0",
-                                "DynamicPDO(0, 5, 0x305, 0, 1, 0x607A0020, 1) = 0",
-                                "DynamicPDO(0, 5, 0x305, 0, 2, 0x60400010, 1) = 0",
-                                "PDOTxType(0, 0x185, 255, 1) = 0",
-                                "PDOTxType(0, 0x285, 255, 1) = 0",
-                                "PDOEventTimer(0, 0x185, 20, 1) = 0",
-                                "PDOEventTimer(0, 0x285, 20, 1) = 0"} +
-                          kHandlers +
-                          Calls{"SDOWriteData(0, 5, 0x60C5, 0, 4, [C8 00 00 00], out, out, 1) = 0",
-                                "SDOWriteData(0, 5, 0x60C6, 0, 4, [C8 00 00 00], out, out, 1) = 0",
-                                kStart,
-                                "SDOWriteData(0, 5, 0x607C, 0, 4, [00 00 00 00], out, out, 1) = 0",
-                                "SDOWriteData(0, 5, 0x6060, 0, 1, [06], out, out, 1) = 0",
-                                "SDOWriteData(0, 5, 0x6098, 0, 1, [23], out, out, 1) = 0",
-                                "GetMultiPDOData_Fast(0, 1, 0x185, out, out) = 0",
-                                "SDOWriteData(0, 5, 0x6040, 0, 2, [06 00], out, out, 1) = 0",
-                                "SDOWriteData(0, 5, 0x6040, 0, 2, [07 00], out, out, 1) = 0",
-                                "SDOWriteData(0, 5, 0x6040, 0, 2, [0F 00], out, out, 1) = 0",
-                                "SDOWriteData(0, 5, 0x6040, 0, 2, [1F 00], out, out, 1) = 0"}));
+    EXPECT_EQ(traffic(),
+              (Calls{"SDOReadData(0, 5, 0x607F, 0, out, out, 1) = 0",
+                     "SDOReadData(0, 5, 0x6093, 1, out, out, 1) = 0",
+                     "SDOReadData(0, 5, 0x6093, 2, out, out, 1) = 0",
+                     "NMTChangeState(0, 5, 0x80, 1) = 0",
+                     "InstallPDO(0, 5, 0x185, 1, 1, 1) = 0",
+                     "DynamicPDO(0, 5, 0x185, 1, 1, 0x60640020, 1) = 0",
+                     "DynamicPDO(0, 5, 0x185, 1, 2, 0x60410010, 1) = 0",
+                     "DynamicPDO(0, 5, 0x185, 1, 3, 0x20010010, 1) = 0",
+                     "InstallPDO(0, 5, 0x285, 1, 2, 1) = 0",
+                     "DynamicPDO(0, 5, 0x285, 1, 1, 0x606C0020, 1) = 0",
+                     "DynamicPDO(0, 5, 0x285, 1, 2, 0x60770010, 1) = 0",
+                     "DynamicPDO(0, 5, 0x285, 1, 3, 0x202E0010, 1) = 0",
+                     "ChangeSYNCID(0, 5, 0x80, 1) = 0",
+                     "InstallPDO(0, 5, 0x305, 0, 2, 1) = 0",
+                     "DynamicPDO(0, 5, 0x305, 0, 1, 0x607A0020, 1) = 0",
+                     "DynamicPDO(0, 5, 0x305, 0, 2, 0x60400010, 1) = 0",
+                     "PDOTxType(0, 0x185, 255, 1) = 0",
+                     "PDOTxType(0, 0x285, 255, 1) = 0",
+                     "PDOEventTimer(0, 0x185, 20, 1) = 0",
+                     "PDOEventTimer(0, 0x285, 20, 1) = 0"} +
+               kHandlers +
+               Calls{"SDOWriteData(0, 5, 0x60C5, 0, 4, [C8 00 00 00], out, out, 1) = 0",
+                     "SDOWriteData(0, 5, 0x60C6, 0, 4, [C8 00 00 00], out, out, 1) = 0", kStart,
+                     "SDOWriteData(0, 5, 0x607C, 0, 4, [00 00 00 00], out, out, 1) = 0",
+                     "SDOWriteData(0, 5, 0x6060, 0, 1, [06], out, out, 1) = 0",
+                     "SDOWriteData(0, 5, 0x6098, 0, 1, [23], out, out, 1) = 0",
+                     "GetMultiPDOData_Fast(0, 1, 0x185, out, out) = 0",
+                     "SDOWriteData(0, 5, 0x6040, 0, 2, [06 00], out, out, 1) = 0",
+                     "SDOWriteData(0, 5, 0x6040, 0, 2, [07 00], out, out, 1) = 0",
+                     "SDOWriteData(0, 5, 0x6040, 0, 2, [0F 00], out, out, 1) = 0",
+                     "SDOWriteData(0, 5, 0x6040, 0, 2, [1F 00], out, out, 1) = 0"}));
     // 2 ms after the start, then the homing mode change.
     EXPECT_EQ(sleeps(), (std::vector<std::uint32_t>{2, 100}));
 }
@@ -292,7 +290,8 @@ TEST_F(DriveInitialisationTest, TypeOneFreesEveryListedReceivePdoWhenItsSetpoint
     add_drive(5, 1);  // installs 0x305 and 0x205
     EXPECT_EQ(Zephrel_InitMotor(0, 5, 10), ZEPHREL_OK);
     const Calls calls = traffic();
-    const auto install = std::find(calls.begin(), calls.end(), "InstallPDO(0, 5, 0x305, 0, 2, 1) = 27");
+    const auto install =
+        std::find(calls.begin(), calls.end(), "InstallPDO(0, 5, 0x305, 0, 2, 1) = 27");
     ASSERT_NE(install, calls.end());
     EXPECT_EQ(Calls(install, install + 10),
               (Calls{"InstallPDO(0, 5, 0x305, 0, 2, 1) = 27", "GetRxPDOID(0, 5, out, out, 1) = 0",
@@ -312,7 +311,8 @@ TEST_F(DriveInitialisationTest, TypeThreeFreesOnlyTheFirstListedReceivePdo)
     clear_calls();
     EXPECT_EQ(Zephrel_InitMotor(0, 5, 10), ZEPHREL_OK);
     const Calls calls = traffic();
-    const auto install = std::find(calls.begin(), calls.end(), "InstallPDO(0, 5, 0x305, 0, 2, 1) = 27");
+    const auto install =
+        std::find(calls.begin(), calls.end(), "InstallPDO(0, 5, 0x305, 0, 2, 1) = 27");
     ASSERT_NE(install, calls.end());
     EXPECT_EQ(Calls(install, install + 5),
               (Calls{"InstallPDO(0, 5, 0x305, 0, 2, 1) = 27", "GetRxPDOID(0, 5, out, out, 1) = 0",
@@ -326,7 +326,8 @@ TEST_F(DriveInitialisationTest, TypeThreeWithNothingListedInstallsAgainWithoutCl
     nimbrel().script("InstallPDO", 3, 27);  // the master lists no receive PDO for the node
     EXPECT_EQ(Zephrel_InitMotor(0, 5, 10), ZEPHREL_OK);
     const Calls calls = traffic();
-    const auto install = std::find(calls.begin(), calls.end(), "InstallPDO(0, 5, 0x305, 0, 2, 1) = 27");
+    const auto install =
+        std::find(calls.begin(), calls.end(), "InstallPDO(0, 5, 0x305, 0, 2, 1) = 27");
     ASSERT_NE(install, calls.end());
     EXPECT_EQ(Calls(install, install + 3),
               (Calls{"InstallPDO(0, 5, 0x305, 0, 2, 1) = 27", "GetRxPDOID(0, 5, out, out, 1) = 0",
@@ -339,7 +340,10 @@ TEST_F(DriveInitialisationTest, ReceivePdoCleanUpFailuresLeaveTheNodePreOperatio
         const char* operation;
         std::uint32_t call;
     } cases[] = {// The transmit PDOs take the first two removals and four installs.
-                 {"GetRxPDOID", 1}, {"PDOUseEntry", 2}, {"RemovePDO", 3}, {"InstallPDO", 6}};
+                 {"GetRxPDOID", 1},
+                 {"PDOUseEntry", 2},
+                 {"RemovePDO", 3},
+                 {"InstallPDO", 6}};
     for (const auto& row : cases) {
         SCOPED_TRACE(row.operation);
         TearDown();

@@ -23,7 +23,8 @@ TEST_F(DriveRegistrationTest, NodeAlreadyKnownToTheMasterIsRegisteredAndReported
     EXPECT_EQ(Zephrel_AddMotor(0, 5, 0, 0, 4), 10);
     nimbrel().script("AddNode", 3, 7);
     EXPECT_EQ(Zephrel_AddMotor(0, 6, 0, 0, 1), 7);
-    EXPECT_EQ(Zephrel_InitMotor(0, 6, 10), ZEPHREL_ERR_DRIVE_TYPE) << "a refused node stays unknown";
+    EXPECT_EQ(Zephrel_InitMotor(0, 6, 10), ZEPHREL_ERR_DRIVE_TYPE)
+        << "a refused node stays unknown";
     EXPECT_EQ(messages(), (std::vector<std::wstring>{L"InitMotor has no such case(255)"}));
     clear_calls();
     EXPECT_EQ(Zephrel_InitMotor(0, 5, 10), ZEPHREL_OK);
@@ -74,7 +75,8 @@ TEST_F(DriveRegistrationTest, CloseTakesEveryStepAndReportsOnlyTheRemoval)
     nimbrel().script("RemoveAndResetNode", 0, 35);
     EXPECT_EQ(Zephrel_CloseMotor(0, 6), 35);
     EXPECT_EQ(traffic().size(), 5u);
-    EXPECT_EQ(Zephrel_InitMotor(0, 6, 10), ZEPHREL_ERR_DRIVE_TYPE) << "whatever the master answered";
+    EXPECT_EQ(Zephrel_InitMotor(0, 6, 10), ZEPHREL_ERR_DRIVE_TYPE)
+        << "whatever the master answered";
 }
 
 TEST_F(DriveRegistrationTest, CloseStopsARunningInterpolationWorker)

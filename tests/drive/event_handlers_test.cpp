@@ -21,15 +21,16 @@ TEST_F(EventHandlersTest, BootUpReAddsWithTheLatestParametersAndInitialisesAgain
     ASSERT_TRUE(nimbrel().inject_boot_up(0, 5));
     const Calls calls = traffic();
     ASSERT_GT(calls.size(), 5u);
-    EXPECT_EQ(Calls(calls.begin(), calls.begin() + 5),
-              (Calls{"GetBootUpNodeAfterAdd(out, out) = 0", "RemoveNode(0, 5, 1) = 0",
-                     "AddNode(0, 5, 1, 21, 22, 1) = 0",
-                     "SDOReadData(0, 5, 0x6510, 16, out, out, 1) = 0",
-                     "NMTChangeState(0, 5, 0x80, 1) = 0"}));
+    EXPECT_EQ(
+        Calls(calls.begin(), calls.begin() + 5),
+        (Calls{"GetBootUpNodeAfterAdd(out, out) = 0", "RemoveNode(0, 5, 1) = 0",
+               "AddNode(0, 5, 1, 21, 22, 1) = 0", "SDOReadData(0, 5, 0x6510, 16, out, out, 1) = 0",
+               "NMTChangeState(0, 5, 0x80, 1) = 0"}));
     const auto times = nimbrel().call_times();
     EXPECT_EQ(times[2] - times[1], 10u);
     // With the event time of the last initialisation.
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "SendSYNCMsg(0, 0x80, 30, 0, 1) = 0"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "SendSYNCMsg(0, 0x80, 30, 0, 1) = 0"),
+              calls.end());
     EXPECT_EQ(calls.back(), "NMTChangeState(0, 5, 0x1, 1) = 0");
     EXPECT_EQ(test_platform::now() - start, 15u);
 }
@@ -118,7 +119,8 @@ TEST_F(EventHandlersTest, SyncGroupStopPutsEveryReadyDriveBackIntoProfilePositio
                                 "SDOWriteData(0, 3, 0x6060, 0, 1, [01], out, out, 1) = 0",
                                 "SDOWriteData(0, 5, 0x6060, 0, 1, [01], out, out, 1) = 0"}));
     EXPECT_EQ(sleeps(), (std::vector<std::uint32_t>{100, 100}));
-    EXPECT_EQ(test_platform::debug_lines(), (std::vector<std::wstring>{L"SYNCISR(): SYNC Stop!!\r\n"}));
+    EXPECT_EQ(test_platform::debug_lines(),
+              (std::vector<std::wstring>{L"SYNCISR(): SYNC Stop!!\r\n"}));
     EXPECT_EQ(frame::globals().sync_group_running.load(), 0);
     std::uint8_t mode = 0;
     ASSERT_EQ(Zephrel_MotorStatus(0, 5, &mode, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
@@ -148,8 +150,10 @@ TEST_F(EventHandlersTest, SyncGroupHandlerIsNotInstalledUnderMasterTypeOne)
     EXPECT_EQ(Zephrel_InitMotor(1, 5, 10), ZEPHREL_OK);
     const Calls calls = tolvane().calls();
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
-                            [](const std::string& call) { return call.rfind("Install", 0) == 0 &&
-                                                                 call.find("ISR") != std::string::npos; }),
+                            [](const std::string& call) {
+                                return call.rfind("Install", 0) == 0 &&
+                                       call.find("ISR") != std::string::npos;
+                            }),
               2);
     EXPECT_FALSE(tolvane().inject_sync_group_stop(1, 0));
 }

@@ -37,6 +37,18 @@ const std::set<std::string> kExportedFunctions = {
     "Zephrel_SDOWriteData",
     "Zephrel_Servo_Reset",
     "Zephrel_ResetAlarm",
+    "Zephrel_PP_MotionMove",
+    "Zephrel_PP_JOGMove",
+    "Zephrel_PP_SetVelocity",
+    "Zephrel_PV_MotionMove",
+    "Zephrel_PV_JOGMove",
+    "Zephrel_PT_MotionMove",
+    "Zephrel_HM_HomeMove",
+    "Zephrel_MotionStop",
+    "Zephrel_SYNCInitial",
+    "Zephrel_SYNCMove",
+    "Zephrel_SYNCMove_Ex",
+    "Zephrel_SYNCStop",
 };
 
 TEST(SharedLibrary, ExportsOnlyItsZephrelFunctions)

@@ -39,8 +39,8 @@ TEST_F(DriveAuxiliariesTest, KeypadRefusalsInTheirOrderWithoutTraffic)
         std::uint8_t node, group, number, length;
         std::uint16_t result;
     } cases[] = {
-        {0, 15, 255, 5, ZEPHREL_ERR_NODE_NUMBER}, {200, 0, 0, 0, ZEPHREL_ERR_NODE_NUMBER},
-        {5, 15, 255, 5, ZEPHREL_ERR_KEYPAD_GROUP}, {5, 14, 255, 5, ZEPHREL_ERR_KEYPAD_NUMBER},
+        {0, 15, 255, 5, ZEPHREL_ERR_NODE_NUMBER},   {200, 0, 0, 0, ZEPHREL_ERR_NODE_NUMBER},
+        {5, 15, 255, 5, ZEPHREL_ERR_KEYPAD_GROUP},  {5, 14, 255, 5, ZEPHREL_ERR_KEYPAD_NUMBER},
         {5, 14, 254, 5, ZEPHREL_ERR_KEYPAD_LENGTH},
     };
     for (const auto& row : cases) {
@@ -49,7 +49,8 @@ TEST_F(DriveAuxiliariesTest, KeypadRefusalsInTheirOrderWithoutTraffic)
         if (row.result != ZEPHREL_ERR_KEYPAD_LENGTH) {
             std::uint8_t length = 9;
             std::uint32_t value = 9;
-            EXPECT_EQ(Zephrel_GetKeypad(0, row.node, row.group, row.number, &length, &value), row.result);
+            EXPECT_EQ(Zephrel_GetKeypad(0, row.node, row.group, row.number, &length, &value),
+                      row.result);
             EXPECT_EQ(length, 0);
             EXPECT_EQ(value, 0u);
         }
@@ -70,7 +71,8 @@ TEST_F(DriveAuxiliariesTest, KeypadReadGivesTheReceivedBytesZeroExtended)
     EXPECT_EQ(length, 2);
     EXPECT_EQ(value, 0x820Fu);
 
-    for (const auto& [master, expected] : {std::pair<std::uint16_t, std::uint16_t>{35, 35}, {20, 119}}) {
+    for (const auto& [master, expected] :
+         {std::pair<std::uint16_t, std::uint16_t>{35, 35}, {20, 119}}) {
         nimbrel().script("SDOReadData", 0, master);
         EXPECT_EQ(Zephrel_GetKeypad(0, 5, 3, 6, &length, &value), expected);
         EXPECT_EQ(length, 0);
@@ -95,7 +97,8 @@ TEST_F(DriveAuxiliariesTest, RawUploadMapsFailuresWhileRawDownloadDoesNot)
     nimbrel().script("SDOReadData", 0, 35);
     EXPECT_EQ(Zephrel_SDOReadData(0, 5, 0x1000, 0, &length, data), 35);
     nimbrel().script("SDOWriteData", 0, 35);
-    EXPECT_EQ(Zephrel_SDOWriteData(0, 5, 0x5000, 0, 0, nullptr), 35) << "nothing to read at length 0";
+    EXPECT_EQ(Zephrel_SDOWriteData(0, 5, 0x5000, 0, 0, nullptr), 35)
+        << "nothing to read at length 0";
     EXPECT_EQ(traffic().size(), 6u);
 }
 
@@ -124,8 +127,8 @@ TEST_F(DriveAuxiliariesTest, TorqueLimitOffKeepsOnlyItsBitsAndTheHighBytes)
     nimbrel().set_object(0, 5, 0x2102, 0, {0x13, 0x01});
     nimbrel().set_object(0, 5, 0x2306, 0, {0x0F, 0x02});
     EXPECT_EQ(Zephrel_TorqueLimit(0, 5, 0), ZEPHREL_OK);
-    EXPECT_EQ(traffic(), (Calls{kSwitchOff, upload(0x2102), upload(0x2306), download(0x2102, "01 01"),
-                                download(0x2306, "03 02")}));
+    EXPECT_EQ(traffic(), (Calls{kSwitchOff, upload(0x2102), upload(0x2306),
+                                download(0x2102, "01 01"), download(0x2306, "03 02")}));
 }
 
 TEST_F(DriveAuxiliariesTest, TorqueLimitOnSetsTheSourceModeAndValue)
@@ -134,9 +137,9 @@ TEST_F(DriveAuxiliariesTest, TorqueLimitOnSetsTheSourceModeAndValue)
     nimbrel().set_object(0, 5, 0x2102, 0, {0x01, 0x01});
     nimbrel().set_object(0, 5, 0x2306, 0, {0x0F, 0x02});
     EXPECT_EQ(Zephrel_TorqueLimit(0, 5, 300), ZEPHREL_OK);
-    EXPECT_EQ(traffic(), (Calls{kSwitchOff, upload(0x2102), upload(0x2306), download(0x2102, "11 01"),
-                                download(0x2306, "0C 00"), download(0x2407, "04 00"),
-                                download(0x210C, "2C 01")}));
+    EXPECT_EQ(traffic(), (Calls{kSwitchOff, upload(0x2102), upload(0x2306),
+                                download(0x2102, "11 01"), download(0x2306, "0C 00"),
+                                download(0x2407, "04 00"), download(0x210C, "2C 01")}));
 }
 
 TEST_F(DriveAuxiliariesTest, TorqueLimitFailuresEndItWithTheirOwnCodes)
@@ -173,11 +176,11 @@ TEST_F(DriveAuxiliariesTest, ClearPulseHomesOnTheCurrentPositionWhateverTheStart
     nimbrel().script("SDOWriteData", 2, 0);
     nimbrel().script("SDOWriteData", 3, 0);
     EXPECT_EQ(Zephrel_ClearPulse(0, 5, -2), ZEPHREL_OK);
-    EXPECT_EQ(traffic(), (Calls{download(0x607C, "FE FF FF FF"), download(0x6060, "06"),
-                                download(0x6098, "23"),
-                                "GetMultiPDOData_Fast(0, 1, 0x185, out, out) = 0",
-                                download(0x6040, "06 00", 7), download(0x6040, "07 00", 7),
-                                download(0x6040, "0F 00", 7), download(0x6040, "1F 00", 7)}));
+    EXPECT_EQ(traffic(),
+              (Calls{download(0x607C, "FE FF FF FF"), download(0x6060, "06"),
+                     download(0x6098, "23"), "GetMultiPDOData_Fast(0, 1, 0x185, out, out) = 0",
+                     download(0x6040, "06 00", 7), download(0x6040, "07 00", 7),
+                     download(0x6040, "0F 00", 7), download(0x6040, "1F 00", 7)}));
     EXPECT_EQ(sleeps(), (std::vector<std::uint32_t>{100}));
     std::uint8_t mode = 0;
     ASSERT_EQ(Zephrel_MotorStatus(0, 5, &mode, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
@@ -190,8 +193,10 @@ TEST_F(DriveAuxiliariesTest, ClearPulseStopsAtAFailedDownload)
         std::uint32_t call;
         std::uint16_t master;
         std::uint16_t result;
-    } cases[] = {{1, 7, ZEPHREL_ERR_TARGET_POSITION}, {1, 35, 35},
-                 {2, 7, ZEPHREL_ERR_MODE_OF_OPERATION}, {3, 7, ZEPHREL_ERR_MODE_OF_OPERATION},
+    } cases[] = {{1, 7, ZEPHREL_ERR_TARGET_POSITION},
+                 {1, 35, 35},
+                 {2, 7, ZEPHREL_ERR_MODE_OF_OPERATION},
+                 {3, 7, ZEPHREL_ERR_MODE_OF_OPERATION},
                  {3, 35, 35}};
     for (const auto& row : cases) {
         SCOPED_TRACE(::testing::Message() << row.call << " answers " << row.master);

@@ -14,8 +14,8 @@ const std::string kStatusRead = "GetMultiPDOData_Fast(0, 1, 0x185, out, out) = 0
 
 std::string controlword(const char* bytes, std::uint16_t result = 0)
 {
-    return "SDOWriteData(0, 5, 0x6040, 0, 2, [" + std::string(bytes) + "], out, out, 1) = " +
-           std::to_string(result);
+    return "SDOWriteData(0, 5, 0x6040, 0, 2, [" + std::string(bytes) +
+           "], out, out, 1) = " + std::to_string(result);
 }
 
 TEST_F(DriveResetTest, SoftResetSwitchesADriveThatWasOnBackOn)
@@ -23,7 +23,8 @@ TEST_F(DriveResetTest, SoftResetSwitchesADriveThatWasOnBackOn)
     add_drive(5, 1);
     set_tx_pdo1(5, 0, 0x0237);
     EXPECT_EQ(Zephrel_Servo_Reset(0, 5, 0), ZEPHREL_OK);
-    EXPECT_EQ(traffic(), (Calls{kStatusRead, controlword("80 00"), kStatusRead, controlword("0F 00")}));
+    EXPECT_EQ(traffic(),
+              (Calls{kStatusRead, controlword("80 00"), kStatusRead, controlword("0F 00")}));
 
     clear_calls();
     set_tx_pdo1(5, 0, 0x0233);
@@ -37,7 +38,8 @@ TEST_F(DriveResetTest, SoftResetResultIsTheFaultResetWrite)
     set_tx_pdo1(5, 0, 0x0237);
     nimbrel().script("SDOWriteData", 1, 7);
     nimbrel().script("SDOWriteData", 2, 7);
-    EXPECT_EQ(Zephrel_Servo_Reset(0, 5, 0), ZEPHREL_ERR_CONTROLWORD) << "the switch-on is not looked at";
+    EXPECT_EQ(Zephrel_Servo_Reset(0, 5, 0), ZEPHREL_ERR_CONTROLWORD)
+        << "the switch-on is not looked at";
     nimbrel().script("SDOWriteData", 3, 35);
     EXPECT_EQ(Zephrel_Servo_Reset(0, 5, 0), 35);
 
@@ -45,7 +47,8 @@ TEST_F(DriveResetTest, SoftResetResultIsTheFaultResetWrite)
     clear_calls();
     nimbrel().script("GetMultiPDOData_Fast", 0, 7);
     EXPECT_EQ(Zephrel_Servo_Reset(0, 5, 0), ZEPHREL_OK);
-    EXPECT_EQ(traffic(), (Calls{"GetMultiPDOData_Fast(0, 1, 0x185, out, out) = 7", controlword("80 00")}));
+    EXPECT_EQ(traffic(),
+              (Calls{"GetMultiPDOData_Fast(0, 1, 0x185, out, out) = 7", controlword("80 00")}));
 }
 
 TEST_F(DriveResetTest, HardResetRestartsTheNodeAndInitialisesItWithTheSavedEventTime)
@@ -77,7 +80,8 @@ TEST_F(DriveResetTest, AlarmClearByDriveType)
         EXPECT_EQ(Zephrel_ResetAlarm(0, 5), ZEPHREL_OK) << drive_type;
         EXPECT_EQ(traffic(), (Calls{"SDOWriteData(0, 5, 0x2001, 0, 2, [00 00], out, out, 1) = 0"}));
     }
-    for (const auto& [master, expected] : {std::pair<std::uint16_t, std::uint16_t>{35, 35}, {7, 118}}) {
+    for (const auto& [master, expected] :
+         {std::pair<std::uint16_t, std::uint16_t>{35, 35}, {7, 118}}) {
         nimbrel().script("SDOWriteData", 0, master);
         EXPECT_EQ(Zephrel_ResetAlarm(0, 5), expected);
     }

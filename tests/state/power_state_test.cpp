@@ -8,15 +8,17 @@ using Calls = std::vector<std::string>;
 std::string controlword(std::uint16_t value, std::uint8_t node = 5)
 {
     char text[96];
-    std::snprintf(text, sizeof text, "SDOWriteData(0, %u, 0x6040, 0, 2, [%02X %02X], out, out, 1) = 0",
-                  node, value & 0xFF, value >> 8);
+    std::snprintf(text, sizeof text,
+                  "SDOWriteData(0, %u, 0x6040, 0, 2, [%02X %02X], out, out, 1) = 0", node,
+                  value & 0xFF, value >> 8);
     return text;
 }
 
 std::string status_read(std::uint8_t node = 5)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "GetMultiPDOData_Fast(0, 1, 0x%X, out, out) = 0", 0x180 + node);
+    std::snprintf(text, sizeof text, "GetMultiPDOData_Fast(0, 1, 0x%X, out, out) = 0",
+                  0x180 + node);
     return text;
 }
 
@@ -41,9 +43,12 @@ TEST_F(PowerStateTest, OperationEnabledNeedsTheFiveStateBits)
     const struct {
         std::uint16_t statusword;
         std::uint8_t on;
-    } cases[] = {{0x0237, 1}, {0x0233, 0} /* operation not enabled */,
-                 {0x0217, 0} /* quick stop active */, {0x023F, 1} /* fault bit not looked at */,
-                 {0x0077, 1} /* nor switch on disabled */, {0xFF00, 0}};
+    } cases[] = {{0x0237, 1},
+                 {0x0233, 0} /* operation not enabled */,
+                 {0x0217, 0} /* quick stop active */,
+                 {0x023F, 1} /* fault bit not looked at */,
+                 {0x0077, 1} /* nor switch on disabled */,
+                 {0xFF00, 0}};
     for (const auto& row : cases) {
         SCOPED_TRACE(row.statusword);
         set_tx_pdo1(5, 0, row.statusword);
@@ -79,8 +84,9 @@ TEST_F(PowerStateTest, ReadyNodeWithoutDriveTypeIsReportedAsNoSuchCase)
     std::uint8_t on = 9;
     EXPECT_EQ(Zephrel_IsServoON(0, 5, &on), ZEPHREL_ERR_DRIVE_TYPE);
     EXPECT_EQ(Zephrel_Servo_ON_OFF(0, 5, 1), ZEPHREL_ERR_DRIVE_TYPE);
-    EXPECT_EQ(messages(), (std::vector<std::wstring>{L"Zephrel_IsServoON has no such case(255)",
-                                                     L"Zephrel_Servo_ON_OFF has no such case(255)"}));
+    EXPECT_EQ(messages(),
+              (std::vector<std::wstring>{L"Zephrel_IsServoON has no such case(255)",
+                                         L"Zephrel_Servo_ON_OFF has no such case(255)"}));
     EXPECT_TRUE(traffic().empty());
     EXPECT_EQ(on, 9);
 }
@@ -139,8 +145,8 @@ TEST_F(PowerStateTest, DriveWhoseStateCannotBeReadIsLedThroughEveryStep)
     set_tx_pdo1(5, 0, 0x0237);
     nimbrel().script("GetMultiPDOData_Fast", 1, 7);
     EXPECT_EQ(Zephrel_Servo_ON_OFF(0, 5, 1), ZEPHREL_OK);
-    EXPECT_EQ(traffic(), (Calls{"GetMultiPDOData_Fast(0, 1, 0x185, out, out) = 7", controlword(0x0006),
-                                controlword(0x0007), controlword(0x000F)}));
+    EXPECT_EQ(traffic(), (Calls{"GetMultiPDOData_Fast(0, 1, 0x185, out, out) = 7",
+                                controlword(0x0006), controlword(0x0007), controlword(0x000F)}));
 }
 
 }  // namespace

@@ -25,8 +25,10 @@ const Readout kReadouts[] = {
          return Zephrel_MotorStatus(0, node, out ? mode : nullptr, nullptr, nullptr, nullptr,
                                     nullptr, nullptr);
      }},
-    {"ServoDOStatus", true, 30000, [](std::uint8_t node, std::uint32_t* out) { return Zephrel_ServoDOStatus(0, node, out); }},
-    {"GetServoAlarm", true, 124, [](std::uint8_t node, std::uint32_t* out) { return Zephrel_GetServoAlarm(0, node, out); }},
+    {"ServoDOStatus", true, 30000,
+     [](std::uint8_t node, std::uint32_t* out) { return Zephrel_ServoDOStatus(0, node, out); }},
+    {"GetServoAlarm", true, 124,
+     [](std::uint8_t node, std::uint32_t* out) { return Zephrel_GetServoAlarm(0, node, out); }},
     {"PP_CurrentPosition", true, 124,
      [](std::uint8_t node, std::uint32_t* out) {
          return Zephrel_PP_CurrentPosition(0, node, reinterpret_cast<std::int32_t*>(out));
@@ -35,7 +37,8 @@ const Readout kReadouts[] = {
      [](std::uint8_t node, std::uint32_t* out) {
          return Zephrel_PV_CurrentVelocity(0, node, reinterpret_cast<std::int32_t*>(out));
      }},
-    {"PT_CurrentTorque", true, 124, [](std::uint8_t node, std::uint32_t* out) { return Zephrel_PT_CurrentTorque(0, node, out); }},
+    {"PT_CurrentTorque", true, 124,
+     [](std::uint8_t node, std::uint32_t* out) { return Zephrel_PT_CurrentTorque(0, node, out); }},
 };
 
 constexpr std::uint32_t kMarker = 0xA5A5A5A5;
@@ -50,7 +53,10 @@ TEST_F(StatusReadoutsTest, RefusalsComeBeforeAnyTrafficAndClearWhereTheyShould)
         SCOPED_TRACE(readout.name);
         const std::uint32_t cleared = readout.clears_output ? 0 : kMarker;
         for (const auto& [node, expected] : {std::pair<std::uint8_t, std::uint16_t>{0, 125},
-                                             {128, 125}, {255, 125}, {6, 124}, {7, readout.unregistered}}) {
+                                             {128, 125},
+                                             {255, 125},
+                                             {6, 124},
+                                             {7, readout.unregistered}}) {
             std::uint32_t output = kMarker;
             EXPECT_EQ(readout.call(node, &output), expected) << int{node};
             EXPECT_EQ(output, cleared);
@@ -185,7 +191,8 @@ TEST_F(StatusReadoutsTest, AlarmOfAReadyNodeWithoutDriveTypeNamesTheType)
     std::uint32_t alarm = kMarker;
     EXPECT_EQ(Zephrel_GetServoAlarm(0, 5, &alarm), ZEPHREL_ERR_DRIVE_TYPE);
     EXPECT_EQ(alarm, 0u);
-    EXPECT_EQ(messages(), (std::vector<std::wstring>{L"Zephrel_GetServoAlarm has no such case(255)"}));
+    EXPECT_EQ(messages(),
+              (std::vector<std::wstring>{L"Zephrel_GetServoAlarm has no such case(255)"}));
 }
 
 }  // namespace

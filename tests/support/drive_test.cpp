@@ -2,17 +2,16 @@
 
 #include <algorithm>
 
-
 namespace zephrel::testing {
 
 namespace {
 
 std::vector<std::uint8_t> pdo_bytes(std::uint32_t first, std::uint16_t second, std::uint16_t third)
 {
-    return {static_cast<std::uint8_t>(first),        static_cast<std::uint8_t>(first >> 8),
-            static_cast<std::uint8_t>(first >> 16),  static_cast<std::uint8_t>(first >> 24),
-            static_cast<std::uint8_t>(second),       static_cast<std::uint8_t>(second >> 8),
-            static_cast<std::uint8_t>(third),        static_cast<std::uint8_t>(third >> 8)};
+    return {static_cast<std::uint8_t>(first),       static_cast<std::uint8_t>(first >> 8),
+            static_cast<std::uint8_t>(first >> 16), static_cast<std::uint8_t>(first >> 24),
+            static_cast<std::uint8_t>(second),      static_cast<std::uint8_t>(second >> 8),
+            static_cast<std::uint8_t>(third),       static_cast<std::uint8_t>(third >> 8)};
 }
 
 }  // namespace
@@ -67,7 +66,8 @@ void DriveTest::clear_calls()
 std::vector<std::uint32_t> DriveTest::sleeps() const
 {
     const auto all = test_platform::sleeps();
-    return {all.begin() + static_cast<std::ptrdiff_t>(std::min(sleeps_seen_, all.size())), all.end()};
+    return {all.begin() + static_cast<std::ptrdiff_t>(std::min(sleeps_seen_, all.size())),
+            all.end()};
 }
 
 std::vector<std::wstring> DriveTest::messages() const

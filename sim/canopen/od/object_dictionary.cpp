@@ -214,9 +214,7 @@ std::uint32_t ObjectDictionary::write(std::uint16_t index, std::uint8_t subindex
     if (const std::uint32_t refused = check_length(index, subindex, value.size()); refused != 0) {
         return refused;
     }
-    if (!contains(index, subindex)) {
-        add(index, subindex, ObjectSpec{DataType::Domain, Access::ReadWrite, false, 0}, {});
-    }
+    create_if_open(index, subindex, value.size());
     if (const auto check = find(index, subindex)->hooks.check_write) {
         if (const std::uint32_t refused = check(index, subindex, value); refused != 0) {
             return refused;
@@ -228,6 +226,25 @@ std::uint32_t ObjectDictionary::write(std::uint16_t index, std::uint8_t subindex
         after(index, subindex);
     }
     return 0;
+}
+
+bool ObjectDictionary::create_if_open(std::uint16_t index, std::uint8_t subindex,
+                                      std::size_t length)
+{
+    if (contains(index, subindex)) {
+        return true;
+    }
+    if (!open_) {
+        return false;
+    }
+    for (const DataType type :
+         {DataType::Unsigned8, DataType::Unsigned16, DataType::Unsigned32, DataType::Unsigned64}) {
+        if (fixed_size(type) == length) {
+            return add_number(index, subindex, type, Access::ReadWrite, 0, true);
+        }
+    }
+    return add(index, subindex, ObjectSpec{DataType::Domain, Access::ReadWrite, false, 0},
+               Bytes(length));
 }
 
 void ObjectDictionary::restore_power_on(std::uint16_t first, std::uint16_t last)

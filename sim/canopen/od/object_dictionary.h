@@ -94,10 +94,15 @@ public:
     // Gives the entries with an index from first to last their power-on values.
     void restore_power_on(std::uint16_t first, std::uint16_t last);
 
-    // An open dictionary creates a read-write domain for a download to a missing entry, the
-    // way a placeholder node keeps whatever it is sent.
+    // An open dictionary creates the entry that a download or a PDO mapping names when it is
+    // missing, the way a placeholder node keeps whatever it is sent: a read-write unsigned
+    // number that PDOs can map when the value has 1, 2, 4 or 8 bytes, else a domain. The
+    // first value's length fixes the entry's type.
     void set_open(bool open) { open_ = open; }
     bool open() const { return open_; }
+    // In an open dictionary, creates the missing entry for a value of `length` bytes; true
+    // when the entry exists afterwards.
+    bool create_if_open(std::uint16_t index, std::uint8_t subindex, std::size_t length);
 
 private:
     static constexpr std::uint32_t key(std::uint16_t index, std::uint8_t subindex)

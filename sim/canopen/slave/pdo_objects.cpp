@@ -68,7 +68,7 @@ std::uint32_t check_mapping_count(const ObjectDictionary& dictionary, PdoDirecti
     return bits <= kMaxPdoBits ? 0 : sdo_abort::kPdoTooLong;
 }
 
-std::uint32_t check_mapping_entry(const ObjectDictionary& dictionary, PdoDirection direction,
+std::uint32_t check_mapping_entry(ObjectDictionary& dictionary, PdoDirection direction,
                                   std::uint16_t number, const Bytes& value)
 {
     const bool in_use = pdo_valid(dictionary, direction, number) ||
@@ -79,7 +79,14 @@ std::uint32_t check_mapping_entry(const ObjectDictionary& dictionary, PdoDirecti
     }
     // A zero entry clears the slot; a nonzero one must name a mappable object.
     const std::uint32_t entry = u32_of(value);
-    return entry == 0 ? 0 : check_mapping(dictionary, entry, direction);
+    if (entry == 0) {
+        return 0;
+    }
+    const MappedObject mapped = decode_mapping(entry);
+    if (mapped.bits % 8 == 0) {
+        dictionary.create_if_open(mapped.index, mapped.subindex, mapped.bits / 8u);
+    }
+    return check_mapping(dictionary, entry, direction);
 }
 
 std::uint32_t default_cob_id(PdoDirection direction, std::uint16_t number, std::uint8_t node_id)

@@ -76,7 +76,14 @@ SlaveNode::SlaveNode(std::unique_ptr<can::CanTransport> transport, std::uint8_t 
 
 SlaveNode::~SlaveNode()
 {
-    transport_.reset();
+    std::unique_ptr<can::CanTransport> transport;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        powered_ = false;
+        transport = std::move(transport_);
+    }
+    // Waits for a frame being handled on the transport's thread; that one sends nothing more.
+    transport.reset();
 }
 
 void SlaveNode::add_standard_objects(const SlaveOptions& options)
@@ -137,6 +144,7 @@ void SlaveNode::flush()
     std::lock_guard<std::recursive_mutex> sending(send_mutex_);
     for (;;) {
         can::CanFrame frame;
+        can::CanTransport* transport = nullptr;
         {
             std::lock_guard<std::recursive_mutex> lock(mutex_);
             if (outbox_.empty() || transport_ == nullptr) {
@@ -144,8 +152,9 @@ void SlaveNode::flush()
             }
             frame = outbox_.front();
             outbox_.pop_front();
+            transport = transport_.get();
         }
-        transport_->send(frame);
+        transport->send(frame);
     }
 }
 

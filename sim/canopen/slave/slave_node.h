@@ -32,6 +32,8 @@
 // function may be called from any thread; the node serialises them. Object hooks and the NMT
 // listener run with the node's lock held and may call the node's functions; frames they
 // cause are sent after the outermost call returns, in the order they were produced.
+// Destroy a node only when no other thread calls it (remove it from its ticker first); a
+// frame that the transport is handing over meanwhile is waited for.
 //
 // Time is passed in (power_on, process); frames that need the time (an NMT start, a reset)
 // use the latest time the node was given.
@@ -71,9 +73,10 @@ struct SlaveOptions {
     std::uint16_t heartbeat_ms = 0;  // power-on value of 0x1017
     std::uint16_t receive_pdos = 4;   // 1 to 512
     std::uint16_t transmit_pdos = 4;  // 1 to 512
-    std::uint8_t error_history = 8;   // entries of 0x1003
-    // An open dictionary stores an SDO download to a missing object as a new read-write
-    // domain instead of refusing it: a placeholder node that keeps whatever it is sent.
+    std::uint8_t error_history = 8;   // entries of 0x1003, 1 to 254
+    // An open dictionary creates the missing objects that SDO downloads and PDO mappings
+    // name instead of refusing them (see ObjectDictionary::set_open): a placeholder node that
+    // keeps whatever it is sent. Uploads of missing objects are still refused.
     bool open_dictionary = false;
 };
 
@@ -173,8 +176,8 @@ private:
     NmtState state_ = NmtState::Initialising;
     SlaveTime now_{};
 
-    // Declared last, destroyed first (explicitly, before anything else): no frame reaches
-    // a node that is going away.
+    // Released first when the node is destroyed, so that no frame reaches a node that is
+    // going away.
     std::unique_ptr<can::CanTransport> transport_;
 };
 

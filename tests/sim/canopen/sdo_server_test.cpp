@@ -189,10 +189,25 @@ protected:
     }
 };
 
-TEST_F(OpenDictionaryTest, KeepsWhatADownloadToAMissingObjectCarries)
+TEST_F(OpenDictionaryTest, KeepsWhatADownloadOrAMappingNamesThatItLacks)
 {
     download(0x6040, 0, 0x000F, 2);
     EXPECT_EQ(exchange(upload_request(0x6040, 0)), (Frames{response(0x4B, 0x6040, 0, 0x000F)}));
+    EXPECT_EQ(download_result(0x6040, 0, 1, 4), 0x06070012u) << "the first value fixed the length";
+    download(0x2F00, 0, 0x00030201, 3);
+    EXPECT_EQ(node().get(0x2F00, 0), (Bytes{1, 2, 3}));
+
+    // Mapped objects, new (0x607A) and created by a download (0x6040), into a receive PDO.
+    download(0x1400, 1, 0x80000205, 4);
+    download(0x1600, 1, 0x607A0020, 4);
+    download(0x1600, 2, 0x60400010, 4);
+    EXPECT_EQ(download_result(0x1600, 3, 0x2F000018, 4), 0x06040041u) << "a domain cannot be mapped";
+    download(0x1600, 0, 2, 1);
+    download(0x1400, 1, 0x205, 4);
+    nmt(0x01);
+    bus_.inject("205#E80300000600");
+    EXPECT_EQ(node().get_number(0x607A, 0), 1000u);
+    EXPECT_EQ(node().get_number(0x6040, 0), 6u);
     // The objects it has keep their rules.
     EXPECT_EQ(download_result(0x1000, 0, 1, 4), 0x06010002u);
     EXPECT_EQ(exchange(upload_request(0x6041, 0)), (Frames{aborted(0x6041, 0, 0x06020000)}));

@@ -1,0 +1,26 @@
+#include "motion/motion_objects.h"
+
+#include "od/object_dictionary.h"
+
+namespace zephrel::motion {
+
+std::uint16_t download(std::uint8_t board, std::uint8_t node, const Download& item)
+{
+    const MotionObject& object = item.object;
+    const std::uint16_t result =
+        od::SDOWriteValue(board, node, object.index, object.subindex, object.length, item.value);
+    return od::map_failure(result, object.failure_code);
+}
+
+std::uint16_t download_in_order(std::uint8_t board, std::uint8_t node,
+                                std::initializer_list<Download> items)
+{
+    for (const Download& item : items) {
+        if (const std::uint16_t result = download(board, node, item)) {
+            return result;
+        }
+    }
+    return ZEPHREL_OK;
+}
+
+}  // namespace zephrel::motion

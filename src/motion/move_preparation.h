@@ -1,0 +1,43 @@
+// What every single-axis move does before it hands its set-point over: stop interpolated
+// motion, refuse drive types it has no sequence for, bring the drive into the move's mode of
+// operation and make sure its power stage is on. The three profile modes differ in how they
+// change the mode and switch on; the table of them is here.
+#pragma once
+
+#include <cstdint>
+
+namespace zephrel::motion {
+
+// Streams of the interpolation worker must not interleave with a move's traffic.
+void stop_interpolation();
+
+// Drive types 0 to 4 have a sequence in every move; for any other value this shows
+// "<move> has no such case(<drive type>)" and gives 30000, else 0.
+std::uint16_t check_drive_type(const wchar_t* move, std::uint16_t drive_type);
+
+enum class SwitchOn : std::uint8_t {
+    // Ask the drive first; switch on unless it reports Operation Enabled. A failed status
+    // read is not an answer of its own: the switch-on then decides.
+    UnlessReportedOn,
+    // As above, but a failed status read ends the move with its result.
+    UnlessReportedOnStrict,
+    // Leave the decision to the switch-on sequence, which asks the drive itself.
+    Always,
+};
+
+struct ModeEntry {
+    std::uint8_t mode;
+    // The mode change goes through a switched-off power stage.
+    bool power_off_for_mode_change;
+    SwitchOn switch_on;
+};
+
+constexpr ModeEntry kProfilePositionEntry{1, true, SwitchOn::UnlessReportedOn};
+constexpr ModeEntry kProfileVelocityEntry{3, false, SwitchOn::UnlessReportedOnStrict};
+constexpr ModeEntry kProfileTorqueEntry{4, true, SwitchOn::Always};
+
+// Changes the mode when the node mode cache holds another one, then switches on by the entry's
+// rule. Returns 0 or the result of the step that failed.
+std::uint16_t enter_mode(std::uint8_t board, std::uint8_t node, const ModeEntry& entry);
+
+}  // namespace zephrel::motion

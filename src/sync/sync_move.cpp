@@ -1,0 +1,205 @@
+// Synchronised moves: every axis gets its profile by SDO first, then its set-point in the
+// synchronous set-point receive PDO, so that all of them take their targets over at one SYNC.
+// The stop is such a move: a relative target of no distance at velocity 0, with the
+// accelerations and decelerations that the last move gave each list position.
+#include "drive/drive_types.h"
+#include "drive/pdo_layout.h"
+#include "frame/globals.h"
+#include "ip/ip_controller.h"
+#include "master/dispatch.h"
+#include "od/object_dictionary.h"
+#include "sync/axis_list.h"
+#include "state/power_state.h"
+#include "sync/set_point_pdo.h"
+#include "zephrel.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+
+namespace zephrel::sync {
+
+namespace {
+
+// Controlwords (0x6040): bit 4 new set-point, bit 5 change set immediately, bit 6 relative.
+constexpr std::uint16_t kChangeSetImmediately = 0x002F;  // new-set-point bit still clear
+constexpr std::uint16_t kNewAbsoluteSetPoint = 0x003F;
+constexpr std::uint16_t kNewRelativeSetPoint = 0x007F;
+constexpr std::uint16_t kQuickStop = 0x000B;
+
+constexpr std::uint16_t kProfileAcceleration = 0x6083;
+constexpr std::uint16_t kProfileDeceleration = 0x6084;
+constexpr std::uint16_t kProfileVelocity = 0x6081;
+
+struct MoveRequest {
+    std::uint8_t board;
+    std::uint8_t count;
+    const std::uint8_t* nodes;
+    const std::int32_t* targets;
+    const std::uint32_t* accelerations;
+    const std::uint32_t* velocities;
+    const std::uint32_t* decelerations;
+    bool absolute;
+};
+
+using AxisTable = std::array<std::atomic<std::uint32_t>, frame::kSyncAxisLimit>;
+
+// The profile of one axis, downloaded in this order.
+struct ProfileDownload {
+    std::uint16_t index;
+    const std::uint32_t* MoveRequest::*values;
+    AxisTable frame::Globals::*kept_for_stop;  // null: not kept
+    std::uint16_t failure_code;
+};
+
+constexpr ProfileDownload kProfileDownloads[] = {
+    {kProfileAcceleration, &MoveRequest::accelerations, &frame::Globals::sync_acceleration,
+     ZEPHREL_ERR_ACCELERATION},
+    {kProfileDeceleration, &MoveRequest::decelerations, &frame::Globals::sync_deceleration,
+     ZEPHREL_ERR_DECELERATION},
+    {kProfileVelocity, &MoveRequest::velocities, nullptr, ZEPHREL_ERR_VELOCITY},
+};
+
+struct MoveSequence {
+    std::array<std::uint16_t, 2> profile_controlwords;
+    std::size_t profile_controlword_count;
+    // Switching on ends with controlword 0x000F, which lowers the new-set-point bit again
+    // before the SYNC.
+    bool switch_on_after_set_point;
+    // A relative target of no distance does not stop a drive of type 4 by itself.
+    bool quick_stop_after_zero_relative;
+    // Drive type 4 takes its set-points over at the SYNC cycle its initialisation started.
+    bool release_with_one_sync;
+};
+
+constexpr MoveSequence kReleasedByOneSync = {{kChangeSetImmediately}, 1, true, false, true};
+constexpr MoveSequence kReleasedBySyncCycle = {
+    {state::kEnableOperation, kChangeSetImmediately}, 2, false, true, false};
+
+// By the drive type of the first listed axis; it decides for the whole list.
+constexpr const MoveSequence* kMoveByDriveType[drive::kHighestDriveType + 1] = {
+    &kReleasedByOneSync, &kReleasedByOneSync, &kReleasedByOneSync, &kReleasedByOneSync,
+    &kReleasedBySyncCycle,
+};
+
+std::uint16_t profile_pass(const MoveRequest& move, const MoveSequence& sequence)
+{
+    frame::Globals& globals = frame::globals();
+    for (std::uint8_t i = 0; i < move.count; ++i) {
+        const std::uint8_t node = move.nodes[i];
+        if (!frame::is_drive_node(node)) {
+            return ZEPHREL_ERR_NODE_NUMBER;
+        }
+        for (const ProfileDownload& download : kProfileDownloads) {
+            const std::uint32_t value = (move.*download.values)[i];
+            if (download.kept_for_stop != nullptr) {
+                (globals.*download.kept_for_stop)[i].store(value, std::memory_order_relaxed);
+            }
+            const std::uint16_t result =
+                od::SDOWriteValue(move.board, node, download.index, 0, 4, value);
+            if (result != ZEPHREL_OK) {
+                return od::map_failure(result, download.failure_code);
+            }
+        }
+        for (std::size_t k = 0; k < sequence.profile_controlword_count; ++k) {
+            if (const std::uint16_t result = od::WriteControlWord(
+                    move.board, node, sequence.profile_controlwords[k])) {
+                return result;
+            }
+        }
+    }
+    return ZEPHREL_OK;
+}
+
+std::uint16_t write_set_point_pdo(std::uint8_t board, std::uint8_t node, std::int32_t target,
+                                  std::uint16_t controlword)
+{
+    const SetPointPdo data = set_point_pdo(target, controlword);
+    return master::PDOWrite(board, drive::cob_id(drive::kSetpointRxPdoBase, node), 0, kSetPointPdoLength,
+                            data.data(), master::kBlock);
+}
+
+std::uint16_t set_point_pass(const MoveRequest& move, const MoveSequence& sequence)
+{
+    const std::uint16_t controlword = move.absolute ? kNewAbsoluteSetPoint : kNewRelativeSetPoint;
+    for (std::uint8_t i = 0; i < move.count; ++i) {
+        const std::uint8_t node = move.nodes[i];
+        const std::int32_t target = move.targets[i];
+        if (write_set_point_pdo(move.board, node, target, controlword) != ZEPHREL_OK) {
+            // The drive still gets the set-point, without its new target, and acts on it on
+            // reception instead of at the SYNC.
+            od::WriteControlWord(move.board, node, controlword);
+        }
+        if (sequence.quick_stop_after_zero_relative && target == 0 && !move.absolute) {
+            write_set_point_pdo(move.board, node, 0, kQuickStop);
+        }
+        if (sequence.switch_on_after_set_point) {
+            if (const std::uint16_t result = Zephrel_Servo_ON_OFF(move.board, node, 1)) {
+                return result;
+            }
+        }
+    }
+    return ZEPHREL_OK;
+}
+
+}  // namespace
+
+}  // namespace zephrel::sync
+
+using namespace zephrel;
+
+extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCMove(
+    uint8_t board, uint8_t count, const uint8_t* nodes, const int32_t* targets,
+    const uint32_t* accelerations, const uint32_t* velocities, const uint32_t* decelerations,
+    uint8_t absolute)
+{
+    // The first listed node decides the sequence even when the list is empty.
+    if (nodes == nullptr ||
+        !sync::axis_lists_usable(count, targets, accelerations, velocities, decelerations)) {
+        return ZEPHREL_ERR_BAD_ARGUMENT;
+    }
+    const std::uint16_t drive_type = frame::globals().drive_type.get(nodes[0]);
+    if (!drive::is_drive_type(drive_type)) {
+        drive::report_no_such_case(L"Zephrel_SYNCMove()", drive_type);
+        return ZEPHREL_ERR_DRIVE_TYPE;
+    }
+    if (ip::IsIPThreadRunning()) {
+        ip::StopIPThread();
+    }
+    const sync::MoveSequence& sequence = *sync::kMoveByDriveType[drive_type];
+    const sync::MoveRequest move{board,      count,         nodes,         targets,
+                                 accelerations, velocities, decelerations, absolute != 0};
+    if (const std::uint16_t result = sync::profile_pass(move, sequence)) {
+        return result;
+    }
+    if (const std::uint16_t result = sync::set_point_pass(move, sequence)) {
+        return result;
+    }
+    if (!sequence.release_with_one_sync) {
+        return ZEPHREL_OK;
+    }
+    return master::SendSYNCMsg(board, drive::kSyncCobId, sync::kSingleSyncPeriodMs,
+                               sync::kSingleSyncCount, master::kBlock);
+}
+
+extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCStop(uint8_t board, uint8_t count,
+                                                               const uint8_t* nodes)
+{
+    if (nodes == nullptr || !sync::axis_lists_usable(count)) {
+        return ZEPHREL_ERR_BAD_ARGUMENT;
+    }
+    if (ip::IsIPThreadRunning()) {
+        ip::StopIPThread();
+    }
+    frame::Globals& globals = frame::globals();
+    std::array<std::int32_t, frame::kSyncAxisLimit> targets{};
+    std::array<std::uint32_t, frame::kSyncAxisLimit> velocities{};
+    std::array<std::uint32_t, frame::kSyncAxisLimit> accelerations{};
+    std::array<std::uint32_t, frame::kSyncAxisLimit> decelerations{};
+    for (std::uint8_t i = 0; i < count; ++i) {
+        accelerations[i] = globals.sync_acceleration[i].load(std::memory_order_relaxed);
+        decelerations[i] = globals.sync_deceleration[i].load(std::memory_order_relaxed);
+    }
+    return Zephrel_SYNCMove(board, count, nodes, targets.data(), accelerations.data(),
+                            velocities.data(), decelerations.data(), 0);
+}

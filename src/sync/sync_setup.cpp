@@ -1,0 +1,116 @@
+// Preparing one drive for synchronised moves: profile position mode, its set-point receive PDO
+// taken over at a SYNC, its interpolation receive PDO taken over on reception.
+#include "drive/drive_types.h"
+#include "drive/pdo_layout.h"
+#include "frame/globals.h"
+#include "ip/ip_controller.h"
+#include "master/dispatch.h"
+#include "od/object_dictionary.h"
+#include "sync/set_point_pdo.h"
+#include "zephrel.h"
+
+#include <cstddef>
+#include <iterator>
+
+namespace zephrel::sync {
+
+namespace {
+
+// CiA 301 transmission types.
+constexpr std::uint8_t kSynchronous = 1;
+constexpr std::uint8_t kAsynchronous = 255;
+
+// NMT commands.
+constexpr std::uint8_t kEnterPreOperational = 0x80;
+constexpr std::uint8_t kStartRemoteNode = 0x01;
+
+enum class SetupStep {
+    EnterPreOperational,
+    ProfilePositionMode,  // written only when the node mode cache holds another mode
+    SetPointPdoSynchronous,
+    InterpolationPdoAsynchronous,
+    StartRemoteNode,
+    OneSync,  // its result does not matter: the PDO settings are already made
+};
+
+struct SetupSequence {
+    const SetupStep* steps;
+    std::size_t count;
+};
+
+constexpr SetupStep kReleasedBySync[] = {
+    SetupStep::ProfilePositionMode,
+    SetupStep::SetPointPdoSynchronous,
+    SetupStep::InterpolationPdoAsynchronous,
+    SetupStep::OneSync,
+};
+
+// Drive type 4 accepts PDO communication changes only outside NMT operational, and gets its SYNC
+// messages from the cycle its initialisation started.
+constexpr SetupStep kBracketedByNmt[] = {
+    SetupStep::EnterPreOperational,
+    SetupStep::ProfilePositionMode,
+    SetupStep::SetPointPdoSynchronous,
+    SetupStep::InterpolationPdoAsynchronous,
+    SetupStep::StartRemoteNode,
+};
+
+constexpr SetupSequence kSetupByDriveType[drive::kHighestDriveType + 1] = {
+    {kReleasedBySync, std::size(kReleasedBySync)},
+    {kReleasedBySync, std::size(kReleasedBySync)},
+    {kReleasedBySync, std::size(kReleasedBySync)},
+    {kReleasedBySync, std::size(kReleasedBySync)},
+    {kBracketedByNmt, std::size(kBracketedByNmt)},
+};
+
+std::uint16_t run_step(SetupStep step, std::uint8_t board, std::uint8_t node)
+{
+    switch (step) {
+    case SetupStep::EnterPreOperational:
+        return master::NMTChangeState(board, node, kEnterPreOperational, master::kBlock);
+    case SetupStep::ProfilePositionMode:
+        if (frame::globals().mode_cache.get(node) == od::kModeProfilePosition) {
+            return ZEPHREL_OK;
+        }
+        return od::SetOperationMode(board, node, od::kModeProfilePosition);
+    case SetupStep::SetPointPdoSynchronous:
+        return master::PDOTxType(board, drive::cob_id(drive::kSetpointRxPdoBase, node),
+                                 kSynchronous, master::kBlock);
+    case SetupStep::InterpolationPdoAsynchronous:
+        return master::PDOTxType(board, drive::cob_id(drive::kInterpolationRxPdoBase, node),
+                                 kAsynchronous, master::kBlock);
+    case SetupStep::StartRemoteNode:
+        return master::NMTChangeState(board, node, kStartRemoteNode, master::kBlock);
+    case SetupStep::OneSync:
+        master::SendSYNCMsg(board, drive::kSyncCobId, kSingleSyncPeriodMs, kSingleSyncCount,
+                            master::kBlock);
+        return ZEPHREL_OK;
+    }
+    return ZEPHREL_OK;
+}
+
+}  // namespace
+
+}  // namespace zephrel::sync
+
+using namespace zephrel;
+
+extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCInitial(uint8_t board, uint8_t node)
+{
+    const std::uint16_t drive_type = frame::globals().drive_type.get(node);
+    if (!drive::is_drive_type(drive_type)) {
+        drive::report_no_such_case(L"Zephrel_SYNCInitial()", drive_type);
+        return ZEPHREL_ERR_DRIVE_TYPE;
+    }
+    // The worker streams into the interpolation receive PDO whose behaviour changes here.
+    if (ip::IsIPThreadRunning()) {
+        ip::StopIPThread();
+    }
+    const sync::SetupSequence& sequence = sync::kSetupByDriveType[drive_type];
+    for (std::size_t i = 0; i < sequence.count; ++i) {
+        if (const std::uint16_t result = sync::run_step(sequence.steps[i], board, node)) {
+            return result;
+        }
+    }
+    return ZEPHREL_OK;
+}
