@@ -55,7 +55,9 @@ private:
     std::unique_ptr<can::VirtualCanBus> bus_;
     std::unique_ptr<canopen::master::MasterEngine> engine_;
     std::unique_ptr<can::CanTransport> injector_;  // the sender of delivered PDOs
-    canopen::SlaveTicker ticker_;
+    // Event timers of a few milliseconds are kept to the millisecond they are due at most 2 ms
+    // late; a finer tick costs the bus its pace when many nodes run.
+    canopen::SlaveTicker ticker_{std::chrono::milliseconds(2)};
     std::mutex nodes_mutex_;
     std::map<std::uint8_t, std::unique_ptr<canopen::SlaveNode>> nodes_;
 };

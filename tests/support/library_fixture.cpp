@@ -12,6 +12,9 @@ void LibraryTest::SetUp()
         sim->set_clock(&test_platform::now);
         // Events reach the library's handlers when a test injects them, at the moment it does.
         sim->raise_bus_events(false);
+        // The simulated nodes always answer, but under the sanitizers a bus busy with the
+        // nodes' cyclic PDOs may answer late; a late answer must not read as a silent node.
+        sim->configure("", 0, 10000);
     }
     frame::library_load();
 }

@@ -55,6 +55,7 @@ protected:
     }
     ~EngineOnVirtualBusTest() override
     {
+        listener.reset();  // before what its receiver writes to goes away
         ticker.stop();
         ticker.remove(*slave);
     }
