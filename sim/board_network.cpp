@@ -48,8 +48,11 @@ std::unique_ptr<BoardNetwork> BoardNetwork::create(std::uint8_t board, const Net
     }
     canopen::master::EngineSettings engine_settings;
     engine_settings.sdo_timeout = std::chrono::milliseconds(settings.sdo_timeout_ms);
+    engine_settings.timers = settings.timers;
     network->engine_ = std::make_unique<canopen::master::MasterEngine>(std::move(master_side), events, engine_settings);
-    network->ticker_.start();
+    if (settings.timers) {
+        network->ticker_.start();
+    }
     result = SIM_OK;
     return network;
 }

@@ -515,6 +515,11 @@ SIM_CONTROL(RaiseBusEvents)(int raise) -> void
     network().raise_bus_events(raise != 0);
 }
 
+SIM_CONTROL(RunTimers)(int run) -> void
+{
+    network().run_timers(run != 0);
+}
+
 SIM_CONTROL(Trace)(const char* path) -> void
 {
     NetworkSettings settings = network().settings();

@@ -19,6 +19,13 @@ void read_number(const char* name, std::uint32_t& value)
     }
 }
 
+void read_switch(const char* name, bool& value)
+{
+    if (const char* text = std::getenv(name); text != nullptr && *text != '\0') {
+        value = std::string(text) != "0";
+    }
+}
+
 }  // namespace
 
 NetworkSettings NetworkSettings::from_environment()
@@ -32,9 +39,8 @@ NetworkSettings NetworkSettings::from_environment()
     if (const char* trace = std::getenv("ZEPHREL_SIM_CAN_TRACE"); trace != nullptr) {
         settings.trace_path = trace;
     }
-    if (const char* events = std::getenv("ZEPHREL_SIM_BUS_EVENTS"); events != nullptr && *events != '\0') {
-        settings.bus_events = std::string(events) != "0";
-    }
+    read_switch("ZEPHREL_SIM_BUS_EVENTS", settings.bus_events);
+    read_switch("ZEPHREL_SIM_TIMERS", settings.timers);
     return settings;
 }
 

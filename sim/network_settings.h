@@ -17,14 +17,19 @@ struct NetworkSettings {
     // Whether the events that frames bring (boot-up, heartbeat lost, emergency, sync group
     // stopped) run the installed handlers; without, events come only from the Inject controls.
     bool bus_events = true;
+    // Whether the network's timers run on the real clock: the simulated nodes' heartbeats and
+    // event-timer transmit PDOs, the master's cyclic SYNC and heartbeat consumers (see
+    // EngineSettings::timers). Without, the network sends only what an operation or a frame
+    // asks for at once, so that a test's traffic does not depend on the machine's pace.
+    bool timers = true;
     // A candump log of every frame the master sends and receives, when not empty.
     std::string trace_path;
 
     bool is_virtual() const { return interface == kVirtual; }
 
     // ZEPHREL_SIM_CAN_INTERFACE, ZEPHREL_SIM_CAN_BITRATE, ZEPHREL_SIM_SDO_TIMEOUT_MS,
-    // ZEPHREL_SIM_BUS_EVENTS (0 turns them off), ZEPHREL_SIM_CAN_TRACE; an unset or unreadable variable keeps the
-    // default.
+    // ZEPHREL_SIM_BUS_EVENTS and ZEPHREL_SIM_TIMERS (0 turns them off),
+    // ZEPHREL_SIM_CAN_TRACE; an unset or unreadable variable keeps the default.
     static NetworkSettings from_environment();
 };
 

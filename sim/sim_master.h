@@ -87,6 +87,12 @@ extern "C" {
  * PREFIX##Sim_RaiseBusEvents: whether events that frames bring (a boot-up, a lost heartbeat, an
  *   emergency, a stopped sync group) run the installed handlers (1, the default) or are dropped
  *   (0), so that a test sees only the events it injects. Sim_Reset returns to the default.
+ * PREFIX##Sim_RunTimers: whether the networks set up from now on run their timers on the real
+ *   clock (1, the default) or not at all (0), so that a test's traffic does not depend on the
+ *   machine's pace. Without timers the simulated nodes send no heartbeats and no event-timer
+ *   transmit PDOs, only what frames ask of them (SDO answers, boot-up messages, the PDOs due at
+ *   a SYNC); SendSYNCMsg sends its first SYNC and no more; no heartbeat is missed. The sync
+ *   group keeps its period either way. Sim_Reset returns to the environment's setting.
  * PREFIX##Sim_SyncGroupCounts: the board's sync group: periods whose cycle went out, periods
  *   that found nothing queued (underruns), cycles still queued; 0 for a board without network.
  * PREFIX##Sim_Inject...: makes the event known to the Get... operation and runs the board's
@@ -116,6 +122,7 @@ extern "C" {
                                uint32_t sdo_timeout_ms);                                         \
     void PREFIX##Sim_Trace(const char* path);                                                   \
     void PREFIX##Sim_RaiseBusEvents(int raise);                                                  \
+    void PREFIX##Sim_RunTimers(int run);                                                     \
     int PREFIX##Sim_SyncGroupCounts(uint8_t board, uint32_t* cycles_sent, uint32_t* underruns,   \
                                     uint32_t* queued_cycles);
 

@@ -100,6 +100,12 @@ void SimNetwork::raise_bus_events(bool raise)
     settings_.bus_events = raise;
 }
 
+void SimNetwork::run_timers(bool run)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_.timers = run;
+}
+
 BoardNetwork* SimNetwork::network(u8 board, u16& result)
 {
     std::lock_guard<std::mutex> lock(mutex_);

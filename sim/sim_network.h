@@ -32,6 +32,8 @@ public:
     // Settings for the networks set up from now on; the SDO time-out also for the present ones.
     void configure(const NetworkSettings& settings);
     void raise_bus_events(bool raise);
+    // Whether the networks set up from now on run their timers on the real clock.
+    void run_timers(bool run);
     NetworkSettings settings();
 
     // Master operations (results as documented in sim_master.h).

@@ -240,6 +240,58 @@ TEST_F(SimulatedMasterTest, TheMastersFramesGoToTheTraceItIsGiven)
     EXPECT_NE(text.str().find(" vbus2 000#0103\n"), std::string::npos);
 }
 
+// How many lines of the trace hold a frame with this text ("vbus3 080#").
+std::size_t frames_in_trace(const std::string& path, const std::string& frame)
+{
+    std::ifstream file(path);
+    std::size_t count = 0;
+    for (std::string line; std::getline(file, line);) {
+        count += line.find(" " + frame) != std::string::npos ? 1 : 0;
+    }
+    return count;
+}
+
+TEST_F(SimulatedMasterTest, WithoutTimersTheNetworkSendsOnlyWhatAnOperationAsksFor)
+{
+    const struct {
+        bool timers;
+        std::uint8_t board;
+    } cases[] = {{false, 3}, {true, 4}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.timers);
+        const std::string path = ::testing::TempDir() + "timers_" + std::to_string(row.board) + ".log";
+        const std::string bus = "vbus" + std::to_string(row.board) + " ";
+        nimbrel().trace(path);
+        nimbrel().run_timers(row.timers);
+        ASSERT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_NIMBRELW, row.board, 0), ZEPHREL_OK);
+        ASSERT_EQ(master::AddNode(row.board, 3, 1, 0, 0, 1), 0);
+        // A heartbeat every 2 ms, a transmit PDO on a 2 ms event timer and a 2 ms cyclic SYNC.
+        ASSERT_EQ(master::NMTHeartbeat(row.board, 3, 2, 0, 1), 0);
+        ASSERT_EQ(master::InstallPDO(row.board, 3, 0x183, 1, 1, 1), 0);
+        ASSERT_EQ(master::DynamicPDO(row.board, 3, 0x183, 1, 1, 0x60410010, 1), 0);
+        ASSERT_EQ(master::PDOTxType(row.board, 0x183, 255, 1), 0);
+        ASSERT_EQ(master::PDOEventTimer(row.board, 0x183, 2, 1), 0);
+        ASSERT_EQ(master::NMTChangeState(row.board, 3, 0x01, 1), 0);
+        ASSERT_EQ(master::SendSYNCMsg(row.board, 0x80, 2, 0, 1), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_EQ(master::ShutdownMaster(row.board), 0);
+        nimbrel().trace("");
+
+        const std::size_t syncs = frames_in_trace(path, bus + "080#");
+        const std::size_t heartbeats = frames_in_trace(path, bus + "703#05");
+        const std::size_t pdos = frames_in_trace(path, bus + "183#");
+        if (row.timers) {
+            EXPECT_GE(syncs, 5u);
+            EXPECT_GE(heartbeats, 5u);
+            EXPECT_GE(pdos, 5u);
+        } else {
+            EXPECT_EQ(syncs, 1u) << "the first SYNC goes out at once";
+            EXPECT_EQ(heartbeats, 0u);
+            EXPECT_EQ(pdos, 0u);
+        }
+    }
+}
+
 TEST_F(SimulatedMasterTest, CallsAreStampedWithTheVirtualClock)
 {
     test_platform::set_now(1234);

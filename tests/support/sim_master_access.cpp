@@ -58,6 +58,11 @@ void SimMasterAccess::raise_bus_events(bool raise)
     as<void (*)(int)>(control("RaiseBusEvents"))(raise ? 1 : 0);
 }
 
+void SimMasterAccess::run_timers(bool run)
+{
+    as<void (*)(int)>(control("RunTimers"))(run ? 1 : 0);
+}
+
 void SimMasterAccess::trace(const std::string& path)
 {
     as<void (*)(const char*)>(control("Trace"))(path.c_str());

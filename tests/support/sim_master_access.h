@@ -17,6 +17,8 @@ public:
     void set_clock(std::uint32_t (*clock)());
     // Whether events that frames on the simulated bus bring run the installed handlers.
     void raise_bus_events(bool raise);
+    // Whether the networks set up from now on run their timers on the real clock.
+    void run_timers(bool run);
     // A candump log of the master's frames on the networks set up from now on ("" ends it).
     void trace(const std::string& path);
     // The simulated network of every board set up from now on.

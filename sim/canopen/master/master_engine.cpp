@@ -18,7 +18,12 @@ MasterEngine::MasterEngine(std::unique_ptr<can::CanTransport> transport, EventSi
                   [this](std::uint16_t cob_id) { return pdos_.mapped_length(cob_id).value_or(8); },
                   settings.sync_group_capacity)
 {
-    timer_ = std::make_unique<TimerThread>(std::vector<TimedTask*>{&sync_, &sync_group_, &nodes_});
+    std::vector<TimedTask*> timed{&sync_group_};
+    if (settings.timers) {
+        timed.push_back(&sync_);
+        timed.push_back(&nodes_);
+    }
+    timer_ = std::make_unique<TimerThread>(std::move(timed));
     transport_->set_receiver([this](const can::CanFrame& frame) { on_frame(frame); });
 }
 

@@ -24,6 +24,10 @@ namespace zephrel::sim::canopen::master {
 struct EngineSettings {
     std::chrono::milliseconds sdo_timeout{500};
     std::size_t sync_group_capacity = 64;  // cycles
+    // Whether the cyclic SYNC, the SYNCs of a burst after its first and the heartbeat
+    // consumers' time-outs run on the real clock. Without, SendSYNCMsg sends its first SYNC
+    // only and no heartbeat is missed. The sync group runs on the real clock either way.
+    bool timers = true;
 };
 
 // Results are the SIM_ codes of sim_master.h. Operations that address a node refuse one that
