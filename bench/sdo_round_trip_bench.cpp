@@ -43,7 +43,8 @@ void BM_ExpeditedUpload(benchmark::State& state)
             state.SkipWithError("upload failed");
         }
     }
-    state.counters["round_trips_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["round_trips_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_ExpeditedDownload(benchmark::State& state)
@@ -55,7 +56,8 @@ void BM_ExpeditedDownload(benchmark::State& state)
             state.SkipWithError("download failed");
         }
     }
-    state.counters["round_trips_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["round_trips_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_SegmentedUpload64Bytes(benchmark::State& state)
@@ -68,8 +70,10 @@ void BM_SegmentedUpload64Bytes(benchmark::State& state)
         }
     }
     // One initiate and ten segment exchanges per transfer.
-    state.counters["round_trips_per_s"] = benchmark::Counter(static_cast<double>(state.iterations() * 11), benchmark::Counter::kIsRate);
-    state.counters["transfers_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["round_trips_per_s"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * 11), benchmark::Counter::kIsRate);
+    state.counters["transfers_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_ExpeditedUpload)->UseRealTime();

@@ -25,7 +25,8 @@ public:
 
 double at(const std::vector<long long>& sorted, double share)
 {
-    const std::size_t index = std::min(sorted.size() - 1, static_cast<std::size_t>(share * static_cast<double>(sorted.size())));
+    const std::size_t index = std::min(
+        sorted.size() - 1, static_cast<std::size_t>(share * static_cast<double>(sorted.size())));
     return static_cast<double>(sorted[index]);
 }
 
@@ -66,14 +67,17 @@ int main(int argc, char** argv)
         return 1;
     }
     std::vector<long long> magnitudes(errors.size());
-    std::transform(errors.begin(), errors.end(), magnitudes.begin(), [](long long e) { return e < 0 ? -e : e; });
+    std::transform(errors.begin(), errors.end(), magnitudes.begin(),
+                   [](long long e) { return e < 0 ? -e : e; });
     std::sort(errors.begin(), errors.end());
     std::sort(magnitudes.begin(), magnitudes.end());
     const auto skipped = engine.sync_statistics().skipped;
-    std::printf("cyclic SYNC, nominal period 5000 us, %zu periods over %.1f s (%llu deadlines skipped)\n",
-                errors.size(), seconds, static_cast<unsigned long long>(skipped));
-    std::printf("period error [us]:   min %+.0f   median %+.0f   p99 %+.0f   max %+.0f\n", at(errors, 0.0),
-                at(errors, 0.5), at(errors, 0.99), static_cast<double>(errors.back()));
+    std::printf(
+        "cyclic SYNC, nominal period 5000 us, %zu periods over %.1f s (%llu deadlines skipped)\n",
+        errors.size(), seconds, static_cast<unsigned long long>(skipped));
+    std::printf("period error [us]:   min %+.0f   median %+.0f   p99 %+.0f   max %+.0f\n",
+                at(errors, 0.0), at(errors, 0.5), at(errors, 0.99),
+                static_cast<double>(errors.back()));
     std::printf("|period error| [us]: median %.0f   p99 %.0f   max %.0f\n", at(magnitudes, 0.5),
                 at(magnitudes, 0.99), static_cast<double>(magnitudes.back()));
     return 0;

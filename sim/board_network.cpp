@@ -24,9 +24,11 @@ constexpr auto kDeliveryWait = std::chrono::seconds(2);
 
 }  // namespace
 
-std::unique_ptr<BoardNetwork> BoardNetwork::create(std::uint8_t board, const NetworkSettings& settings,
+std::unique_ptr<BoardNetwork> BoardNetwork::create(std::uint8_t board,
+                                                   const NetworkSettings& settings,
                                                    canopen::master::EventSink& events,
-                                                   std::shared_ptr<can::FrameTrace> trace, std::uint16_t& result)
+                                                   std::shared_ptr<can::FrameTrace> trace,
+                                                   std::uint16_t& result)
 {
     std::unique_ptr<BoardNetwork> network(new BoardNetwork());
     std::unique_ptr<can::CanTransport> master_side;
@@ -43,13 +45,16 @@ std::unique_ptr<BoardNetwork> BoardNetwork::create(std::uint8_t board, const Net
         master_side = std::move(opened.transport);
     }
     if (trace != nullptr) {
-        const std::string name = settings.is_virtual() ? "vbus" + std::to_string(board) : settings.interface;
-        master_side = std::make_unique<can::TracingTransport>(std::move(master_side), std::move(trace), name);
+        const std::string name =
+            settings.is_virtual() ? "vbus" + std::to_string(board) : settings.interface;
+        master_side =
+            std::make_unique<can::TracingTransport>(std::move(master_side), std::move(trace), name);
     }
     canopen::master::EngineSettings engine_settings;
     engine_settings.sdo_timeout = std::chrono::milliseconds(settings.sdo_timeout_ms);
     engine_settings.timers = settings.timers;
-    network->engine_ = std::make_unique<canopen::master::MasterEngine>(std::move(master_side), events, engine_settings);
+    network->engine_ = std::make_unique<canopen::master::MasterEngine>(std::move(master_side),
+                                                                       events, engine_settings);
     if (settings.timers) {
         network->ticker_.start();
     }
@@ -104,7 +109,8 @@ void BoardNetwork::map_into_node(canopen::SlaveNode& node, std::uint16_t cob_id,
     node.edit([&](canopen::ObjectDictionary& dictionary) {
         for (std::uint16_t pdo = 0; pdo < kTransmitPdosLooked; ++pdo) {
             const auto configured = dictionary.get_number(kTransmitPdoCommunication + pdo, 1);
-            if (!configured || (*configured & kPdoInvalid) != 0 || (*configured & 0x7FF) != cob_id) {
+            if (!configured || (*configured & kPdoInvalid) != 0 ||
+                (*configured & 0x7FF) != cob_id) {
                 continue;
             }
             const std::uint16_t mapping = kTransmitPdoMapping + pdo;
@@ -116,7 +122,8 @@ void BoardNetwork::map_into_node(canopen::SlaveNode& node, std::uint16_t cob_id,
                 if (size == 0 || at + size > data.size()) {
                     break;
                 }
-                dictionary.set(static_cast<std::uint16_t>(mapped >> 16), static_cast<std::uint8_t>(mapped >> 8),
+                dictionary.set(static_cast<std::uint16_t>(mapped >> 16),
+                               static_cast<std::uint8_t>(mapped >> 8),
                                canopen::Bytes(data.begin() + static_cast<long>(at),
                                               data.begin() + static_cast<long>(at + size)));
                 at += size;
@@ -153,7 +160,8 @@ void BoardNetwork::deliver_pdo(std::uint16_t cob_id, const std::vector<std::uint
             stored = engine_->transmit_pdo(cob_id);
         }
         if (stored.length == frame.length &&
-            std::equal(frame.data.begin(), frame.data.begin() + frame.length, stored.data.begin())) {
+            std::equal(frame.data.begin(), frame.data.begin() + frame.length,
+                       stored.data.begin())) {
             return;
         }
     }

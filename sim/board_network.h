@@ -25,7 +25,8 @@ public:
     // under the interface's name (vbus<board> on the virtual bus).
     static std::unique_ptr<BoardNetwork> create(std::uint8_t board, const NetworkSettings& settings,
                                                 canopen::master::EventSink& events,
-                                                std::shared_ptr<can::FrameTrace> trace, std::uint16_t& result);
+                                                std::shared_ptr<can::FrameTrace> trace,
+                                                std::uint16_t& result);
     ~BoardNetwork();
     BoardNetwork(const BoardNetwork&) = delete;
     BoardNetwork& operator=(const BoardNetwork&) = delete;
@@ -50,7 +51,8 @@ public:
 
 private:
     BoardNetwork() = default;
-    void map_into_node(canopen::SlaveNode& node, std::uint16_t cob_id, const std::vector<std::uint8_t>& data);
+    void map_into_node(canopen::SlaveNode& node, std::uint16_t cob_id,
+                       const std::vector<std::uint8_t>& data);
 
     std::unique_ptr<can::VirtualCanBus> bus_;
     std::unique_ptr<canopen::master::MasterEngine> engine_;

@@ -17,7 +17,8 @@ namespace zephrel::sim {
 
 class EventDispatcher {
 public:
-    using Deliver = std::function<void(std::uint8_t board, const canopen::master::MasterEvent& event)>;
+    using Deliver =
+        std::function<void(std::uint8_t board, const canopen::master::MasterEvent& event)>;
 
     explicit EventDispatcher(Deliver deliver);
     // Events still queued are dropped; one under way is finished first.
@@ -44,8 +45,14 @@ private:
 // The sink one board's engine reports to.
 class BoardEvents : public canopen::master::EventSink {
 public:
-    BoardEvents(EventDispatcher& dispatcher, std::uint8_t board) : dispatcher_(dispatcher), board_(board) {}
-    void on_event(const canopen::master::MasterEvent& event) override { dispatcher_.post(board_, event); }
+    BoardEvents(EventDispatcher& dispatcher, std::uint8_t board)
+        : dispatcher_(dispatcher), board_(board)
+    {
+    }
+    void on_event(const canopen::master::MasterEvent& event) override
+    {
+        dispatcher_.post(board_, event);
+    }
 
 private:
     EventDispatcher& dispatcher_;

@@ -27,16 +27,16 @@ constexpr GenericObject kGenericObjects[] = {
     {0x6040, 0x00, DataType::Unsigned16, Access::ReadWrite, true, 0},   // controlword
     {0x6041, 0x00, DataType::Unsigned16, Access::ReadOnly, true, 0},    // statusword
     {0x6060, 0x00, DataType::Integer8, Access::ReadWrite, true, 0},     // modes of operation
-    {0x6061, 0x00, DataType::Integer8, Access::ReadOnly, true, 0},      // modes of operation display
+    {0x6061, 0x00, DataType::Integer8, Access::ReadOnly, true, 0},      // mode of operation display
     {0x6064, 0x00, DataType::Integer32, Access::ReadOnly, true, 0},     // position actual value
     {0x606C, 0x00, DataType::Integer32, Access::ReadOnly, true, 0},     // velocity actual value
     {0x6077, 0x00, DataType::Integer16, Access::ReadOnly, true, 0},     // torque actual value
     {0x607A, 0x00, DataType::Integer32, Access::ReadWrite, true, 0},    // target position
-    {0x607F, 0x00, DataType::Unsigned32, Access::ReadWrite, false, 3000000},  // max profile velocity
-    {0x6093, 0x01, DataType::Unsigned32, Access::ReadWrite, false, 1},  // position factor numerator
-    {0x6093, 0x02, DataType::Unsigned32, Access::ReadWrite, false, 1},  // position factor feed constant
+    {0x607F, 0x00, DataType::Unsigned32, Access::ReadWrite, false, 3000000},  // max velocity
+    {0x6093, 0x01, DataType::Unsigned32, Access::ReadWrite, false, 1},  // position factor
+    {0x6093, 0x02, DataType::Unsigned32, Access::ReadWrite, false, 1},  // feed constant
     {0x60C1, 0x01, DataType::Integer32, Access::ReadWrite, true, 0},    // interpolation data record
-    {0x6510, 0x10, DataType::Unsigned32, Access::ReadWrite, false, 0},  // drive data (manufacturer probe)
+    {0x6510, 0x10, DataType::Unsigned32, Access::ReadWrite, false, 0},  // drive data, probed
 };
 
 }  // namespace

@@ -115,9 +115,10 @@ SIM_OPERATION(NMTHeartbeat)(u8 board, u8 node, u16 producer_ms, u16 consumer_ms,
 SIM_OPERATION(SDOReadData)(u8 board, u8 node, u16 index, u8 subindex, u32* length, u8* data,
                            u8 block)
 {
-    return perform(
-        CallText("SDOReadData").dec(board).dec(node).hex(index).dec(subindex).out().out().dec(block),
-        [&] { return network().sdo_read(board, node, index, subindex, length, data); });
+    CallText call = CallText("SDOReadData").dec(board).dec(node).hex(index).dec(subindex);
+    call.out().out().dec(block);
+    return perform(call,
+                   [&] { return network().sdo_read(board, node, index, subindex, length, data); });
 }
 
 SIM_PLAIN(SDOReadFile)
@@ -145,9 +146,9 @@ SIM_PLAIN(SDOAbortTransmit)
 
 SIM_OPERATION(PDOWrite)(u8 board, u16 cob_id, u8 offset, u8 length, const u8* data, u8 block)
 {
-    return perform(
-        CallText("PDOWrite").dec(board).hex(cob_id).dec(offset).dec(length).bytes(data, length).dec(block),
-        [&] { return network().pdo_write(board, cob_id, offset, length, data); });
+    CallText call = CallText("PDOWrite").dec(board).hex(cob_id).dec(offset).dec(length);
+    call.bytes(data, length).dec(block);
+    return perform(call, [&] { return network().pdo_write(board, cob_id, offset, length, data); });
 }
 
 SIM_PLAIN(PDORemote)
@@ -187,7 +188,8 @@ SIM_OPERATION(GetMultiPDOData_Fast)(u8 board, u8 count, const u16* cob_ids, u8* 
 {
     CallText call = pdo_read_text("GetMultiPDOData_Fast", board, count, cob_ids);
     call.out().out();
-    return perform(call, [&] { return network().read_pdo_data(board, count, cob_ids, lengths, data); });
+    return perform(call,
+                   [&] { return network().read_pdo_data(board, count, cob_ids, lengths, data); });
 }
 #endif
 
@@ -201,9 +203,10 @@ SIM_PLAIN(GetTxPDOID)
 
 SIM_OPERATION(InstallPDO)(u8 board, u8 node, u16 cob_id, u8 direction, u8 pdo_number, u8 block)
 {
+    CallText call = CallText("InstallPDO").dec(board).dec(node).hex(cob_id).dec(direction);
+    call.dec(pdo_number).dec(block);
     return perform(
-        CallText("InstallPDO").dec(board).dec(node).hex(cob_id).dec(direction).dec(pdo_number).dec(block),
-        [&] { return network().install_pdo(board, node, cob_id, direction, pdo_number); });
+        call, [&] { return network().install_pdo(board, node, cob_id, direction, pdo_number); });
 }
 
 SIM_OPERATION(DynamicPDO)(u8 board, u8 node, u16 cob_id, u8 direction, u8 entry, u32 mapping,
@@ -476,7 +479,8 @@ SIM_CONTROL(InjectSyncGroupStop)(uint8_t board, uint8_t stop_state) -> int
     return network().inject(SimNetwork::Event::SyncGroupStop, board, 0, stop_state, nullptr);
 }
 
-SIM_CONTROL(Configure)(const char* interface_name, uint32_t bit_rate, uint32_t sdo_timeout_ms) -> void
+SIM_CONTROL(Configure)(const char* interface_name, uint32_t bit_rate, uint32_t sdo_timeout_ms)
+    -> void
 {
     NetworkSettings settings = network().settings();
     if (interface_name != nullptr && *interface_name != '\0') {

@@ -31,7 +31,8 @@ void read_switch(const char* name, bool& value)
 NetworkSettings NetworkSettings::from_environment()
 {
     NetworkSettings settings;
-    if (const char* interface = std::getenv("ZEPHREL_SIM_CAN_INTERFACE"); interface != nullptr && *interface != '\0') {
+    if (const char* interface = std::getenv("ZEPHREL_SIM_CAN_INTERFACE");
+        interface != nullptr && *interface != '\0') {
         settings.interface = interface;
     }
     read_number("ZEPHREL_SIM_CAN_BITRATE", settings.bit_rate);

@@ -11,7 +11,8 @@
  *   3   SIM_ERR_NODE_NOT_ADDED      the node was never added (or was removed)
  *   4   SIM_ERR_NO_EVENT            a Get... operation found no event to report
  *   10  SIM_ERR_NODE_ALREADY_ADDED  AddNode of a node that is already added (it stays added)
- *   20  SIM_ERR_SDO_NO_OBJECT       the node aborted the SDO transfer with 0x06020000: no such object
+ *   20  SIM_ERR_SDO_NO_OBJECT       the node aborted the SDO transfer with 0x06020000: no such
+ *                                   object
  *   21  SIM_ERR_SDO_NO_SUBINDEX     abort 0x06090011: the object has no such subindex
  *   22  SIM_ERR_SDO_WRITE_ONLY      abort 0x06010001: upload of a write-only object
  *   23  SIM_ERR_SDO_READ_ONLY       abort 0x06010002: download to a read-only object

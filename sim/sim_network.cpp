@@ -83,7 +83,8 @@ void SimNetwork::configure(const NetworkSettings& settings)
     settings_ = settings;
     for (auto& [number, board] : boards_) {
         if (board.network != nullptr) {
-            board.network->engine().set_sdo_timeout(std::chrono::milliseconds(settings.sdo_timeout_ms));
+            board.network->engine().set_sdo_timeout(
+                std::chrono::milliseconds(settings.sdo_timeout_ms));
         }
     }
 }
@@ -115,8 +116,9 @@ BoardNetwork* SimNetwork::network(u8 board, u16& result)
         if (!settings_.trace_path.empty() && trace_ == nullptr) {
             trace_ = std::make_shared<can::FrameTrace>(settings_.trace_path);
         }
-        entry.network = BoardNetwork::create(board, settings_, *entry.events,
-                                             settings_.trace_path.empty() ? nullptr : trace_, result);
+        entry.network =
+            BoardNetwork::create(board, settings_, *entry.events,
+                                 settings_.trace_path.empty() ? nullptr : trace_, result);
         if (entry.network == nullptr) {
             return nullptr;
         }
@@ -299,7 +301,8 @@ u16 SimNetwork::install_pdo(u8 board, u8 node, u16 cob_id, u8 direction, u8 pdo_
 {
     u16 result = SIM_OK;
     auto* engine = node_engine(board, node, result);
-    return engine != nullptr ? engine->install_pdo(node, cob_id, direction == 1, pdo_number) : result;
+    return engine != nullptr ? engine->install_pdo(node, cob_id, direction == 1, pdo_number)
+                             : result;
 }
 
 u16 SimNetwork::remove_pdo(u8 board, u8 node, u16 cob_id)
@@ -348,7 +351,8 @@ u16 SimNetwork::pdo_tx_type(u8 board, u16 cob_id, u8 transmission_type)
 {
     u16 result = SIM_OK;
     BoardNetwork* found = ready_network(board, result);
-    return found != nullptr ? found->engine().pdo_transmission_type(cob_id, transmission_type) : result;
+    return found != nullptr ? found->engine().pdo_transmission_type(cob_id, transmission_type)
+                            : result;
 }
 
 u16 SimNetwork::pdo_event_timer(u8 board, u16 cob_id, u16 milliseconds)
@@ -382,19 +386,22 @@ u16 SimNetwork::sync_group_clear(u8 board)
     return result;
 }
 
-u16 SimNetwork::sync_group_update(u8 board, u8 cycles, u8 per_cycle, const u16* cob_ids, const u8* records)
+u16 SimNetwork::sync_group_update(u8 board, u8 cycles, u8 per_cycle, const u16* cob_ids,
+                                  const u8* records)
 {
     u16 result = SIM_OK;
     BoardNetwork* found = ready_network(board, result);
-    return found != nullptr ? found->engine().sync_group_update(cycles, per_cycle, cob_ids, records) : result;
+    return found != nullptr ? found->engine().sync_group_update(cycles, per_cycle, cob_ids, records)
+                            : result;
 }
 
 u16 SimNetwork::sync_group_send(u8 board, u16 period_100us)
 {
     u16 result = SIM_OK;
     BoardNetwork* found = ready_network(board, result);
-    return found != nullptr ? found->engine().sync_group_start(std::chrono::microseconds(100) * period_100us)
-                            : result;
+    return found != nullptr
+               ? found->engine().sync_group_start(std::chrono::microseconds(100) * period_100us)
+               : result;
 }
 
 u16 SimNetwork::install_handler(u8 board, Event event, EventHandler handler)
@@ -512,7 +519,9 @@ u32 SimNetwork::get_object(u8 board, u8 node, u16 index, u8 subindex, u8* data, 
         return 0;
     }
     if (data != nullptr) {
-        std::copy(value->begin(), value->begin() + static_cast<long>(std::min<std::size_t>(size, value->size())), data);
+        std::copy(value->begin(),
+                  value->begin() + static_cast<long>(std::min<std::size_t>(size, value->size())),
+                  data);
     }
     return static_cast<u32>(value->size());
 }
@@ -530,7 +539,8 @@ EventHandler SimNetwork::record_event(Event event, u8 board, u8 node, u8 state, 
         std::memcpy(last.data.data(), data, last.data.size());
     }
     const auto found = boards_.find(board);
-    return found != boards_.end() ? found->second.handlers[static_cast<std::size_t>(event)] : nullptr;
+    return found != boards_.end() ? found->second.handlers[static_cast<std::size_t>(event)]
+                                  : nullptr;
 }
 
 void SimNetwork::deliver(u8 board, const MasterEvent& event)
@@ -541,7 +551,8 @@ void SimNetwork::deliver(u8 board, const MasterEvent& event)
             return;
         }
     }
-    const EventHandler handler = record_event(event_of(event.kind), board, event.node, event.state, event.data.data());
+    const EventHandler handler =
+        record_event(event_of(event.kind), board, event.node, event.state, event.data.data());
     if (handler != nullptr) {
         handler();
     }

@@ -21,7 +21,8 @@ using Calls = std::vector<std::string>;
 
 std::set<std::string> exported_names(const std::string& file)
 {
-    const std::string command = "nm -D --defined-only " + std::string(ZEPHREL_LIBRARY_DIR) + "/" + file;
+    const std::string command =
+        "nm -D --defined-only " + std::string(ZEPHREL_LIBRARY_DIR) + "/" + file;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     std::set<std::string> names;
     char line[512];
@@ -43,7 +44,8 @@ TEST(SimulatedMasterExports, EachVariantExportsItsLookUpOrderAndItsControls)
         std::set<std::string> operations;
         for (const auto& entry : master::kLookupOrder) {
             if (master::lookup_failure_code(variant, entry.operation) != 0) {
-                operations.insert(prefix + std::string(entry.name, entry.name + std::wcslen(entry.name)));
+                operations.insert(prefix +
+                                  std::string(entry.name, entry.name + std::wcslen(entry.name)));
             }
         }
         ASSERT_EQ(operations.size(), static_cast<std::size_t>(count));
@@ -52,8 +54,9 @@ TEST(SimulatedMasterExports, EachVariantExportsItsLookUpOrderAndItsControls)
             if (name.rfind(prefix, 0) == 0) {
                 found_operations.insert(name);
             } else {
-                EXPECT_EQ(name.rfind(std::string(prefix).replace(std::string(prefix).size() - 1, 1, "Sim_"), 0), 0u)
-                    << file << " exports " << name;
+                const std::string controls =
+                    std::string(prefix).replace(std::string(prefix).size() - 1, 1, "Sim_");
+                EXPECT_EQ(name.rfind(controls, 0), 0u) << file << " exports " << name;
             }
         }
         EXPECT_EQ(found_operations, operations) << file;
@@ -109,8 +112,8 @@ TEST_F(SimulatedMasterTest, ScriptsAnswerOnTheirCallOrAlways)
     // A scripted 0 makes even a call the master would refuse succeed.
     EXPECT_EQ(master::RemoveNode(0, 99, 1), 0);
     EXPECT_EQ(traffic(), (Calls{"AddNode(0, 4, 1, 0, 0, 1) = 0", "NMTHeartbeat(0, 4, 0, 0, 1) = 0",
-                                "NMTHeartbeat(0, 4, 0, 0, 1) = 35", "NMTHeartbeat(0, 4, 0, 0, 1) = 0",
-                                "RemoveNode(0, 99, 1) = 0"}));
+                                "NMTHeartbeat(0, 4, 0, 0, 1) = 35",
+                                "NMTHeartbeat(0, 4, 0, 0, 1) = 0", "RemoveNode(0, 99, 1) = 0"}));
 }
 
 TEST_F(SimulatedMasterTest, RestartedScriptsAreForgottenAndCountFromTheNextCall)
@@ -213,7 +216,8 @@ TEST_F(SimulatedMasterTest, TheSyncGroupSendsEachQueuedCycleAndCountsUnderruns)
     const std::uint8_t records[16] = {0x10, 0, 0, 0, 0x0F, 0, 0, 0, 0x20, 0, 0, 0, 0x0F, 0, 0, 0};
     ASSERT_EQ(master::SyncGroupCycUpdata(0, 2, 1, cob_ids, records, 1), 0);
     const std::vector<std::uint8_t> too_many(8 * 100, 0);
-    EXPECT_EQ(master::SyncGroupCycUpdata(0, 100, 1, cob_ids, too_many.data(), 1), 32) << "taken whole or not at all";
+    EXPECT_EQ(master::SyncGroupCycUpdata(0, 100, 1, cob_ids, too_many.data(), 1), 32)
+        << "taken whole or not at all";
     ASSERT_EQ(master::SyncGroupCycSend(0, 0, 10, 1), 0);
     EXPECT_TRUE(eventually([&] { return nimbrel().sync_group_counts(0).underruns >= 1; }));
     EXPECT_EQ(master::SyncGroupClear(0, 1), 0);
@@ -236,7 +240,8 @@ TEST_F(SimulatedMasterTest, TheMastersFramesGoToTheTraceItIsGiven)
     std::stringstream text;
     text << file.rdbuf();
     EXPECT_NE(text.str().find(" vbus2 703#00\n"), std::string::npos) << text.str();  // its boot-up
-    EXPECT_NE(text.str().find(" vbus2 603#4000100000000000\n"), std::string::npos);  // the presence check
+    EXPECT_NE(text.str().find(" vbus2 603#4000100000000000\n"),
+              std::string::npos);  // the presence check
     EXPECT_NE(text.str().find(" vbus2 000#0103\n"), std::string::npos);
 }
 
@@ -259,7 +264,8 @@ TEST_F(SimulatedMasterTest, WithoutTimersTheNetworkSendsOnlyWhatAnOperationAsksF
     } cases[] = {{false, 3}, {true, 4}};
     for (const auto& row : cases) {
         SCOPED_TRACE(row.timers);
-        const std::string path = ::testing::TempDir() + "timers_" + std::to_string(row.board) + ".log";
+        const std::string path =
+            ::testing::TempDir() + "timers_" + std::to_string(row.board) + ".log";
         const std::string bus = "vbus" + std::to_string(row.board) + " ";
         nimbrel().trace(path);
         nimbrel().run_timers(row.timers);

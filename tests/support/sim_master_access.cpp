@@ -71,15 +71,15 @@ void SimMasterAccess::trace(const std::string& path)
 void SimMasterAccess::configure(const std::string& interface_name, std::uint32_t bit_rate,
                                 std::uint32_t sdo_timeout_ms)
 {
-    as<void (*)(const char*, std::uint32_t, std::uint32_t)>(control("Configure"))(interface_name.c_str(), bit_rate,
-                                                                                sdo_timeout_ms);
+    as<void (*)(const char*, std::uint32_t, std::uint32_t)>(control("Configure"))(
+        interface_name.c_str(), bit_rate, sdo_timeout_ms);
 }
 
 SimMasterAccess::SyncGroupCounts SimMasterAccess::sync_group_counts(std::uint8_t board) const
 {
     SyncGroupCounts counts;
-    as<int (*)(std::uint8_t, std::uint32_t*, std::uint32_t*, std::uint32_t*)>(control("SyncGroupCounts"))(
-        board, &counts.cycles_sent, &counts.underruns, &counts.queued);
+    as<int (*)(std::uint8_t, std::uint32_t*, std::uint32_t*, std::uint32_t*)>(
+        control("SyncGroupCounts"))(board, &counts.cycles_sent, &counts.underruns, &counts.queued);
     return counts;
 }
 
@@ -91,7 +91,8 @@ void SimMasterAccess::set_clock(std::uint32_t (*clock)())
 std::vector<std::string> SimMasterAccess::calls() const
 {
     const auto count = as<std::uint32_t (*)()>(control("CallCount"))();
-    const auto text = as<std::uint32_t (*)(std::uint32_t, char*, std::uint32_t)>(control("CallText"));
+    const auto text =
+        as<std::uint32_t (*)(std::uint32_t, char*, std::uint32_t)>(control("CallText"));
     std::vector<std::string> calls;
     for (std::uint32_t i = 0; i < count; ++i) {
         std::string call(text(i, nullptr, 0), '\0');
@@ -131,8 +132,8 @@ void SimMasterAccess::restart_scripts()
 void SimMasterAccess::set_tx_pdo(std::uint8_t board, std::uint16_t cob_id,
                                  const std::vector<std::uint8_t>& data)
 {
-    as<void (*)(std::uint8_t, std::uint16_t, const std::uint8_t*, std::uint8_t)>(control("SetTxPdo"))(
-        board, cob_id, data.data(), static_cast<std::uint8_t>(data.size()));
+    as<void (*)(std::uint8_t, std::uint16_t, const std::uint8_t*, std::uint8_t)>(
+        control("SetTxPdo"))(board, cob_id, data.data(), static_cast<std::uint8_t>(data.size()));
 }
 
 void SimMasterAccess::set_object(std::uint8_t board, std::uint8_t node, std::uint16_t index,
@@ -178,7 +179,7 @@ bool SimMasterAccess::inject_emergency(std::uint8_t board, std::uint8_t node,
 bool SimMasterAccess::inject_sync_group_stop(std::uint8_t board, std::uint8_t stop_state)
 {
     return as<int (*)(std::uint8_t, std::uint8_t)>(control("InjectSyncGroupStop"))(board,
-                                                                                    stop_state) != 0;
+                                                                                   stop_state) != 0;
 }
 
 }  // namespace zephrel::testing

@@ -22,7 +22,8 @@ public:
     // A candump log of the master's frames on the networks set up from now on ("" ends it).
     void trace(const std::string& path);
     // The simulated network of every board set up from now on.
-    void configure(const std::string& interface_name, std::uint32_t bit_rate, std::uint32_t sdo_timeout_ms);
+    void configure(const std::string& interface_name, std::uint32_t bit_rate,
+                   std::uint32_t sdo_timeout_ms);
     struct SyncGroupCounts {
         std::uint32_t cycles_sent = 0;
         std::uint32_t underruns = 0;
@@ -40,7 +41,8 @@ public:
     // Forgets every script; k-th calls of scripts made from here on count from here.
     void restart_scripts();
 
-    void set_tx_pdo(std::uint8_t board, std::uint16_t cob_id, const std::vector<std::uint8_t>& data);
+    void set_tx_pdo(std::uint8_t board, std::uint16_t cob_id,
+                    const std::vector<std::uint8_t>& data);
     void set_object(std::uint8_t board, std::uint8_t node, std::uint16_t index,
                     std::uint8_t subindex, const std::vector<std::uint8_t>& data);
     std::vector<std::uint8_t> object(std::uint8_t board, std::uint8_t node, std::uint16_t index,
@@ -48,7 +50,8 @@ public:
 
     bool inject_boot_up(std::uint8_t board, std::uint8_t node);
     bool inject_nmt_error(std::uint8_t board, std::uint8_t node, std::uint8_t state);
-    bool inject_emergency(std::uint8_t board, std::uint8_t node, const std::vector<std::uint8_t>& data);
+    bool inject_emergency(std::uint8_t board, std::uint8_t node,
+                          const std::vector<std::uint8_t>& data);
     bool inject_sync_group_stop(std::uint8_t board, std::uint8_t stop_state);
 
 private:

@@ -41,9 +41,15 @@ inline Service classify(std::uint16_t cob_id, std::uint16_t sync_cob_id, std::ui
 }
 
 // The communication and mapping objects of PDO `number` (from 1), CiA 301 7.5.2.35 to 7.5.2.38.
-constexpr std::uint16_t receive_pdo_communication(std::uint8_t number) { return 0x1400 + number - 1; }
+constexpr std::uint16_t receive_pdo_communication(std::uint8_t number)
+{
+    return 0x1400 + number - 1;
+}
 constexpr std::uint16_t receive_pdo_mapping(std::uint8_t number) { return 0x1600 + number - 1; }
-constexpr std::uint16_t transmit_pdo_communication(std::uint8_t number) { return 0x1800 + number - 1; }
+constexpr std::uint16_t transmit_pdo_communication(std::uint8_t number)
+{
+    return 0x1800 + number - 1;
+}
 constexpr std::uint16_t transmit_pdo_mapping(std::uint8_t number) { return 0x1A00 + number - 1; }
 
 constexpr std::uint16_t kSyncCobIdObject = 0x1005;

@@ -39,7 +39,9 @@ void MasterEngine::on_frame(const can::CanFrame& frame)
     std::uint8_t node = 0;
     switch (classify(frame.id, sync_.cob_id(), node)) {
     case Service::SdoResponse: sdo_.on_response(node, frame); break;
-    case Service::Heartbeat: nodes_.on_heartbeat(node, frame, std::chrono::steady_clock::now()); break;
+    case Service::Heartbeat:
+        nodes_.on_heartbeat(node, frame, std::chrono::steady_clock::now());
+        break;
     case Service::Emergency: {
         MasterEvent event;
         event.kind = MasterEvent::Kind::Emergency;
@@ -56,15 +58,17 @@ void MasterEngine::on_frame(const can::CanFrame& frame)
     }
 }
 
-std::uint16_t MasterEngine::heartbeat(std::uint8_t node, std::uint16_t producer_ms, std::uint16_t consumer_ms)
+std::uint16_t MasterEngine::heartbeat(std::uint8_t node, std::uint16_t producer_ms,
+                                      std::uint16_t consumer_ms)
 {
-    const std::uint16_t result = nodes_.heartbeat(node, producer_ms, consumer_ms, std::chrono::steady_clock::now());
+    const std::uint16_t result =
+        nodes_.heartbeat(node, producer_ms, consumer_ms, std::chrono::steady_clock::now());
     timer_->wake();
     return result;
 }
 
-std::uint16_t MasterEngine::sdo_upload(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
-                                       std::vector<std::uint8_t>& data)
+std::uint16_t MasterEngine::sdo_upload(std::uint8_t node, std::uint16_t index,
+                                       std::uint8_t subindex, std::vector<std::uint8_t>& data)
 {
     if (!nodes_.is_added(node)) {
         return node >= 1 && node <= 127 ? SIM_ERR_NODE_NOT_ADDED : SIM_ERR_ARGUMENT;
@@ -76,8 +80,8 @@ SdoOutcome MasterEngine::sdo_download(std::uint8_t node, std::uint16_t index, st
                                       const std::uint8_t* data, std::size_t length)
 {
     if (!nodes_.is_added(node)) {
-        return SdoOutcome{static_cast<std::uint16_t>(node >= 1 && node <= 127 ? SIM_ERR_NODE_NOT_ADDED
-                                                                               : SIM_ERR_ARGUMENT),
+        return SdoOutcome{static_cast<std::uint16_t>(
+                              node >= 1 && node <= 127 ? SIM_ERR_NODE_NOT_ADDED : SIM_ERR_ARGUMENT),
                           0};
     }
     return sdo_.download(node, index, subindex, data, length);
@@ -100,8 +104,8 @@ std::uint16_t MasterEngine::remove_pdo(std::uint8_t node, std::uint16_t cob_id)
     return pdos_.remove(node, cob_id);
 }
 
-std::uint16_t MasterEngine::map_pdo_entry(std::uint8_t node, std::uint16_t cob_id, std::uint8_t entry,
-                                          std::uint32_t mapping)
+std::uint16_t MasterEngine::map_pdo_entry(std::uint8_t node, std::uint16_t cob_id,
+                                          std::uint8_t entry, std::uint32_t mapping)
 {
     if (!nodes_.is_added(node)) {
         return node >= 1 && node <= 127 ? SIM_ERR_NODE_NOT_ADDED : SIM_ERR_ARGUMENT;
@@ -109,7 +113,8 @@ std::uint16_t MasterEngine::map_pdo_entry(std::uint8_t node, std::uint16_t cob_i
     return pdos_.map_entry(node, cob_id, entry, mapping);
 }
 
-std::uint16_t MasterEngine::receive_pdo_ids(std::uint8_t node, std::vector<std::uint16_t>& cob_ids) const
+std::uint16_t MasterEngine::receive_pdo_ids(std::uint8_t node,
+                                            std::vector<std::uint16_t>& cob_ids) const
 {
     if (!nodes_.is_added(node)) {
         return node >= 1 && node <= 127 ? SIM_ERR_NODE_NOT_ADDED : SIM_ERR_ARGUMENT;
@@ -121,14 +126,16 @@ std::uint16_t MasterEngine::receive_pdo_ids(std::uint8_t node, std::vector<std::
 std::uint16_t MasterEngine::change_sync_id(std::uint8_t node, std::uint16_t cob_id)
 {
     const std::uint32_t value = cob_id & 0x7FF;  // bit 30 clear: the node consumes SYNC
-    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8), 0, 0};
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value),
+                                   static_cast<std::uint8_t>(value >> 8), 0, 0};
     return sdo_download(node, kSyncCobIdObject, 0, bytes, sizeof bytes).result;
 }
 
-std::uint16_t MasterEngine::send_sync(std::uint16_t cob_id, std::uint16_t period_ms, std::uint8_t count)
+std::uint16_t MasterEngine::send_sync(std::uint16_t cob_id, std::uint16_t period_ms,
+                                      std::uint8_t count)
 {
-    const std::uint16_t result =
-        sync_.start(cob_id, std::chrono::milliseconds(period_ms), count, std::chrono::steady_clock::now());
+    const std::uint16_t result = sync_.start(cob_id, std::chrono::milliseconds(period_ms), count,
+                                             std::chrono::steady_clock::now());
     timer_->wake();
     return result;
 }

@@ -47,8 +47,12 @@ public:
     std::uint16_t remove_and_reset_node(std::uint8_t node) { return nodes_.remove(node, true); }
     bool is_added(std::uint8_t node) const { return nodes_.is_added(node); }
     std::uint8_t nmt_state(std::uint8_t node) const { return nodes_.state(node); }
-    std::uint16_t nmt_command(std::uint8_t node, std::uint8_t command) { return nodes_.command(node, command); }
-    std::uint16_t heartbeat(std::uint8_t node, std::uint16_t producer_ms, std::uint16_t consumer_ms);
+    std::uint16_t nmt_command(std::uint8_t node, std::uint8_t command)
+    {
+        return nodes_.command(node, command);
+    }
+    std::uint16_t heartbeat(std::uint8_t node, std::uint16_t producer_ms,
+                            std::uint16_t consumer_ms);
 
     std::uint16_t sdo_upload(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
                              std::vector<std::uint8_t>& data);
@@ -62,7 +66,8 @@ public:
     }
     PdoData transmit_pdo(std::uint16_t cob_id) const { return transmit_pdos_.read(cob_id); }
 
-    std::uint16_t install_pdo(std::uint8_t node, std::uint16_t cob_id, bool transmit, std::uint8_t number);
+    std::uint16_t install_pdo(std::uint8_t node, std::uint16_t cob_id, bool transmit,
+                              std::uint8_t number);
     std::uint16_t remove_pdo(std::uint8_t node, std::uint16_t cob_id);
     std::uint16_t map_pdo_entry(std::uint8_t node, std::uint16_t cob_id, std::uint8_t entry,
                                 std::uint32_t mapping);

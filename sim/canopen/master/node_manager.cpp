@@ -131,7 +131,8 @@ std::uint16_t NodeManager::heartbeat(std::uint8_t node, std::uint16_t producer_m
     }
     const std::uint8_t value[2] = {static_cast<std::uint8_t>(producer_ms),
                                    static_cast<std::uint8_t>(producer_ms >> 8)};
-    const SdoOutcome written = sdo_.download(node, kProducerHeartbeatObject, 0, value, sizeof value);
+    const SdoOutcome written =
+        sdo_.download(node, kProducerHeartbeatObject, 0, value, sizeof value);
     std::lock_guard<std::mutex> lock(mutex_);
     Node& entry = nodes_[node];
     entry.consumer_time = std::chrono::milliseconds(consumer_ms);

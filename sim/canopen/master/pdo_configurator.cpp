@@ -30,7 +30,8 @@ constexpr DefaultPdo kDefaultPdos[] = {
 
 }  // namespace
 
-PdoConfigurator::PdoConfigurator(SdoClient& sdo, std::function<bool(std::uint8_t node)> node_present)
+PdoConfigurator::PdoConfigurator(SdoClient& sdo,
+                                 std::function<bool(std::uint8_t node)> node_present)
     : sdo_(sdo), node_present_(std::move(node_present))
 {
 }
@@ -46,7 +47,8 @@ std::uint16_t PdoConfigurator::write(std::uint8_t node, std::uint16_t index, std
 }
 
 template <std::size_t N>
-std::uint16_t PdoConfigurator::run(const Step (&steps)[N], const Target& target, std::uint16_t cob_id,
+std::uint16_t PdoConfigurator::run(const Step (&steps)[N], const Target& target,
+                                   std::uint16_t cob_id,
                                    const std::map<std::uint8_t, std::uint32_t>& mapping,
                                    std::uint8_t count)
 {
@@ -122,15 +124,16 @@ std::uint16_t PdoConfigurator::remove(std::uint8_t node, std::uint16_t cob_id)
         target = found->second.target;
         // Forgotten whatever the node answers, so that the PDO can be installed afresh.
         installed_.erase(found);
-        installation_order_.erase(std::remove(installation_order_.begin(), installation_order_.end(), cob_id),
-                                  installation_order_.end());
+        installation_order_.erase(
+            std::remove(installation_order_.begin(), installation_order_.end(), cob_id),
+            installation_order_.end());
     }
     static constexpr Step kRemove[] = {Step::Invalidate};
     return run(kRemove, target, cob_id, {}, 0);
 }
 
-std::uint16_t PdoConfigurator::map_entry(std::uint8_t node, std::uint16_t cob_id, std::uint8_t entry,
-                                         std::uint32_t mapping)
+std::uint16_t PdoConfigurator::map_entry(std::uint8_t node, std::uint16_t cob_id,
+                                         std::uint8_t entry, std::uint32_t mapping)
 {
     if (entry == 0 || entry > 64) {
         return SIM_ERR_ARGUMENT;
@@ -176,7 +179,8 @@ std::uint16_t PdoConfigurator::use_entries(std::uint16_t cob_id, std::uint8_t en
     if (!node_present_(target.node)) {
         return SIM_ERR_NODE_NOT_ADDED;
     }
-    static constexpr Step kUse[] = {Step::Invalidate, Step::ClearCount, Step::SetCount, Step::Validate};
+    static constexpr Step kUse[] = {Step::Invalidate, Step::ClearCount, Step::SetCount,
+                                    Step::Validate};
     const std::uint16_t result = run(kUse, target, cob_id, {}, entries);
     if (result != SIM_OK) {
         return result;
@@ -216,8 +220,9 @@ std::uint16_t PdoConfigurator::transmission_type(std::uint16_t cob_id, std::uint
     if (!node_present_(target->node)) {
         return SIM_ERR_NODE_NOT_ADDED;
     }
-    const std::uint16_t communication = target->transmit ? transmit_pdo_communication(target->number)
-                                                         : receive_pdo_communication(target->number);
+    const std::uint16_t communication = target->transmit
+                                            ? transmit_pdo_communication(target->number)
+                                            : receive_pdo_communication(target->number);
     return write(target->node, communication, kTransmissionTypeEntry, type, 1);
 }
 
@@ -230,8 +235,9 @@ std::uint16_t PdoConfigurator::event_timer(std::uint16_t cob_id, std::uint16_t m
     if (!node_present_(target->node)) {
         return SIM_ERR_NODE_NOT_ADDED;
     }
-    const std::uint16_t communication = target->transmit ? transmit_pdo_communication(target->number)
-                                                         : receive_pdo_communication(target->number);
+    const std::uint16_t communication = target->transmit
+                                            ? transmit_pdo_communication(target->number)
+                                            : receive_pdo_communication(target->number);
     return write(target->node, communication, kEventTimerEntry, milliseconds, 2);
 }
 

@@ -22,7 +22,8 @@ public:
 
     // PDO `number` (from 1) of `node` on `cob_id`, left invalid with no entries mapped;
     // SIM_ERR_PDO_INSTALLED when the COB-ID is installed already.
-    std::uint16_t install(std::uint8_t node, std::uint16_t cob_id, bool transmit, std::uint8_t number);
+    std::uint16_t install(std::uint8_t node, std::uint16_t cob_id, bool transmit,
+                          std::uint8_t number);
     std::uint16_t remove(std::uint8_t node, std::uint16_t cob_id);
     // Maps `entry` (from 1) to `mapping` (index << 16 | subindex << 8 | bits) and validates.
     std::uint16_t map_entry(std::uint8_t node, std::uint16_t cob_id, std::uint8_t entry,

@@ -8,8 +8,8 @@ namespace zephrel::sim::canopen::master {
 
 ReceivePdoSender::ReceivePdoSender(can::CanTransport& transport) : transport_(transport) {}
 
-std::uint16_t ReceivePdoSender::write(std::uint16_t cob_id, std::uint8_t offset, std::uint8_t length,
-                                      const std::uint8_t* data)
+std::uint16_t ReceivePdoSender::write(std::uint16_t cob_id, std::uint8_t offset,
+                                      std::uint8_t length, const std::uint8_t* data)
 {
     if (data == nullptr || length == 0 || offset + length > 8 || cob_id > 0x7FF) {
         return SIM_ERR_ARGUMENT;
@@ -20,7 +20,8 @@ std::uint16_t ReceivePdoSender::write(std::uint16_t cob_id, std::uint8_t offset,
         std::lock_guard<std::mutex> lock(mutex_);
         Image& image = images_[cob_id];
         std::copy(data, data + length, image.data.begin() + offset);
-        image.length = std::max<std::uint8_t>(image.length, static_cast<std::uint8_t>(offset + length));
+        image.length =
+            std::max<std::uint8_t>(image.length, static_cast<std::uint8_t>(offset + length));
         frame.id = cob_id;
         frame.length = image.length;
         frame.data = image.data;

@@ -26,7 +26,8 @@ constexpr std::size_t kLargestUpload = 65536;
 
 std::uint8_t specifier(const can::CanFrame& frame) { return frame.data[0] >> 5; }
 
-void put_multiplexer(std::array<std::uint8_t, 8>& payload, std::uint16_t index, std::uint8_t subindex)
+void put_multiplexer(std::array<std::uint8_t, 8>& payload, std::uint16_t index,
+                     std::uint8_t subindex)
 {
     payload[1] = static_cast<std::uint8_t>(index);
     payload[2] = static_cast<std::uint8_t>(index >> 8);
@@ -41,7 +42,8 @@ bool same_multiplexer(const can::CanFrame& frame, std::uint16_t index, std::uint
 
 std::uint32_t read_u32(const can::CanFrame& frame, std::size_t at)
 {
-    return static_cast<std::uint32_t>(frame.data[at]) | static_cast<std::uint32_t>(frame.data[at + 1]) << 8 |
+    return static_cast<std::uint32_t>(frame.data[at]) |
+           static_cast<std::uint32_t>(frame.data[at + 1]) << 8 |
            static_cast<std::uint32_t>(frame.data[at + 2]) << 16 |
            static_cast<std::uint32_t>(frame.data[at + 3]) << 24;
 }
@@ -136,7 +138,8 @@ SdoOutcome SdoClient::download(std::uint8_t node, std::uint16_t index, std::uint
     const bool expedited = length >= 1 && length <= 4;
     if (expedited) {
         // e = 1, s = 1, n = the number of bytes that carry no data
-        request[0] = static_cast<std::uint8_t>(kInitiateDownloadRequest | ((4 - length) << 2) | 0x03);
+        request[0] =
+            static_cast<std::uint8_t>(kInitiateDownloadRequest | ((4 - length) << 2) | 0x03);
         std::copy(data, data + length, request.begin() + 4);
     } else {
         request[0] = kInitiateDownloadRequest | 0x01;  // s = 1: the size follows
@@ -163,7 +166,8 @@ SdoOutcome SdoClient::download(std::uint8_t node, std::uint16_t index, std::uint
         const std::size_t part = std::min<std::size_t>(7, length - sent);
         const bool last = sent + part == length;
         Payload segment{};
-        segment[0] = static_cast<std::uint8_t>(toggle | ((7 - part) << 1) | (last ? kLastSegment : 0));
+        segment[0] =
+            static_cast<std::uint8_t>(toggle | ((7 - part) << 1) | (last ? kLastSegment : 0));
         std::copy(data + sent, data + sent + part, segment.begin() + 1);
         if (auto ended = exchange(node, segment, response)) {
             return *ended;
@@ -195,14 +199,16 @@ SdoOutcome SdoClient::upload(std::uint8_t node, std::uint16_t index, std::uint8_
     if (auto ended = exchange(node, request, response)) {
         return *ended;
     }
-    if (specifier(response) != kInitiateUploadResponse || !same_multiplexer(response, index, subindex)) {
+    if (specifier(response) != kInitiateUploadResponse ||
+        !same_multiplexer(response, index, subindex)) {
         return abort(node, index, subindex, kAbortUnknownCommand);
     }
     const bool expedited = (response.data[0] & 0x02) != 0;
     const bool size_indicated = (response.data[0] & 0x01) != 0;
     if (expedited) {
         const std::size_t unused = size_indicated ? (response.data[0] >> 2) & 0x03 : 0;
-        data.assign(response.data.begin() + 4, response.data.begin() + 8 - static_cast<long>(unused));
+        data.assign(response.data.begin() + 4,
+                    response.data.begin() + 8 - static_cast<long>(unused));
         return SdoOutcome{};
     }
     const std::size_t announced = size_indicated ? read_u32(response, 4) : 0;
@@ -223,7 +229,8 @@ SdoOutcome SdoClient::upload(std::uint8_t node, std::uint16_t index, std::uint8_
             return abort(node, index, subindex, kAbortToggleBit);
         }
         const std::size_t part = 7 - ((response.data[0] >> 1) & 0x07);
-        data.insert(data.end(), response.data.begin() + 1, response.data.begin() + 1 + static_cast<long>(part));
+        data.insert(data.end(), response.data.begin() + 1,
+                    response.data.begin() + 1 + static_cast<long>(part));
         if (data.size() > kLargestUpload || (size_indicated && data.size() > announced)) {
             data.clear();
             return abort(node, index, subindex, kAbortUnknownCommand);

@@ -16,8 +16,8 @@ SyncGroup::SyncGroup(can::CanTransport& transport, SyncProducer& sync, EventSink
 {
 }
 
-std::uint16_t SyncGroup::update(std::uint8_t cycles, std::uint8_t per_cycle, const std::uint16_t* cob_ids,
-                                const std::uint8_t* records)
+std::uint16_t SyncGroup::update(std::uint8_t cycles, std::uint8_t per_cycle,
+                                const std::uint16_t* cob_ids, const std::uint8_t* records)
 {
     if (cycles > 0 && (per_cycle == 0 || cob_ids == nullptr || records == nullptr)) {
         return SIM_ERR_ARGUMENT;
@@ -30,7 +30,8 @@ std::uint16_t SyncGroup::update(std::uint8_t cycles, std::uint8_t per_cycle, con
         Cycle entry(per_cycle);
         for (std::uint8_t i = 0; i < per_cycle; ++i) {
             entry[i].cob_id = cob_ids[i];
-            const std::uint8_t* record = records + (static_cast<std::size_t>(cycle) * per_cycle + i) * 8;
+            const std::uint8_t* record =
+                records + (static_cast<std::size_t>(cycle) * per_cycle + i) * 8;
             std::copy(record, record + 8, entry[i].data.begin());
         }
         queue_.push_back(std::move(entry));

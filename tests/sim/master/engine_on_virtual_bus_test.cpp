@@ -63,7 +63,8 @@ protected:
     std::vector<std::string> heard_since(std::size_t first)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        std::vector<can::CanFrame> frames(heard.begin() + static_cast<long>(std::min(first, heard.size())), heard.end());
+        std::vector<can::CanFrame> frames(
+            heard.begin() + static_cast<long>(std::min(first, heard.size())), heard.end());
         return texts(frames);
     }
     std::size_t heard_count()
@@ -187,7 +188,8 @@ TEST_F(EngineOnVirtualBusTest, TheSyncGroupSendsItsCyclesInOrderAndCountsUnderru
 
     std::vector<std::uint8_t> records;
     for (std::uint8_t cycle = 1; cycle <= 3; ++cycle) {
-        records.insert(records.end(), {static_cast<std::uint8_t>(10 * cycle), 0, 0, 0, 0x0F, 0, 0, 0});
+        records.insert(records.end(),
+                       {static_cast<std::uint8_t>(10 * cycle), 0, 0, 0, 0x0F, 0, 0, 0});
     }
     const std::uint16_t cob_ids[1] = {0x205};
     const std::size_t first = heard_count();
@@ -199,7 +201,8 @@ TEST_F(EngineOnVirtualBusTest, TheSyncGroupSendsItsCyclesInOrderAndCountsUnderru
     const auto frames = heard_since(first);
     ASSERT_GE(frames.size(), 8u);
     EXPECT_EQ(std::vector<std::string>(frames.begin(), frames.begin() + 8),
-              (std::vector<std::string>{"205 [0A 00 00 00 0F 00]", "080 []", "205 [14 00 00 00 0F 00]", "080 []",
+              (std::vector<std::string>{"205 [0A 00 00 00 0F 00]", "080 []",
+                                        "205 [14 00 00 00 0F 00]", "080 []",
                                         "205 [1E 00 00 00 0F 00]", "080 []", "080 []", "080 []"}));
     EXPECT_EQ(number(0x60C1, 1), 30u) << "the last cycle's set-point was taken over at its SYNC";
     EXPECT_EQ(engine.sync_group_status().cycles_sent, 3u);

@@ -88,7 +88,8 @@ TEST_F(MasterEngineTest, TheTimerThreadSendsTheCyclicSyncAndTheSyncGroupByItself
     ASSERT_EQ(engine->sync_group_update(2, 1, cob_ids, records), SIM_OK);
     ASSERT_EQ(engine->sync_group_start(1ms), SIM_OK);
     const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (engine->sync_group_status().underruns == 0 && std::chrono::steady_clock::now() < deadline) {
+    while (engine->sync_group_status().underruns == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(1ms);
     }
     engine->stop_cyclic_traffic();
@@ -96,12 +97,14 @@ TEST_F(MasterEngineTest, TheTimerThreadSendsTheCyclicSyncAndTheSyncGroupByItself
     ASSERT_GE(sent.size(), 5u);
     // The records go with the length their PDO maps.
     EXPECT_EQ(Frames(sent.begin(), sent.begin() + 5),
-              (Frames{"201 [01 00 00 00 0F 00]", "080 []", "201 [02 00 00 00 0F 00]", "080 []", "080 []"}));
+              (Frames{"201 [01 00 00 00 0F 00]", "080 []", "201 [02 00 00 00 0F 00]", "080 []",
+                      "080 []"}));
 
     peer->clear_sent();
     const std::uint64_t before = engine->sync_statistics().sent;
     ASSERT_EQ(engine->send_sync(0x80, 1, 0), SIM_OK);
-    while (engine->sync_statistics().sent < before + 10 && std::chrono::steady_clock::now() < deadline) {
+    while (engine->sync_statistics().sent < before + 10 &&
+           std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(1ms);
     }
     engine->stop_cyclic_traffic();

@@ -32,10 +32,11 @@ TEST_F(PdoConfiguratorTest, MappingATransmitPdoFollowsTheCiA301Order)
     peer.clear_sent();
     ASSERT_EQ(pdos.map_entry(5, 0x185, 1, 0x60640020), SIM_OK);
     ASSERT_EQ(pdos.map_entry(5, 0x185, 2, 0x60410010), SIM_OK);
-    EXPECT_EQ(peer.downloads(), (Downloads{"1800:01 = C0000185", "1A00:00 = 0", "1A00:01 = 60640020",
-                                           "1A00:00 = 1", "1800:01 = 40000185",
-                                           "1800:01 = C0000185", "1A00:00 = 0", "1A00:01 = 60640020",
-                                           "1A00:02 = 60410010", "1A00:00 = 2", "1800:01 = 40000185"}));
+    EXPECT_EQ(
+        peer.downloads(),
+        (Downloads{"1800:01 = C0000185", "1A00:00 = 0", "1A00:01 = 60640020", "1A00:00 = 1",
+                   "1800:01 = 40000185", "1800:01 = C0000185", "1A00:00 = 0", "1A00:01 = 60640020",
+                   "1A00:02 = 60410010", "1A00:00 = 2", "1800:01 = 40000185"}));
     EXPECT_EQ(pdos.mapped_length(0x185), 6);
 }
 

@@ -9,13 +9,15 @@ namespace {
 
 std::uint32_t key(std::uint8_t node, std::uint16_t index, std::uint8_t subindex)
 {
-    return static_cast<std::uint32_t>(node) << 24 | static_cast<std::uint32_t>(index) << 8 | subindex;
+    return static_cast<std::uint32_t>(node) << 24 | static_cast<std::uint32_t>(index) << 8 |
+           subindex;
 }
 
 can::CanFrame sdo_answer(std::uint8_t node, std::uint8_t command, std::uint16_t index,
                          std::uint8_t subindex, const Bytes& tail = {})
 {
-    Bytes data = {command, static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(index >> 8), subindex};
+    Bytes data = {command, static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(index >> 8),
+                  subindex};
     data.insert(data.end(), tail.begin(), tail.end());
     data.resize(8);
     return frame(static_cast<std::uint16_t>(0x580 + node), data);
@@ -43,7 +45,8 @@ std::string text(const can::CanFrame& frame)
     char buffer[48];
     int at = std::snprintf(buffer, sizeof buffer, "%03X [", frame.id);
     for (std::size_t i = 0; i < frame.length && i < 8; ++i) {
-        at += std::snprintf(buffer + at, sizeof buffer - static_cast<std::size_t>(at), i == 0 ? "%02X" : " %02X", frame.data[i]);
+        at += std::snprintf(buffer + at, sizeof buffer - static_cast<std::size_t>(at),
+                            i == 0 ? "%02X" : " %02X", frame.data[i]);
     }
     std::snprintf(buffer + at, sizeof buffer - static_cast<std::size_t>(at), "]");
     return buffer;
@@ -113,7 +116,8 @@ std::vector<can::CanFrame> ScriptedPeer::answer(const can::CanFrame& request)
     if (specifier == 1) {  // initiate download
         if (command & 0x02) {
             const std::size_t length = 4 - ((command >> 2) & 0x03);
-            objects_[key(node, index, subindex)] = Bytes(request.data.begin() + 4, request.data.begin() + 4 + static_cast<long>(length));
+            objects_[key(node, index, subindex)] = Bytes(
+                request.data.begin() + 4, request.data.begin() + 4 + static_cast<long>(length));
             std::uint32_t value = 0;
             for (std::size_t i = 0; i < length; ++i) {
                 value |= static_cast<std::uint32_t>(request.data[4 + i]) << (8 * i);
@@ -128,12 +132,15 @@ std::vector<can::CanFrame> ScriptedPeer::answer(const can::CanFrame& request)
     }
     if (specifier == 0) {  // download segment
         const std::size_t length = 7 - ((command >> 1) & 0x07);
-        transfer.data.insert(transfer.data.end(), request.data.begin() + 1, request.data.begin() + 1 + static_cast<long>(length));
+        transfer.data.insert(transfer.data.end(), request.data.begin() + 1,
+                             request.data.begin() + 1 + static_cast<long>(length));
         if (command & 0x01) {
             objects_[key(node, transfer.index, transfer.subindex)] = transfer.data;
         }
-        const std::uint8_t toggle = static_cast<std::uint8_t>((command & 0x10) ^ (faults.wrong_toggle ? 0x10 : 0));
-        return {frame(static_cast<std::uint16_t>(0x580 + node), {static_cast<std::uint8_t>(0x20 | toggle), 0, 0, 0, 0, 0, 0, 0})};
+        const std::uint8_t toggle =
+            static_cast<std::uint8_t>((command & 0x10) ^ (faults.wrong_toggle ? 0x10 : 0));
+        return {frame(static_cast<std::uint16_t>(0x580 + node),
+                      {static_cast<std::uint8_t>(0x20 | toggle), 0, 0, 0, 0, 0, 0, 0})};
     }
     if (specifier == 2) {  // initiate upload
         const auto found = objects_.find(key(node, index, subindex));
@@ -142,15 +149,18 @@ std::vector<can::CanFrame> ScriptedPeer::answer(const can::CanFrame& request)
         }
         const Bytes& value = found->second;
         if (value.size() >= 1 && value.size() <= 4) {
-            return {sdo_answer(node, static_cast<std::uint8_t>(0x43 | ((4 - value.size()) << 2)), index, subindex, value)};
+            return {sdo_answer(node, static_cast<std::uint8_t>(0x43 | ((4 - value.size()) << 2)),
+                               index, subindex, value)};
         }
         transfer = Transfer{true, index, subindex, value, 0};
-        return {sdo_answer(node, 0x41, index, subindex, le32(static_cast<std::uint32_t>(value.size())))};
+        return {sdo_answer(node, 0x41, index, subindex,
+                           le32(static_cast<std::uint32_t>(value.size())))};
     }
     if (specifier == 3) {  // upload segment
         const std::size_t part = std::min<std::size_t>(7, transfer.data.size() - transfer.position);
         const bool last = transfer.position + part == transfer.data.size();
-        const std::uint8_t toggle = static_cast<std::uint8_t>((command & 0x10) ^ (faults.wrong_toggle ? 0x10 : 0));
+        const std::uint8_t toggle =
+            static_cast<std::uint8_t>((command & 0x10) ^ (faults.wrong_toggle ? 0x10 : 0));
         Bytes data = {static_cast<std::uint8_t>(toggle | ((7 - part) << 1) | (last ? 1 : 0))};
         data.insert(data.end(), transfer.data.begin() + static_cast<long>(transfer.position),
                     transfer.data.begin() + static_cast<long>(transfer.position + part));
@@ -161,7 +171,8 @@ std::vector<can::CanFrame> ScriptedPeer::answer(const can::CanFrame& request)
     return {sdo_answer(node, 0x80, index, subindex, le32(0x05040001))};
 }
 
-void ScriptedPeer::set_object(std::uint8_t node, std::uint16_t index, std::uint8_t subindex, const Bytes& value)
+void ScriptedPeer::set_object(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
+                              const Bytes& value)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     objects_[key(node, index, subindex)] = value;

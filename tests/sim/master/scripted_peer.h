@@ -32,7 +32,8 @@ public:
     // A frame from the peer's side, as if a node had sent it.
     void deliver(std::uint16_t id, const Bytes& data);
 
-    void set_object(std::uint8_t node, std::uint16_t index, std::uint8_t subindex, const Bytes& value);
+    void set_object(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
+                    const Bytes& value);
     Bytes object(std::uint8_t node, std::uint16_t index, std::uint8_t subindex) const;
     void set_faults(std::uint8_t node, Faults faults);
     void fail_sends(bool fail);

@@ -45,23 +45,27 @@ TEST_F(SdoClientTest, SegmentedTransfersAlternateTheToggleBit)
     const Bytes value = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     ASSERT_EQ(client.download(3, 0x1008, 0, value.data(), value.size()).result, SIM_OK);
     EXPECT_EQ(peer.object(3, 0x1008, 0), value);
-    EXPECT_EQ(texts(peer.sent()), (Frames{"603 [21 08 10 00 0F 00 00 00]", "603 [00 01 02 03 04 05 06 07]",
-                                          "603 [10 08 09 0A 0B 0C 0D 0E]", "603 [0D 0F 00 00 00 00 00 00]"}));
+    EXPECT_EQ(texts(peer.sent()),
+              (Frames{"603 [21 08 10 00 0F 00 00 00]", "603 [00 01 02 03 04 05 06 07]",
+                      "603 [10 08 09 0A 0B 0C 0D 0E]", "603 [0D 0F 00 00 00 00 00 00]"}));
     peer.clear_sent();
     Bytes read;
     ASSERT_EQ(client.upload(3, 0x1008, 0, read).result, SIM_OK);
     EXPECT_EQ(read, value);
-    EXPECT_EQ(texts(peer.sent()), (Frames{"603 [40 08 10 00 00 00 00 00]", "603 [60 00 00 00 00 00 00 00]",
-                                          "603 [70 00 00 00 00 00 00 00]", "603 [60 00 00 00 00 00 00 00]"}));
+    EXPECT_EQ(texts(peer.sent()),
+              (Frames{"603 [40 08 10 00 00 00 00 00]", "603 [60 00 00 00 00 00 00 00]",
+                      "603 [70 00 00 00 00 00 00 00]", "603 [60 00 00 00 00 00 00 00]"}));
 }
 
 TEST_F(SdoClientTest, EachAbortCodeOfTheNodeReachesTheCallerAsItsResult)
 {
     for (const auto& [abort_code, result] :
-         {std::pair{0x06020000u, SIM_ERR_SDO_NO_OBJECT}, std::pair{0x06090011u, SIM_ERR_SDO_NO_SUBINDEX},
-          std::pair{0x06010001u, SIM_ERR_SDO_WRITE_ONLY}, std::pair{0x06010002u, SIM_ERR_SDO_READ_ONLY},
-          std::pair{0x06070010u, SIM_ERR_SDO_LENGTH}, std::pair{0x06070012u, SIM_ERR_SDO_LENGTH},
-          std::pair{0x06070013u, SIM_ERR_SDO_LENGTH}, std::pair{0x08000022u, SIM_ERR_SDO_ABORTED}}) {
+         {std::pair{0x06020000u, SIM_ERR_SDO_NO_OBJECT},
+          std::pair{0x06090011u, SIM_ERR_SDO_NO_SUBINDEX},
+          std::pair{0x06010001u, SIM_ERR_SDO_WRITE_ONLY},
+          std::pair{0x06010002u, SIM_ERR_SDO_READ_ONLY}, std::pair{0x06070010u, SIM_ERR_SDO_LENGTH},
+          std::pair{0x06070012u, SIM_ERR_SDO_LENGTH}, std::pair{0x06070013u, SIM_ERR_SDO_LENGTH},
+          std::pair{0x08000022u, SIM_ERR_SDO_ABORTED}}) {
         peer.set_faults(2, {false, abort_code, false});
         const std::uint8_t value[6] = {};
         for (const std::size_t length : {std::size_t{2}, std::size_t{6}}) {
@@ -82,7 +86,8 @@ TEST_F(SdoClientTest, ASilentNodeTimesOutAndTheTransferIsAborted)
     const SdoOutcome outcome = client.upload(7, 0x1000, 0, read);
     EXPECT_EQ(outcome.result, SIM_ERR_SDO_TIMEOUT);
     EXPECT_EQ(outcome.abort_code, kAbortTimedOut);
-    EXPECT_EQ(texts(peer.sent()), (Frames{"607 [40 00 10 00 00 00 00 00]", "607 [80 00 10 00 00 00 04 05]"}));
+    EXPECT_EQ(texts(peer.sent()),
+              (Frames{"607 [40 00 10 00 00 00 00 00]", "607 [80 00 10 00 00 00 04 05]"}));
 }
 
 TEST_F(SdoClientTest, AWrongToggleBitAbortsTheTransfer)

@@ -50,7 +50,9 @@ TEST(SyncProducer, CountedMessagesGoBesideTheCyclicSync)
 class SyncGroupTest : public ::testing::Test {
 protected:
     SyncGroupTest()
-        : sync(peer), group(peer, sync, sink, [](std::uint16_t cob_id) { return cob_id == 0x201 ? 6 : 8; }, 4)
+        : sync(peer),
+          group(peer, sync, sink, [](std::uint16_t cob_id) { return cob_id == 0x201 ? 6 : 8; },
+                4)
     {
     }
 
@@ -59,7 +61,8 @@ protected:
     {
         std::vector<std::uint8_t> records;
         for (std::uint8_t i = 0; i < cycles * 2; ++i) {
-            records.insert(records.end(), {static_cast<std::uint8_t>(first + i), 0, 0, 0, 0x0F, 0, 0, 0});
+            records.insert(records.end(),
+                           {static_cast<std::uint8_t>(first + i), 0, 0, 0, 0x0F, 0, 0, 0});
         }
         const std::uint16_t cob_ids[2] = {0x201, 0x202};
         return group.update(cycles, 2, cob_ids, records.data());
@@ -81,7 +84,8 @@ TEST_F(SyncGroupTest, EachPeriodSendsOneCycleThenSyncAndAnEmptyOneCountsAnUnderr
     EXPECT_EQ(group.poll(kStart + 10ms), kStart + 15ms);
     EXPECT_EQ(texts(peer.sent()),
               (Frames{"201 [01 00 00 00 0F 00]", "202 [02 00 00 00 0F 00 00 00]", "080 []",
-                      "201 [03 00 00 00 0F 00]", "202 [04 00 00 00 0F 00 00 00]", "080 []", "080 []"}));
+                      "201 [03 00 00 00 0F 00]", "202 [04 00 00 00 0F 00 00 00]", "080 []",
+                      "080 []"}));
     const SyncGroupStatus status = group.status();
     EXPECT_TRUE(status.running);
     EXPECT_EQ(status.cycles_sent, 2u);
