@@ -22,6 +22,8 @@ int main()
 
     ok = demo_sync(kBoard) && ok;
 
+    ok = demo_ip(kBoard) && ok;
+
     ok = demo_drives_close(kBoard) && ok;
 
     ok = step("Zephrel_ShutdownMaster(board 0)", Zephrel_ShutdownMaster(kBoard)) && ok;

@@ -21,6 +21,9 @@ bool step(const char* what, uint16_t result, uint16_t success = 0);
 bool demo_drives(uint8_t board);
 // Sets the first two demo drives up for SYNC moves, moves them together and stops them.
 bool demo_sync(uint8_t board);
+// Prepares the first two demo drives for interpolated motion, streams a line move and a path
+// move of the two, stops, and prints the set-points the simulated master sent to each.
+bool demo_ip(uint8_t board);
 // Closes the demo drives; runs last, before the master is shut down.
 bool demo_drives_close(uint8_t board);
 // Moves each demo drive in every single-axis mode, then stops it; the drives must be added,

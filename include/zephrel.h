@@ -250,8 +250,15 @@ ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCStop(uint8_t board, uint8_t count,
  * Results: 0; 103; 35; 125; 30000; the master library's result. */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_IPInitial(uint8_t board, uint8_t node);
 
-/* Queues a straight-line move of axis_count axes; speed in units per second, times in ms.
- * Results: 0; 34; 126. */
+/* Queues a straight-line move of axis_count axes (1 to 32) on their nodes; each target is a
+ * distance from the start (target mode 0) or an absolute position (any other mode); speed in
+ * units per second, shared by distance, acceleration and deceleration times in ms. Starts the
+ * interpolation worker unless it runs; the move ends when every axis is at its target.
+ * Commands follow each other without a gap as long as they name the same board and nodes in the
+ * same order: while commands are queued or the worker streams, one for another board or node
+ * list is refused with 126 (Zephrel_IP_Stop ends the stream; commands still queued then open
+ * the next one).
+ * Results: 0; 34 (queue full); 126 (axis count 0 or above 32, a null list, another stream). */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_IP_LineMove(uint8_t board, uint8_t axis_count,
                                                        const uint8_t *nodes,
                                                        const int32_t *targets,
@@ -261,15 +268,20 @@ ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_IP_LineMove(uint8_t board, uint8_t axi
                                                        uint32_t deceleration_time,
                                                        uint8_t reserved);
 
-/* Queues a path of point_count points per axis (axis by axis in points).
- * Results: 0; 34; 126. */
+/* Queues a path of point_count points per axis, one per 5 ms cycle (axis by axis in points:
+ * the point_count points of the first axis, then of the second, ...); point mode 1 takes the
+ * points as positions, any other mode as changes of the set-point. Same streaming rules as
+ * Zephrel_IP_LineMove. Results: 0; 34; 126 (as Zephrel_IP_LineMove, and points that cannot be
+ * held: axis_count * point_count beyond 32 bits or beyond memory; points may be null only
+ * when point_count is 0). */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_IP_PathMove(uint8_t board, uint8_t axis_count,
                                                        const uint8_t *nodes,
                                                        const uint8_t *point_modes,
                                                        uint32_t point_count,
                                                        const int32_t *points, uint8_t reserved);
 
-/* Asks the interpolated motion to stop and clears the sync group 500 ms later. Result: 0. */
+/* Asks the interpolation worker to stop streaming (it sends nothing more; stop_time is kept but
+ * does not shape the motion) and clears the sync group 500 ms later. Result: 0. */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_IP_Stop(uint8_t board, int32_t stop_time);
 
 #ifdef __cplusplus

@@ -55,6 +55,12 @@ std::unique_ptr<BoardNetwork> BoardNetwork::create(std::uint8_t board,
     engine_settings.timers = settings.timers;
     network->engine_ = std::make_unique<canopen::master::MasterEngine>(std::move(master_side),
                                                                        events, engine_settings);
+    SyncGroupLog& log = network->sync_group_log_;
+    network->engine_->set_sync_group_listener(
+        [&log](std::uint16_t cob_id, const SyncGroupLog::Record& record) {
+            log.add(cob_id, record);
+        });
+    network->engine_->set_sync_group_manual(settings.sync_group_manual);
     if (settings.timers) {
         network->ticker_.start();
     }

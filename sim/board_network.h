@@ -8,6 +8,7 @@
 #include "canopen/slave/slave_node.h"
 #include "canopen/slave/slave_ticker.h"
 #include "network_settings.h"
+#include "sync_group_log.h"
 
 #include <cstdint>
 #include <map>
@@ -48,12 +49,15 @@ public:
     void settle();
 
     std::optional<can::BusStatistics> bus_statistics() const;
+    // Every record the sync group sent.
+    const SyncGroupLog& sync_group_log() const { return sync_group_log_; }
 
 private:
     BoardNetwork() = default;
     void map_into_node(canopen::SlaveNode& node, std::uint16_t cob_id,
                        const std::vector<std::uint8_t>& data);
 
+    SyncGroupLog sync_group_log_;  // before the engine, which reports to it
     std::unique_ptr<can::VirtualCanBus> bus_;
     std::unique_ptr<canopen::master::MasterEngine> engine_;
     std::unique_ptr<can::CanTransport> injector_;  // the sender of delivered PDOs

@@ -476,6 +476,7 @@ SIM_CONTROL(InjectEmergency)(uint8_t board, uint8_t node, const uint8_t* data) -
 
 SIM_CONTROL(InjectSyncGroupStop)(uint8_t board, uint8_t stop_state) -> int
 {
+    network().stop_sync_group(board);
     return network().inject(SimNetwork::Event::SyncGroupStop, board, 0, stop_state, nullptr);
 }
 
@@ -529,4 +530,35 @@ SIM_CONTROL(Trace)(const char* path) -> void
     NetworkSettings settings = network().settings();
     settings.trace_path = path != nullptr ? path : "";
     network().configure(settings);
+}
+
+SIM_CONTROL(SetSyncGroupRoom)(uint8_t board, uint32_t batches) -> void
+{
+    network().set_sync_group_room(board, batches);
+}
+
+SIM_CONTROL(SetSyncGroupManual)(int manual) -> void
+{
+    network().set_sync_group_manual(manual != 0);
+}
+
+SIM_CONTROL(ConsumeSyncCycles)(uint8_t board, uint32_t cycles) -> uint32_t
+{
+    return network().consume_sync_cycles(board, cycles);
+}
+
+SIM_CONTROL(SyncGroupPending)(uint8_t board) -> uint32_t
+{
+    return network().sync_group_pending(board);
+}
+
+SIM_CONTROL(SyncGroupRunning)(uint8_t board) -> int
+{
+    return network().sync_group_running(board) ? 1 : 0;
+}
+
+SIM_CONTROL(SyncGroupRecords)(uint8_t board, uint16_t cob_id, uint8_t* records,
+                              uint32_t max_records) -> uint32_t
+{
+    return network().sync_group_records(board, cob_id, records, max_records);
 }

@@ -22,6 +22,9 @@ struct NetworkSettings {
     // EngineSettings::timers). Without, the network sends only what an operation or a frame
     // asks for at once, so that a test's traffic does not depend on the machine's pace.
     bool timers = true;
+    // Whether the sync group's periods pass only when a test consumes cycles, so that
+    // streaming tests are deterministic; set by the control interface only.
+    bool sync_group_manual = false;
     // A candump log of every frame the master sends and receives, when not empty.
     std::string trace_path;
 

@@ -29,10 +29,10 @@
  *                                   installed nor one of a node's four default PDO COB-IDs
  *   29  SIM_ERR_SDO_PROTOCOL        the node answered out of protocol (a wrong command, toggle bit
  *                                   or object); the master aborted the transfer
- *   30  SIM_ERR_SEND_FAILED         a frame could not be sent on the bus
+ *   30  SIM_ERR_SYNC_GROUP_FULL     SyncGroupCycUpdata while the sync group holds as many batches
+ *                                   as it has room for (nothing of the batch is taken)
  *   31  SIM_ERR_NO_INTERFACE        InitMaster: the configured SocketCAN interface cannot be opened
- *   32  SIM_ERR_SYNC_GROUP_FULL     SyncGroupCycUpdata: the batch does not fit in the cycles the
- *                                   sync group can still hold (nothing of it is taken)
+ *   32  SIM_ERR_SEND_FAILED         a frame could not be sent on the bus
  */
 #ifndef ZEPHREL_SIM_MASTER_H
 #define ZEPHREL_SIM_MASTER_H
@@ -55,9 +55,9 @@
 #define SIM_ERR_PDO_INSTALLED 27u
 #define SIM_ERR_PDO_NOT_INSTALLED 28u
 #define SIM_ERR_SDO_PROTOCOL 29u
-#define SIM_ERR_SEND_FAILED 30u
+#define SIM_ERR_SYNC_GROUP_FULL 30u
 #define SIM_ERR_NO_INTERFACE 31u
-#define SIM_ERR_SYNC_GROUP_FULL 32u
+#define SIM_ERR_SEND_FAILED 32u
 
 #ifdef __cplusplus
 extern "C" {
@@ -77,7 +77,8 @@ extern "C" {
  *   leaves the operation without effect; a scripted 0 lets it act and answer 0.
  * PREFIX##Sim_SetTxPdo: transmit PDO data that GetMultiPDOData(_Fast) reports for a COB-ID.
  * PREFIX##Sim_SetObject / GetObject: a node's object dictionary entry; GetObject returns the
- *   entry's length (0 when absent) and copies at most size bytes.
+ *   entry's length (0 when absent) and copies at most size bytes, once every frame sent so far
+ *   has reached the nodes.
  * PREFIX##Sim_Configure: the network of each board set up from now on (see the README): interface
  *   "virtual" or a SocketCAN interface name, bit rate in bit/s, SDO time-out in ms; null or 0
  *   keeps the present setting. The SDO time-out also applies at once to
@@ -98,7 +99,23 @@ extern "C" {
  *   that found nothing queued (underruns), cycles still queued; 0 for a board without network.
  * PREFIX##Sim_Inject...: makes the event known to the Get... operation and runs the board's
  *   installed handler on a thread of the simulator; returns when the handler has returned, 1 if
- *   a handler ran, 0 if none was installed.
+ *   a handler ran, 0 if none was installed. InjectSyncGroupStop first stops the board's sync
+ *   group (what it holds stays).
+ *
+ * The sync group of a board (master type 3 only), run by the board's master engine:
+ * SyncGroupCycUpdata takes a batch of cycles while the group holds fewer batches than its room
+ * (2 unless set), SyncGroupCycSend starts sending one cycle per period (its receive PDOs, then
+ * SYNC; SYNC alone and an underrun counted when it holds nothing), SyncGroupClear stops it and
+ * drops what it holds. A batch of 0 cycles is taken without holding anything.
+ * PREFIX##Sim_SetSyncGroupRoom: how many batches the board's group holds at most.
+ * PREFIX##Sim_SetSyncGroupManual: nonzero: the periods of every board's group pass only through
+ *   ConsumeSyncCycles, not on the clock. Reset goes back to the clock.
+ * PREFIX##Sim_ConsumeSyncCycles: while the group runs, passes cycles periods at once; returns
+ *   how many of them carried records.
+ * PREFIX##Sim_SyncGroupPending: cycles taken and not yet transmitted.
+ * PREFIX##Sim_SyncGroupRunning: 1 while the group transmits.
+ * PREFIX##Sim_SyncGroupRecords: every record transmitted for cob_id since the reset, oldest
+ *   first, 8 bytes each; returns their number and copies at most max_records.
  */
 #define ZEPHREL_SIM_CONTROL(PREFIX)                                                              \
     void PREFIX##Sim_Reset(void);                                                                \
@@ -118,14 +135,21 @@ extern "C" {
     int PREFIX##Sim_InjectBootUp(uint8_t board, uint8_t node);                                   \
     int PREFIX##Sim_InjectNmtError(uint8_t board, uint8_t node, uint8_t state);                  \
     int PREFIX##Sim_InjectEmergency(uint8_t board, uint8_t node, const uint8_t* data);           \
-    int PREFIX##Sim_InjectSyncGroupStop(uint8_t board, uint8_t stop_state);                    \
+    int PREFIX##Sim_InjectSyncGroupStop(uint8_t board, uint8_t stop_state);                      \
     void PREFIX##Sim_Configure(const char* interface_name, uint32_t bit_rate,                    \
                                uint32_t sdo_timeout_ms);                                         \
     void PREFIX##Sim_Trace(const char* path);                                                   \
     void PREFIX##Sim_RaiseBusEvents(int raise);                                                  \
-    void PREFIX##Sim_RunTimers(int run);                                                     \
+    void PREFIX##Sim_RunTimers(int run);                                                         \
     int PREFIX##Sim_SyncGroupCounts(uint8_t board, uint32_t* cycles_sent, uint32_t* underruns,   \
-                                    uint32_t* queued_cycles);
+                                    uint32_t* queued_cycles);                                    \
+    void PREFIX##Sim_SetSyncGroupRoom(uint8_t board, uint32_t batches);                          \
+    void PREFIX##Sim_SetSyncGroupManual(int manual);                                             \
+    uint32_t PREFIX##Sim_ConsumeSyncCycles(uint8_t board, uint32_t cycles);                      \
+    uint32_t PREFIX##Sim_SyncGroupPending(uint8_t board);                                        \
+    int PREFIX##Sim_SyncGroupRunning(uint8_t board);                                             \
+    uint32_t PREFIX##Sim_SyncGroupRecords(uint8_t board, uint16_t cob_id, uint8_t* records,      \
+                                          uint32_t max_records);
 
 ZEPHREL_SIM_CONTROL(Tolvane)
 ZEPHREL_SIM_CONTROL(Nimbrel)

@@ -127,6 +127,13 @@ BoardNetwork* SimNetwork::network(u8 board, u16& result)
     return entry.network.get();
 }
 
+BoardNetwork* SimNetwork::existing_network(u8 board)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = boards_.find(board);
+    return found != boards_.end() ? found->second.network.get() : nullptr;
+}
+
 BoardNetwork* SimNetwork::ready_network(u8 board, u16& result)
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -507,11 +514,9 @@ u32 SimNetwork::get_object(u8 board, u8 node, u16 index, u8 subindex, u8* data, 
     if (!valid_node(node)) {
         return 0;
     }
-    BoardNetwork* found = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        const auto entry = boards_.find(board);
-        found = entry != boards_.end() ? entry->second.network.get() : nullptr;
+    BoardNetwork* found = existing_network(board);
+    if (found != nullptr) {
+        found->settle();  // frames that need no answer, such as PDOs, may still be under way
     }
     canopen::SlaveNode* slave = found != nullptr ? found->existing_node(node) : nullptr;
     const auto value = slave != nullptr ? slave->get(index, subindex) : std::nullopt;
@@ -573,12 +578,7 @@ int SimNetwork::inject(Event event, u8 board, u8 node, u8 state, const u8* data)
 
 bool SimNetwork::statistics(u8 board, Statistics& statistics)
 {
-    BoardNetwork* found = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        const auto entry = boards_.find(board);
-        found = entry != boards_.end() ? entry->second.network.get() : nullptr;
-    }
+    BoardNetwork* found = existing_network(board);
     if (found == nullptr) {
         return false;
     }
@@ -589,6 +589,57 @@ bool SimNetwork::statistics(u8 board, Statistics& statistics)
         statistics.bus_load = bus->load();
     }
     return true;
+}
+
+void SimNetwork::stop_sync_group(u8 board)
+{
+    if (BoardNetwork* found = existing_network(board)) {
+        found->engine().sync_group_stop();
+    }
+}
+
+void SimNetwork::set_sync_group_room(u8 board, u32 batches)
+{
+    u16 result = SIM_OK;
+    if (BoardNetwork* found = network(board, result)) {
+        found->engine().set_sync_group_room(batches);
+    }
+}
+
+void SimNetwork::set_sync_group_manual(bool manual)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_.sync_group_manual = manual;
+    for (auto& [number, board] : boards_) {
+        if (board.network != nullptr) {
+            board.network->engine().set_sync_group_manual(manual);
+        }
+    }
+}
+
+u32 SimNetwork::consume_sync_cycles(u8 board, u32 cycles)
+{
+    BoardNetwork* found = existing_network(board);
+    return found != nullptr ? found->engine().sync_group_step(cycles) : 0;
+}
+
+u32 SimNetwork::sync_group_pending(u8 board)
+{
+    BoardNetwork* found = existing_network(board);
+    return found != nullptr ? static_cast<u32>(found->engine().sync_group_status().queued_cycles)
+                            : 0;
+}
+
+bool SimNetwork::sync_group_running(u8 board)
+{
+    BoardNetwork* found = existing_network(board);
+    return found != nullptr && found->engine().sync_group_status().running;
+}
+
+u32 SimNetwork::sync_group_records(u8 board, u16 cob_id, u8* records, u32 max_records)
+{
+    BoardNetwork* found = existing_network(board);
+    return found != nullptr ? found->sync_group_log().read(cob_id, records, max_records) : 0;
 }
 
 }  // namespace zephrel::sim

@@ -83,6 +83,17 @@ public:
     };
     bool statistics(u8 board, Statistics& statistics);
 
+    // The sync group (see sim_master.h): a stop that keeps what it holds, the room of a board's
+    // group in batches, manual mode for every board, cycles consumed by hand, what it holds,
+    // whether it runs, and every record it sent for a COB-ID.
+    void stop_sync_group(u8 board);
+    void set_sync_group_room(u8 board, u32 batches);
+    void set_sync_group_manual(bool manual);
+    u32 consume_sync_cycles(u8 board, u32 cycles);
+    u32 sync_group_pending(u8 board);
+    bool sync_group_running(u8 board);
+    u32 sync_group_records(u8 board, u16 cob_id, u8* records, u32 max_records);
+
 private:
     struct Board {
         bool initialised = false;
@@ -103,6 +114,8 @@ private:
 
     // The board's network, set up when first needed; null if it cannot be (`result` says why).
     BoardNetwork* network(u8 board, u16& result);
+    // The board's network if it was set up, else null.
+    BoardNetwork* existing_network(u8 board);
     // The network of an initialised board, else null with SIM_ERR_BOARD in `result`.
     BoardNetwork* ready_network(u8 board, u16& result);
     // An engine whose board is initialised and whose node is a valid number.

@@ -12,6 +12,7 @@
 #include "zephrel.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace zephrel::drive {
 
@@ -55,6 +56,8 @@ public:
 
 private:
     u16 probe();
+    // SDO uploads of each object, values not kept; the first failure ends them.
+    u16 read_each(const ObjectAddress* first, const ObjectAddress* last);
     u16 set_up_pdos_through_master();
     u16 set_up_transmit_pdo(u16 base, u8 number, const PdoMapping& mapping);
     u16 set_up_setpoint_pdo();
@@ -127,11 +130,16 @@ u16 Initialisation::run()
 
 u16 Initialisation::probe()
 {
-    for (const ObjectAddress& object : plan_.probes) {
+    return read_each(plan_.probes.begin(), plan_.probes.end());
+}
+
+u16 Initialisation::read_each(const ObjectAddress* first, const ObjectAddress* last)
+{
+    for (const ObjectAddress* object = first; object != last; ++object) {
         std::uint8_t data[master::kDataBytes] = {};
         std::uint32_t length = 0;
         if (const u16 r =
-                od::SDORead(board_, node_, object.index, object.subindex, &length, data)) {
+                od::SDORead(board_, node_, object->index, object->subindex, &length, data)) {
             return r;
         }
     }
@@ -262,15 +270,7 @@ u16 Initialisation::configure_by_sdo()
         const std::uint32_t value = write.plus_node ? write.value + node_ : write.value;
         od::SDOWriteValue(board_, node_, write.index, write.subindex, write.length, value);
     }
-    for (const ObjectAddress& object : kSdoPdoReadBacks) {
-        std::uint8_t data[master::kDataBytes] = {};
-        std::uint32_t length = 0;
-        if (const u16 r =
-                od::SDORead(board_, node_, object.index, object.subindex, &length, data)) {
-            return r;
-        }
-    }
-    return ZEPHREL_OK;
+    return read_each(std::begin(kSdoPdoReadBacks), std::end(kSdoPdoReadBacks));
 }
 
 u16 Initialisation::start_transmission()

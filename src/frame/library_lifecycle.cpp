@@ -18,6 +18,8 @@ void library_unload()
     if (ip::IsIPThreadRunning()) {
         ip::StopIPThread();
     }
+    // A worker that ended by itself still holds its thread handle.
+    ip::controller().forget_worker();
     master::release_master_libraries();
 }
 

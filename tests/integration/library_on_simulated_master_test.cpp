@@ -49,6 +49,10 @@ const std::set<std::string> kExportedFunctions = {
     "Zephrel_SYNCMove",
     "Zephrel_SYNCMove_Ex",
     "Zephrel_SYNCStop",
+    "Zephrel_IPInitial",
+    "Zephrel_IP_LineMove",
+    "Zephrel_IP_PathMove",
+    "Zephrel_IP_Stop",
 };
 
 TEST(SharedLibrary, ExportsOnlyItsZephrelFunctions)

@@ -205,8 +205,9 @@ TEST_F(SimulatedMasterTest, ANodesOwnBootUpRunsTheHandlerWhenBusEventsAreRaised)
     EXPECT_EQ(boot_ups.load(), 1) << "a node that was removed first boots unreported";
 }
 
-TEST_F(SimulatedMasterTest, TheSyncGroupSendsEachQueuedCycleAndCountsUnderruns)
+TEST_F(SimulatedMasterTest, TheSyncGroupSendsEachQueuedCycleToTheNodesAndCountsUnderruns)
 {
+    nimbrel().set_sync_group_manual(true);
     ASSERT_EQ(master::AddNode(0, 1, 1, 0, 0, 1), 0);
     ASSERT_EQ(master::InstallPDO(0, 1, 0x201, 0, 1, 1), 0);
     ASSERT_EQ(master::DynamicPDO(0, 1, 0x201, 0, 1, 0x60C10120, 1), 0);
@@ -215,17 +216,17 @@ TEST_F(SimulatedMasterTest, TheSyncGroupSendsEachQueuedCycleAndCountsUnderruns)
     const std::uint16_t cob_ids[1] = {0x201};
     const std::uint8_t records[16] = {0x10, 0, 0, 0, 0x0F, 0, 0, 0, 0x20, 0, 0, 0, 0x0F, 0, 0, 0};
     ASSERT_EQ(master::SyncGroupCycUpdata(0, 2, 1, cob_ids, records, 1), 0);
-    const std::vector<std::uint8_t> too_many(8 * 100, 0);
-    EXPECT_EQ(master::SyncGroupCycUpdata(0, 100, 1, cob_ids, too_many.data(), 1), 32)
-        << "taken whole or not at all";
     ASSERT_EQ(master::SyncGroupCycSend(0, 0, 10, 1), 0);
-    EXPECT_TRUE(eventually([&] { return nimbrel().sync_group_counts(0).underruns >= 1; }));
+    EXPECT_EQ(nimbrel().consume_sync_cycles(0, 1), 1u);
+    // The node took the cycle's set-point over on reception.
+    EXPECT_EQ(nimbrel().object(0, 1, 0x60C1, 1), (std::vector<std::uint8_t>{0x10, 0, 0, 0}));
+    EXPECT_EQ(nimbrel().consume_sync_cycles(0, 2), 1u) << "the second period finds nothing";
+    EXPECT_EQ(nimbrel().object(0, 1, 0x60C1, 1), (std::vector<std::uint8_t>{0x20, 0, 0, 0}));
     EXPECT_EQ(master::SyncGroupClear(0, 1), 0);
     const auto counts = nimbrel().sync_group_counts(0);
     EXPECT_EQ(counts.cycles_sent, 2u);
+    EXPECT_EQ(counts.underruns, 1u);
     EXPECT_EQ(counts.queued, 0u);
-    // The node took each cycle's set-point over on reception.
-    EXPECT_EQ(nimbrel().object(0, 1, 0x60C1, 1), (std::vector<std::uint8_t>{0x20, 0, 0, 0}));
 }
 
 TEST_F(SimulatedMasterTest, TheMastersFramesGoToTheTraceItIsGiven)

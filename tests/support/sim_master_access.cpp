@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #ifndef ZEPHREL_SIM_DIR
@@ -85,7 +86,7 @@ SimMasterAccess::SyncGroupCounts SimMasterAccess::sync_group_counts(std::uint8_t
 
 void SimMasterAccess::set_clock(std::uint32_t (*clock)())
 {
-    as<void (*)(std::uint32_t (*)())>(control("SetClock"))(clock);
+    as<void (*)(std::uint32_t(*)())>(control("SetClock"))(clock);
 }
 
 std::vector<std::string> SimMasterAccess::calls() const
@@ -121,7 +122,7 @@ void SimMasterAccess::clear_calls()
 void SimMasterAccess::script(const std::string& operation, std::uint32_t call, std::uint16_t result)
 {
     as<void (*)(const char*, std::uint32_t, std::uint16_t)>(control("Script"))(operation.c_str(),
-                                                                              call, result);
+                                                                               call, result);
 }
 
 void SimMasterAccess::restart_scripts()
@@ -180,6 +181,49 @@ bool SimMasterAccess::inject_sync_group_stop(std::uint8_t board, std::uint8_t st
 {
     return as<int (*)(std::uint8_t, std::uint8_t)>(control("InjectSyncGroupStop"))(board,
                                                                                    stop_state) != 0;
+}
+
+void SimMasterAccess::set_sync_group_room(std::uint8_t board, std::uint32_t batches)
+{
+    as<void (*)(std::uint8_t, std::uint32_t)>(control("SetSyncGroupRoom"))(board, batches);
+}
+
+void SimMasterAccess::set_sync_group_manual(bool manual)
+{
+    as<void (*)(int)>(control("SetSyncGroupManual"))(manual ? 1 : 0);
+}
+
+std::uint32_t SimMasterAccess::consume_sync_cycles(std::uint8_t board, std::uint32_t cycles)
+{
+    return as<std::uint32_t (*)(std::uint8_t, std::uint32_t)>(control("ConsumeSyncCycles"))(board,
+                                                                                            cycles);
+}
+
+std::uint32_t SimMasterAccess::sync_group_pending(std::uint8_t board) const
+{
+    return as<std::uint32_t (*)(std::uint8_t)>(control("SyncGroupPending"))(board);
+}
+
+bool SimMasterAccess::sync_group_running(std::uint8_t board) const
+{
+    return as<int (*)(std::uint8_t)>(control("SyncGroupRunning"))(board) != 0;
+}
+
+std::vector<std::array<std::uint8_t, 8>> SimMasterAccess::sync_group_records(
+    std::uint8_t board, std::uint16_t cob_id) const
+{
+    const auto get =
+        as<std::uint32_t (*)(std::uint8_t, std::uint16_t, std::uint8_t*, std::uint32_t)>(
+            control("SyncGroupRecords"));
+    const std::uint32_t count = get(board, cob_id, nullptr, 0);
+    std::vector<std::uint8_t> bytes(8 * static_cast<std::size_t>(count));
+    get(board, cob_id, bytes.data(), count);
+    std::vector<std::array<std::uint8_t, 8>> records(count);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(8 * i),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(8 * i + 8), records[i].begin());
+    }
+    return records;
 }
 
 }  // namespace zephrel::testing

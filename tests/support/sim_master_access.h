@@ -2,6 +2,7 @@
 // shared object that the library under test loads.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -53,6 +54,17 @@ public:
     bool inject_emergency(std::uint8_t board, std::uint8_t node,
                           const std::vector<std::uint8_t>& data);
     bool inject_sync_group_stop(std::uint8_t board, std::uint8_t stop_state);
+
+    // The board's sync group: its room in batches, manual mode (cycles pass only through
+    // consume_sync_cycles, which answers how many carried records), the cycles it holds, whether
+    // it transmits, and every record it transmitted for a COB-ID.
+    void set_sync_group_room(std::uint8_t board, std::uint32_t batches);
+    void set_sync_group_manual(bool manual);
+    std::uint32_t consume_sync_cycles(std::uint8_t board, std::uint32_t cycles);
+    std::uint32_t sync_group_pending(std::uint8_t board) const;
+    bool sync_group_running(std::uint8_t board) const;
+    std::vector<std::array<std::uint8_t, 8>> sync_group_records(std::uint8_t board,
+                                                                std::uint16_t cob_id) const;
 
 private:
     SimMasterAccess(const char* file_name, const char* prefix);

@@ -16,7 +16,7 @@ MasterEngine::MasterEngine(std::unique_ptr<can::CanTransport> transport, EventSi
       sync_(*transport_),
       sync_group_(*transport_, sync_, events,
                   [this](std::uint16_t cob_id) { return pdos_.mapped_length(cob_id).value_or(8); },
-                  settings.sync_group_capacity)
+                  settings.sync_group_room)
 {
     std::vector<TimedTask*> timed{&sync_group_};
     if (settings.timers) {
@@ -145,6 +145,12 @@ std::uint16_t MasterEngine::sync_group_start(std::chrono::microseconds period)
     const std::uint16_t result = sync_group_.start(period, std::chrono::steady_clock::now());
     timer_->wake();
     return result;
+}
+
+void MasterEngine::set_sync_group_manual(bool manual)
+{
+    sync_group_.set_manual(manual, std::chrono::steady_clock::now());
+    timer_->wake();
 }
 
 void MasterEngine::stop_cyclic_traffic()

@@ -23,7 +23,7 @@ namespace zephrel::sim::canopen::master {
 
 struct EngineSettings {
     std::chrono::milliseconds sdo_timeout{500};
-    std::size_t sync_group_capacity = 64;  // cycles
+    std::size_t sync_group_room = SyncGroup::kDefaultRoom;  // batches
     // Whether the cyclic SYNC, the SYNCs of a burst after its first and the heartbeat
     // consumers' time-outs run on the real clock. Without, SendSYNCMsg sends its first SYNC
     // only and no heartbeat is missed. The sync group runs on the real clock either way.
@@ -97,7 +97,17 @@ public:
     }
     std::uint16_t sync_group_start(std::chrono::microseconds period);
     void sync_group_clear() { sync_group_.clear(); }
+    void sync_group_stop() { sync_group_.stop(); }
     SyncGroupStatus sync_group_status() const { return sync_group_.status(); }
+    void set_sync_group_room(std::size_t batches) { sync_group_.set_room(batches); }
+    void set_sync_group_listener(SyncGroup::RecordSent listener)
+    {
+        sync_group_.set_record_listener(std::move(listener));
+    }
+    // In manual mode the sync group's periods pass only through sync_group_step(), which
+    // answers how many of the periods it passed carried records.
+    void set_sync_group_manual(bool manual);
+    std::uint32_t sync_group_step(std::uint32_t cycles) { return sync_group_.step(cycles); }
 
     // Stops the cyclic SYNC and the sync group, as a shut-down master sends nothing by itself.
     void stop_cyclic_traffic();

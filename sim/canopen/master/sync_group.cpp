@@ -7,35 +7,39 @@
 namespace zephrel::sim::canopen::master {
 
 SyncGroup::SyncGroup(can::CanTransport& transport, SyncProducer& sync, EventSink& events,
-                     RecordLength record_length, std::size_t capacity_cycles)
+                     RecordLength record_length, std::size_t room)
     : transport_(transport),
       sync_(sync),
       events_(events),
       record_length_(std::move(record_length)),
-      capacity_(capacity_cycles)
+      room_(room)
 {
 }
 
 std::uint16_t SyncGroup::update(std::uint8_t cycles, std::uint8_t per_cycle,
                                 const std::uint16_t* cob_ids, const std::uint8_t* records)
 {
-    if (cycles > 0 && (per_cycle == 0 || cob_ids == nullptr || records == nullptr)) {
+    if (cycles == 0) {
+        return SIM_OK;
+    }
+    if (per_cycle == 0 || cob_ids == nullptr || records == nullptr) {
         return SIM_ERR_ARGUMENT;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (queue_.size() + cycles > capacity_) {
-        return SIM_ERR_SYNC_GROUP_FULL;
-    }
+    Batch batch(cycles);
     for (std::uint8_t cycle = 0; cycle < cycles; ++cycle) {
-        Cycle entry(per_cycle);
+        batch[cycle].resize(per_cycle);
         for (std::uint8_t i = 0; i < per_cycle; ++i) {
-            entry[i].cob_id = cob_ids[i];
+            batch[cycle][i].cob_id = cob_ids[i];
             const std::uint8_t* record =
                 records + (static_cast<std::size_t>(cycle) * per_cycle + i) * 8;
-            std::copy(record, record + 8, entry[i].data.begin());
+            std::copy(record, record + 8, batch[cycle][i].data.begin());
         }
-        queue_.push_back(std::move(entry));
     }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (batches_.size() >= room_) {
+        return SIM_ERR_SYNC_GROUP_FULL;
+    }
+    batches_.push_back(std::move(batch));
     return SIM_OK;
 }
 
@@ -56,7 +60,7 @@ std::uint16_t SyncGroup::start(std::chrono::microseconds period, TimePoint now)
 void SyncGroup::clear()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    queue_.clear();
+    batches_.clear();
     if (running_) {
         running_ = false;
         counts_.stop_state = kSyncGroupStoppedOnRequest;
@@ -72,12 +76,106 @@ void SyncGroup::stop()
     }
 }
 
+void SyncGroup::set_room(std::size_t batches)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    room_ = batches;
+}
+
+void SyncGroup::set_record_listener(RecordSent listener)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    listener_ = std::move(listener);
+}
+
+void SyncGroup::set_manual(bool manual, TimePoint now)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (manual_ && !manual) {
+        next_ = now;
+    }
+    manual_ = manual;
+}
+
+SyncGroup::Cycle SyncGroup::take_cycle()
+{
+    if (batches_.empty()) {
+        ++counts_.underruns;
+        return {};
+    }
+    Batch& batch = batches_.front();
+    Cycle cycle = std::move(batch.front());
+    batch.pop_front();
+    if (batch.empty()) {
+        batches_.pop_front();
+    }
+    ++counts_.cycles_sent;
+    return cycle;
+}
+
+bool SyncGroup::send_cycle(const Cycle& cycle)
+{
+    RecordSent listener;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        listener = listener_;
+    }
+    bool sent = true;
+    for (const Entry& entry : cycle) {
+        can::CanFrame frame;
+        frame.id = entry.cob_id;
+        frame.length = std::min<std::uint8_t>(8, record_length_(entry.cob_id));
+        frame.data = entry.data;
+        sent = sent && transport_.send(frame) == can::TransportResult::Ok;
+        if (sent && listener) {
+            listener(entry.cob_id, entry.data);
+        }
+    }
+    sent = sent && sync_.send_one() == SIM_OK;
+    if (sent) {
+        return true;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!running_) {
+            return false;  // stopped meanwhile: the stop was asked for, not caused by this
+        }
+        running_ = false;
+        counts_.stop_state = kSyncGroupSendFailed;
+    }
+    MasterEvent event;
+    event.kind = MasterEvent::Kind::SyncGroupStop;
+    event.state = kSyncGroupSendFailed;
+    events_.on_event(event);
+    return false;
+}
+
+std::uint32_t SyncGroup::step(std::uint32_t cycles)
+{
+    std::uint32_t carried = 0;
+    for (std::uint32_t i = 0; i < cycles; ++i) {
+        Cycle cycle;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!running_) {
+                break;
+            }
+            cycle = take_cycle();
+        }
+        if (!send_cycle(cycle)) {
+            break;
+        }
+        carried += cycle.empty() ? 0 : 1;
+    }
+    return carried;
+}
+
 std::optional<TimePoint> SyncGroup::poll(TimePoint now)
 {
     Cycle cycle;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!running_) {
+        if (!running_ || manual_) {
             return std::nullopt;
         }
         if (next_ > now) {
@@ -89,36 +187,13 @@ std::optional<TimePoint> SyncGroup::poll(TimePoint now)
         if (next_ <= now) {
             next_ += ((now - next_) / period_ + 1) * period_;
         }
-        if (queue_.empty()) {
-            ++counts_.underruns;
-        } else {
-            cycle = std::move(queue_.front());
-            queue_.pop_front();
-            ++counts_.cycles_sent;
-        }
+        cycle = take_cycle();
     }
-    bool sent = true;
-    for (const Record& record : cycle) {
-        can::CanFrame frame;
-        frame.id = record.cob_id;
-        frame.length = std::min<std::uint8_t>(8, record_length_(record.cob_id));
-        frame.data = record.data;
-        sent = sent && transport_.send(frame) == can::TransportResult::Ok;
+    if (!send_cycle(cycle)) {
+        return std::nullopt;
     }
-    sent = sent && sync_.send_one() == SIM_OK;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (sent || !running_) {
-            return running_ ? std::optional<TimePoint>(next_) : std::nullopt;
-        }
-        running_ = false;
-        counts_.stop_state = kSyncGroupSendFailed;
-    }
-    MasterEvent event;
-    event.kind = MasterEvent::Kind::SyncGroupStop;
-    event.state = kSyncGroupSendFailed;
-    events_.on_event(event);
-    return std::nullopt;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return running_ && !manual_ ? std::optional<TimePoint>(next_) : std::nullopt;
 }
 
 SyncGroupStatus SyncGroup::status() const
@@ -126,7 +201,10 @@ SyncGroupStatus SyncGroup::status() const
     std::lock_guard<std::mutex> lock(mutex_);
     SyncGroupStatus status = counts_;
     status.running = running_;
-    status.queued_cycles = queue_.size();
+    status.queued_cycles = 0;
+    for (const Batch& batch : batches_) {
+        status.queued_cycles += batch.size();
+    }
     return status;
 }
 

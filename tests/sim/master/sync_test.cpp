@@ -51,8 +51,7 @@ class SyncGroupTest : public ::testing::Test {
 protected:
     SyncGroupTest()
         : sync(peer),
-          group(peer, sync, sink, [](std::uint16_t cob_id) { return cob_id == 0x201 ? 6 : 8; },
-                4)
+          group(peer, sync, sink, [](std::uint16_t cob_id) { return cob_id == 0x201 ? 6 : 8; })
     {
     }
 
@@ -92,16 +91,49 @@ TEST_F(SyncGroupTest, EachPeriodSendsOneCycleThenSyncAndAnEmptyOneCountsAnUnderr
     EXPECT_EQ(status.underruns, 1u);
 }
 
-TEST_F(SyncGroupTest, ABatchIsTakenWholeOrNotAtAll)
+TEST_F(SyncGroupTest, ItHoldsAsManyBatchesAsItsRoomWhateverTheirSize)
 {
     EXPECT_EQ(queue(3, 1), SIM_OK);
-    EXPECT_EQ(queue(2, 7), SIM_ERR_SYNC_GROUP_FULL);
     EXPECT_EQ(queue(1, 7), SIM_OK);
+    EXPECT_EQ(queue(1, 9), SIM_ERR_SYNC_GROUP_FULL);
+    EXPECT_EQ(queue(0, 9), SIM_OK) << "a batch of no cycles takes no room";
     EXPECT_EQ(group.status().queued_cycles, 4u);
-    group.clear();
-    EXPECT_EQ(group.status().queued_cycles, 0u);
     EXPECT_EQ(group.poll(kStart), std::nullopt) << "a group that was not started sends nothing";
     EXPECT_TRUE(peer.sent().empty());
+    ASSERT_EQ(group.start(5ms, kStart), SIM_OK);
+    for (int period = 0; period < 3; ++period) {
+        group.poll(kStart + period * 5ms);
+    }
+    EXPECT_EQ(queue(1, 9), SIM_OK) << "the first batch has gone out";
+    group.set_room(3);
+    EXPECT_EQ(queue(1, 11), SIM_OK);
+    group.clear();
+    EXPECT_EQ(group.status().queued_cycles, 0u);
+}
+
+TEST_F(SyncGroupTest, InManualModeOnlyStepsPassPeriods)
+{
+    std::vector<std::pair<std::uint16_t, std::uint8_t>> heard;
+    group.set_record_listener([&heard](std::uint16_t cob_id, const SyncGroup::Record& record) {
+        heard.emplace_back(cob_id, record[0]);
+    });
+    group.set_manual(true, kStart);
+    ASSERT_EQ(queue(2, 1), SIM_OK);
+    EXPECT_EQ(group.step(1), 0u) << "not started";
+    ASSERT_EQ(group.start(5ms, kStart), SIM_OK);
+    EXPECT_EQ(group.poll(kStart + 50ms), std::nullopt);
+    EXPECT_TRUE(peer.sent().empty());
+    EXPECT_EQ(group.step(3), 2u) << "the third period finds nothing";
+    EXPECT_EQ(texts(peer.sent()),
+              (Frames{"201 [01 00 00 00 0F 00]", "202 [02 00 00 00 0F 00 00 00]", "080 []",
+                      "201 [03 00 00 00 0F 00]", "202 [04 00 00 00 0F 00 00 00]", "080 []",
+                      "080 []"}));
+    EXPECT_EQ(heard, (std::vector<std::pair<std::uint16_t, std::uint8_t>>{
+                         {0x201, 1}, {0x202, 2}, {0x201, 3}, {0x202, 4}}));
+    EXPECT_EQ(group.status().underruns, 1u);
+
+    group.set_manual(false, kStart + 60ms);
+    EXPECT_EQ(group.poll(kStart + 60ms), kStart + 65ms) << "the clock takes over from now";
 }
 
 TEST_F(SyncGroupTest, ClearingStopsItAndASendFailureStopsItWithTheEvent)

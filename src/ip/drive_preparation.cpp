@@ -1,0 +1,68 @@
+#include "ip/drive_preparation.h"
+
+#include "ip/ip_mode.h"
+#include "master/dispatch.h"
+#include "od/object_dictionary.h"
+#include "platform/platform.h"
+#include "zephrel.h"
+
+namespace zephrel::ip {
+
+namespace {
+
+// Lets the drives settle into the new mode before it is read back.
+constexpr std::uint32_t kModeSettleMs = 5;
+
+void start_node(std::uint8_t board, std::uint8_t node)
+{
+    master::NMTChangeState(board, node, kNmtStartRemoteNode, master::kBlock);
+}
+
+}  // namespace
+
+std::uint16_t PrepareDrives(const IPCommand& command)
+{
+    for (std::size_t i = 0; i < command.axis_count; ++i) {
+        const std::uint8_t node = command.nodes[i];
+        master::NMTChangeState(command.board, node, kNmtEnterPreOperational, master::kBlock);
+        if (od::SetOperationMode(command.board, node, od::kModeInterpolatedPosition) != 0) {
+            start_node(command.board, node);
+            return 1;
+        }
+    }
+    platform::sleep_ms(kModeSettleMs);
+    for (std::size_t i = 0; i < command.axis_count; ++i) {
+        const std::uint8_t node = command.nodes[i];
+        // The master writes up to 8 bytes whatever the object's size.
+        std::uint32_t length = 1;
+        std::uint8_t mode[master::kDataBytes] = {};
+        const std::uint16_t read =
+            od::SDORead(command.board, node, od::kModesOfOperation, 0, &length, mode);
+        start_node(command.board, node);
+        if (read != 0) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+std::uint16_t PowerDrives(const IPCommand& command)
+{
+    for (std::size_t i = 0; i < command.axis_count; ++i) {
+        Zephrel_Servo_ON_OFF(command.board, command.nodes[i], 1);
+    }
+    return 0;
+}
+
+std::uint16_t ReleaseDrives(const IPCommand& command)
+{
+    for (std::size_t i = 0; i < command.axis_count; ++i) {
+        if (ExitIP(command.board, command.nodes[i]) != 0) {
+            start_node(command.board, command.nodes[i]);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace zephrel::ip

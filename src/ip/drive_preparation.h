@@ -1,0 +1,21 @@
+// What the worker does to the drives of a command around streaming it: interpolated position
+// mode and power on before the first command, ExitIP after the last one.
+#pragma once
+
+#include "ip/ip_command.h"
+
+#include <cstdint>
+
+namespace zephrel::ip {
+
+// Every axis pre-operational, into mode 7, then started again once its mode reads back.
+// Returns 1 at the first axis whose mode could not be written or read, else 0.
+std::uint16_t PrepareDrives(const IPCommand& command);
+
+// Every axis switched on; the results are not looked at.
+std::uint16_t PowerDrives(const IPCommand& command);
+
+// ExitIP for every axis; the first that fails is started again and ends the release with 1.
+std::uint16_t ReleaseDrives(const IPCommand& command);
+
+}  // namespace zephrel::ip

@@ -1,0 +1,230 @@
+#include "ip/ip_mode.h"
+
+#include "drive/drive_types.h"
+#include "drive/pdo_layout.h"
+#include "frame/globals.h"
+#include "ip/ip_controller.h"
+#include "master/dispatch.h"
+#include "od/object_dictionary.h"
+#include "platform/platform.h"
+#include "zephrel.h"
+
+#include <array>
+#include <cstddef>
+
+namespace zephrel::ip {
+
+namespace {
+
+using drive::cob_id;
+
+// PDO transmission types.
+constexpr std::uint8_t kTransmitAcyclic = 0;
+constexpr std::uint8_t kTransmitEverySync = 1;
+constexpr std::uint8_t kTransmitAsynchronous = 255;
+
+constexpr std::uint8_t kReceivePdo = 0;
+constexpr std::uint8_t kInterpolationPdoNumber = 1;
+
+struct Download {
+    std::uint16_t index;
+    std::uint8_t subindex;
+    std::uint8_t size;
+    std::uint32_t value;
+};
+
+constexpr Download kLinearInterpolation{0x60C0, 0, 2, 0};
+constexpr Download kPeriodInMilliseconds{0x60C2, 2, 1, 0xFD};  // time index -3: 10^-3 s
+constexpr Download kPeriodOfFive{0x60C2, 1, 1, 5};             // the 5 ms interpolation cycle
+
+// How a drive type enters interpolated position mode.
+struct EntrySequence {
+    // The drive is configured pre-operational and in mode 7, and started again at the end or
+    // after any failure past the PDO block; otherwise NMT state and mode stay as they are and
+    // only a failed installation or mapping starts the node.
+    bool via_pre_operational;
+    std::size_t download_count;
+    std::array<Download, 3> downloads;
+    // Wait between the removal and the second installation of the interpolation PDO.
+    std::uint32_t reinstall_wait_ms;
+    // The interpolation PDO is taken over at every SYNC.
+    bool synchronous_interpolation_pdo;
+};
+
+constexpr EntrySequence kSequenceA{true, 1, {kPeriodOfFive}, 150, true};
+constexpr EntrySequence kSequenceB{
+    false, 3, {kLinearInterpolation, kPeriodInMilliseconds, kPeriodOfFive}, 0, false};
+constexpr EntrySequence kSequenceC{true, 2, {kPeriodInMilliseconds, kPeriodOfFive}, 150, true};
+
+// By drive type 0 to 4.
+constexpr const EntrySequence* kEntrySequences[] = {&kSequenceA, &kSequenceB, &kSequenceA,
+                                                    &kSequenceC, &kSequenceC};
+
+// By drive type 0 to 4: whether leaving interpolated motion restores profile position mode and
+// the transmit PDOs' event timers.
+constexpr bool kRestoresOnExit[] = {false, true, false, false, false};
+
+std::uint16_t start_node(std::uint8_t board, std::uint8_t node)
+{
+    return master::NMTChangeState(board, node, kNmtStartRemoteNode, master::kBlock);
+}
+
+// The transmit PDOs sent at every SYNC only, the set-point PDO asynchronous.
+std::uint16_t set_pdo_transmission(std::uint8_t board, std::uint8_t node)
+{
+    const std::uint16_t transmit_pdos[] = {cob_id(drive::kTxPdo1Base, node),
+                                           cob_id(drive::kTxPdo2Base, node)};
+    for (const std::uint16_t pdo : transmit_pdos) {
+        master::PDOTxType(board, pdo, kTransmitAcyclic, master::kBlock);
+    }
+    for (const std::uint16_t pdo : transmit_pdos) {
+        if (const std::uint16_t result = master::PDOEventTimer(board, pdo, 0, master::kBlock)) {
+            return result;
+        }
+    }
+    for (const std::uint16_t pdo : transmit_pdos) {
+        if (const std::uint16_t result =
+                master::PDOTxType(board, pdo, kTransmitEverySync, master::kBlock)) {
+            return result;
+        }
+    }
+    return master::PDOTxType(board, cob_id(drive::kSetpointRxPdoBase, node), kTransmitAsynchronous,
+                             master::kBlock);
+}
+
+// A PDO left over from an earlier set-up blocks the installation; it is removed once.
+std::uint16_t install_interpolation_pdo(std::uint8_t board, std::uint8_t node,
+                                        std::uint32_t wait_ms)
+{
+    const std::uint16_t pdo = cob_id(drive::kInterpolationRxPdoBase, node);
+    if (master::InstallPDO(board, node, pdo, kReceivePdo, kInterpolationPdoNumber,
+                           master::kBlock) == 0) {
+        return ZEPHREL_OK;
+    }
+    master::RemovePDO(board, node, pdo, 0, master::kBlock);
+    if (wait_ms != 0) {
+        platform::sleep_ms(wait_ms);
+    }
+    return master::InstallPDO(board, node, pdo, kReceivePdo, kInterpolationPdoNumber,
+                              master::kBlock);
+}
+
+std::uint16_t map_interpolation_pdo(std::uint8_t board, std::uint8_t node)
+{
+    const std::uint16_t pdo = cob_id(drive::kInterpolationRxPdoBase, node);
+    std::uint8_t entry = 1;
+    for (const std::uint32_t mapping : drive::kInterpolationRxPdo) {
+        if (const std::uint16_t result = master::DynamicPDO(board, node, pdo, kReceivePdo, entry++,
+                                                            mapping, master::kBlock)) {
+            return result;
+        }
+    }
+    return ZEPHREL_OK;
+}
+
+std::uint16_t enter_ip_mode(std::uint8_t board, std::uint8_t node, const EntrySequence& sequence)
+{
+    const auto restart_and_return = [&](std::uint16_t result) {
+        start_node(board, node);
+        return result;
+    };
+    if (sequence.via_pre_operational) {
+        if (const std::uint16_t result =
+                master::NMTChangeState(board, node, kNmtEnterPreOperational, master::kBlock)) {
+            return result;
+        }
+        if (frame::globals().mode_cache.get(node) != od::kModeInterpolatedPosition) {
+            if (const std::uint16_t result =
+                    od::SetOperationMode(board, node, od::kModeInterpolatedPosition)) {
+                return restart_and_return(result);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < sequence.download_count; ++i) {
+        const Download& download = sequence.downloads[i];
+        if (const std::uint16_t result = od::SDOWriteValue(
+                board, node, download.index, download.subindex, download.size, download.value)) {
+            return sequence.via_pre_operational ? restart_and_return(result) : result;
+        }
+    }
+    // A failure here leaves the node as it is, pre-operational or not.
+    if (const std::uint16_t result = set_pdo_transmission(board, node)) {
+        return result;
+    }
+    if (const std::uint16_t result =
+            install_interpolation_pdo(board, node, sequence.reinstall_wait_ms)) {
+        return restart_and_return(result);
+    }
+    if (sequence.synchronous_interpolation_pdo) {
+        if (const std::uint16_t result =
+                master::PDOTxType(board, cob_id(drive::kInterpolationRxPdoBase, node),
+                                  kTransmitEverySync, master::kBlock)) {
+            return restart_and_return(result);
+        }
+    }
+    if (const std::uint16_t result = map_interpolation_pdo(board, node)) {
+        return restart_and_return(result);
+    }
+    return sequence.via_pre_operational ? start_node(board, node) : ZEPHREL_OK;
+}
+
+}  // namespace
+
+std::uint16_t ExitIP(std::uint8_t board, std::uint8_t node)
+{
+    if (!frame::is_drive_node(node)) {
+        return ZEPHREL_ERR_NODE_NUMBER;
+    }
+    const std::uint16_t drive_type = frame::globals().drive_type.get(node);
+    if (!drive::is_drive_type(drive_type)) {
+        drive::report_no_such_case(L"ExitIP", drive_type);
+        return ZEPHREL_ERR_DRIVE_TYPE;
+    }
+    if (!kRestoresOnExit[drive_type]) {
+        return ZEPHREL_OK;
+    }
+    if (frame::globals().mode_cache.get(node) != od::kModeProfilePosition) {
+        if (const std::uint16_t result =
+                od::SetOperationMode(board, node, od::kModeProfilePosition)) {
+            return result;
+        }
+    }
+    const std::uint16_t transmit_pdos[] = {cob_id(drive::kTxPdo1Base, node),
+                                           cob_id(drive::kTxPdo2Base, node)};
+    const std::uint16_t event_time =
+        frame::globals().saved_event_time.load(std::memory_order_relaxed);
+    for (const std::uint16_t pdo : transmit_pdos) {
+        if (const std::uint16_t result =
+                master::PDOEventTimer(board, pdo, event_time, master::kBlock)) {
+            return result;
+        }
+    }
+    for (const std::uint16_t pdo : transmit_pdos) {
+        if (const std::uint16_t result =
+                master::PDOTxType(board, pdo, kTransmitAsynchronous, master::kBlock)) {
+            return result;
+        }
+    }
+    return ZEPHREL_OK;
+}
+
+}  // namespace zephrel::ip
+
+using namespace zephrel;
+
+extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_IPInitial(uint8_t board, uint8_t node)
+{
+    if (!frame::is_drive_node(node)) {
+        return ZEPHREL_ERR_NODE_NUMBER;
+    }
+    // The worker streams through the PDOs this reconfigures.
+    if (ip::IsIPThreadRunning()) {
+        ip::StopIPThread();
+    }
+    const std::uint16_t drive_type = frame::globals().drive_type.get(node);
+    if (!drive::is_drive_type(drive_type)) {
+        drive::report_no_such_case(L"IPInitial", drive_type);
+        return ZEPHREL_ERR_DRIVE_TYPE;
+    }
+    return ip::enter_ip_mode(board, node, *ip::kEntrySequences[drive_type]);
+}

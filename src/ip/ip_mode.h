@@ -1,0 +1,18 @@
+// Interpolated position mode per drive: Zephrel_IPInitial configures a drive for it, ExitIP
+// undoes what a drive type needs undone once interpolated motion of the axis has ended.
+#pragma once
+
+#include <cstdint>
+
+namespace zephrel::ip {
+
+// NMT commands the interpolation code sends.
+constexpr std::uint8_t kNmtStartRemoteNode = 0x01;
+constexpr std::uint8_t kNmtEnterPreOperational = 0x80;
+
+// Drive type 1 back in profile position mode with its transmit PDOs as the drive
+// initialisation left them; nothing to do for the other drive types. Results: 0, 125, 30000
+// after its message, 103 or 35 from the mode write, or the master library's result.
+std::uint16_t ExitIP(std::uint8_t board, std::uint8_t node);
+
+}  // namespace zephrel::ip

@@ -1,0 +1,217 @@
+#include "ip/ip_worker.h"
+
+#include "frame/globals.h"
+#include "frame/show_message.h"
+#include "ip/drive_preparation.h"
+#include "master/dispatch.h"
+#include "platform/platform.h"
+#include "zephrel.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <cwchar>
+#include <exception>
+#include <string>
+
+namespace zephrel::ip {
+
+namespace {
+
+// Arguments of the sync-group operations as the master library wants them.
+constexpr std::uint8_t kUpdateBlock = 1;
+constexpr std::uint8_t kSendMode = 0;
+constexpr std::uint16_t kSendPeriod100us = 50;  // one cycle every 5 ms
+
+// The two start-up refusals are shown in a plain box captioned "Error".
+void show_error(const wchar_t* format, ...)
+{
+    wchar_t text[256];
+    std::va_list arguments;
+    va_start(arguments, format);
+    if (std::vswprintf(text, sizeof text / sizeof text[0], format, arguments) < 0) {
+        text[0] = L'\0';
+    }
+    va_end(arguments);
+    platform::message_box(text, L"Error");
+}
+
+std::wstring message_of(const std::exception& exception)
+{
+    const char* what = exception.what();
+    return std::wstring(what, what + std::strlen(what));
+}
+
+// Runs body; an exception is shown with format (which takes the message as %ls) and ends it.
+template <typename Body>
+void guarded(const wchar_t* format, Body&& body)
+{
+    try {
+        body();
+    } catch (const std::exception& exception) {
+        frame::show_message(format, message_of(exception).c_str());
+    } catch (...) {
+        frame::show_message(format, L"unknown exception");
+    }
+}
+
+constexpr wchar_t kStreamingException[] = L"Exception Error #1 :\r\n %ls";
+constexpr wchar_t kFetchException[] = L"GetIPSegment Exception :\r\n %ls";
+
+}  // namespace
+
+IPWorker::IPWorker(IPControlRecord& control)
+    : control_(control), queue_(*control.queue.load()), board_(control.board.load())
+{
+}
+
+void IPWorker::run()
+{
+    while (control_.run_flag.load() == 1) {
+        run_pass();
+        platform::sleep_ms(kPassIntervalMs);
+    }
+    finish();
+}
+
+void IPWorker::run_pass()
+{
+    switch (state_) {
+    case kWaitingForCommand:
+        // A start-up that broke off half-way has nothing it could stream.
+        guarded(kStreamingException, [&] { start_up_pass(); });
+        if (state_ == kWaitingForCommand && current_) {
+            state_ = kEnding;
+        }
+        break;
+    case kStreaming:
+        streaming_pass();
+        break;
+    default:
+        control_.run_flag.store(0);
+        break;
+    }
+}
+
+void IPWorker::finish()
+{
+    if (current_) {
+        ReleaseDrives(*current_);
+    }
+    current_.reset();
+    control_.finished_flag.store(1);
+}
+
+void IPWorker::start_up_pass()
+{
+    std::uint8_t kind = 0;
+    if (queue_.Pop(kind, current_) != kPopped) {
+        return;
+    }
+    axis_count_ = current_->axis_count;
+    nodes_ = current_->nodes;
+    PrepareDrives(*current_);
+    PowerDrives(*current_);
+    for (std::size_t i = 0; i < axis_count_; ++i) {
+        std::int32_t position = 0;
+        Zephrel_PP_CurrentPosition(board_, nodes_[i], &position);
+        start_[i] = position;
+    }
+    batch_size_ = batch_cycles(axis_count_);
+    current_->Plan(axis_count_, nodes_, start_);
+    std::memset(batch_.data(), 0,
+                static_cast<std::size_t>(axis_count_) * batch_size_ * kRecordBytes);
+    ended_ = false;
+
+    if (const std::uint16_t result = offer_batch(fill())) {
+        show_error(L"Dvm_SyncGroupCycUpdata = %d %X %X", static_cast<int>(result),
+                   static_cast<unsigned>(cob_ids_[0]), static_cast<unsigned>(cob_ids_[1]));
+        state_ = kEnding;
+        return;
+    }
+    if (const std::uint16_t result =
+            master::SyncGroupCycSend(board_, kSendMode, kSendPeriod100us, master::kBlock)) {
+        show_error(L"Dvm_SyncGroupCycSend(_ModuleID=%d), Error %d", static_cast<int>(board_),
+                   static_cast<int>(result));
+        state_ = kEnding;
+        return;
+    }
+    pending_ = fill();
+    frame::globals().sync_group_running.store(1);
+    state_ = kStreaming;
+}
+
+void IPWorker::streaming_pass()
+{
+    if (control_.stop_request.load() != 0) {
+        state_ = kEnding;
+        return;
+    }
+    guarded(kStreamingException, [&] {
+        if (frame::globals().sync_group_running.load() != 1) {
+            control_.run_flag.store(0);
+            return;
+        }
+        // A refused batch waits, unchanged, for the next pass.
+        if (pending_ > 0 && offer_batch(pending_) != 0) {
+            return;
+        }
+        if (ended_) {
+            guarded(kFetchException, [&] { fetch_next_command(); });
+        }
+        pending_ = fill();
+    });
+}
+
+void IPWorker::fetch_next_command()
+{
+    std::uint8_t kind = 0;
+    std::unique_ptr<IPCommand> next;
+    if (queue_.Pop(kind, next) != kPopped) {
+        return;
+    }
+    // Planned before it takes over, so that a command that fails to plan is dropped and the
+    // stream stays where the finished command left it.
+    const HandOverState hand_over = current_->HandOver();
+    next->Plan(hand_over.axis_count, hand_over.nodes, hand_over.setpoints);
+    axis_count_ = hand_over.axis_count;
+    nodes_ = hand_over.nodes;
+    start_ = hand_over.setpoints;
+    current_ = std::move(next);
+    ended_ = false;
+}
+
+std::uint8_t fill_batch(IPCommand& command, std::uint8_t batch_cycles, std::uint8_t axis_count,
+                        std::uint16_t* cob_ids, std::uint8_t* batch, bool& ended)
+{
+    std::uint8_t cycles = 0;
+    while (cycles < batch_cycles && !ended) {
+        command.NextCycle(cob_ids,
+                          batch + static_cast<std::size_t>(cycles) * axis_count * kRecordBytes);
+        if (command.Advance()) {
+            ended = true;  // this cycle has no set-points and is never sent
+        } else {
+            ++cycles;
+        }
+    }
+    return cycles;
+}
+
+std::uint8_t IPWorker::fill()
+{
+    return fill_batch(*current_, batch_size_, axis_count_, cob_ids_.data(), batch_.data(), ended_);
+}
+
+std::uint16_t IPWorker::offer_batch(std::uint8_t cycles)
+{
+    return master::SyncGroupCycUpdata(board_, cycles, axis_count_, cob_ids_.data(), batch_.data(),
+                                      kUpdateBlock);
+}
+
+std::uint32_t ip_worker_thread(void* control)
+{
+    IPWorker worker(*static_cast<IPControlRecord*>(control));
+    worker.run();
+    return 0;
+}
+
+}  // namespace zephrel::ip

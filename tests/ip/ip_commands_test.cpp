@@ -1,0 +1,145 @@
+#include "ip/ip_controller.h"
+#include "ip_stream_test.h"
+
+#include <atomic>
+#include <limits>
+#include <thread>
+
+namespace zephrel::testing {
+namespace {
+
+const LineMoveArguments kMove{{1000, 500}, {0, 0}, 15000, 50, 50};
+
+using IPCommandsTest = IPStreamTest;
+
+std::uint16_t queued()
+{
+    return ip::controller().queue().count();
+}
+
+TEST_F(IPCommandsTest, AFullQueueRefusesBothMovesUntilTheWorkerTakesACommand)
+{
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(line_move(kMove), ZEPHREL_OK);
+    }
+    EXPECT_EQ(test_platform::started_threads().size(), 1u) << "later moves only queue";
+    EXPECT_EQ(line_move(kMove), ZEPHREL_ERR_QUEUE_FULL);
+    EXPECT_EQ(path_move(1, {1, 2}), ZEPHREL_ERR_QUEUE_FULL);
+    EXPECT_EQ(queued(), 100);
+
+    worker().run_pass();
+    EXPECT_EQ(path_move(1, {1, 2}), ZEPHREL_OK);
+    EXPECT_EQ(queued(), 100);
+    EXPECT_TRUE(test_platform::message_boxes().empty());
+}
+
+TEST_F(IPCommandsTest, ArgumentsTheWorkerCouldNotStreamAreRefusedBeforeAnythingIsQueued)
+{
+    std::vector<std::uint8_t> nodes(200, 1);
+    std::vector<std::int32_t> values(400, 0);
+    std::vector<std::uint8_t> modes(200, 0);
+    const struct {
+        const char* what;
+        std::uint8_t axes;
+        const std::uint8_t* nodes;
+        const std::int32_t* values;
+        const std::uint8_t* modes;
+        std::uint32_t points;  // path only
+    } cases[] = {
+        {"no axes", 0, nodes.data(), values.data(), modes.data(), 1},
+        {"more axes than a batch carries", 33, nodes.data(), values.data(), modes.data(), 1},
+        {"more axes than a command holds", 200, nodes.data(), values.data(), modes.data(), 1},
+        {"no node list", 2, nullptr, values.data(), modes.data(), 1},
+        {"no targets or points", 2, nodes.data(), nullptr, modes.data(), 1},
+        {"no modes", 2, nodes.data(), values.data(), nullptr, 1},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(
+            Zephrel_IP_LineMove(0, row.axes, row.nodes, row.values, row.modes, 1000, 50, 50, 0),
+            ZEPHREL_ERR_BAD_ARGUMENT);
+        EXPECT_EQ(Zephrel_IP_PathMove(0, row.axes, row.nodes, row.modes, row.points, row.values, 0),
+                  ZEPHREL_ERR_BAD_ARGUMENT);
+    }
+    // Points beyond 32 bits: 2 axes of 2^31 points.
+    EXPECT_EQ(Zephrel_IP_PathMove(0, 2, nodes.data(), modes.data(), 0x80000000u, values.data(), 0),
+              ZEPHREL_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(queued(), 0);
+    EXPECT_TRUE(test_platform::started_threads().empty());
+
+    // 32 axes stream; a path without points needs none.
+    EXPECT_EQ(
+        Zephrel_IP_LineMove(0, 32, nodes.data(), values.data(), modes.data(), 1000, 50, 50, 0),
+        ZEPHREL_OK);
+    EXPECT_EQ(Zephrel_IP_PathMove(0, 32, nodes.data(), modes.data(), 0, nullptr, 0), ZEPHREL_OK);
+    EXPECT_EQ(queued(), 2);
+}
+
+TEST_F(IPCommandsTest, AStreamKeepsTheBoardAndNodeListOfItsFirstCommand)
+{
+    const std::int32_t targets[2] = {10, 10};
+    const std::uint8_t modes[2] = {0, 0};
+    const std::uint8_t swapped[2] = {2, 1};
+    const std::uint8_t one[1] = {1};
+    ASSERT_EQ(line_move(kMove), ZEPHREL_OK);
+    // Queued behind it, these would move the stream's axes instead of their own.
+    EXPECT_EQ(Zephrel_IP_LineMove(0, 2, swapped, targets, modes, 1000, 50, 50, 0),
+              ZEPHREL_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(Zephrel_IP_LineMove(0, 1, one, targets, modes, 1000, 50, 50, 0),
+              ZEPHREL_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(Zephrel_IP_LineMove(1, 2, kNodes, targets, modes, 1000, 50, 50, 0),
+              ZEPHREL_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(queued(), 1);
+
+    // Still refused while the worker streams, with the queue empty.
+    stream();
+    EXPECT_EQ(Zephrel_IP_PathMove(0, 1, one, modes, 1, targets, 0), ZEPHREL_ERR_BAD_ARGUMENT);
+
+    // Once the worker has ended, the next command opens a stream of its own axes.
+    ASSERT_EQ(Zephrel_IP_Stop(0, 0), ZEPHREL_OK);
+    worker().run();
+    EXPECT_EQ(Zephrel_IP_LineMove(0, 1, one, targets, modes, 1000, 50, 50, 0), ZEPHREL_OK);
+    EXPECT_EQ(test_platform::started_threads().size(), 2u);
+}
+
+TEST_F(IPCommandsTest, MovesMadeAtOnceStartOneWorker)
+{
+    for (int round = 0; round < 500; ++round) {
+        ip::controller().reset();
+        test_platform::reset();
+        std::atomic<int> ready{0};
+        const auto move = [&] {
+            ready.fetch_add(1);
+            while (ready.load() < 2) {
+                std::this_thread::yield();  // the other thread may need this core to get ready
+            }
+            EXPECT_EQ(line_move(kMove), ZEPHREL_OK);
+        };
+        std::thread first(move);
+        std::thread second(move);
+        first.join();
+        second.join();
+        ASSERT_EQ(test_platform::started_threads().size(), 1u) << "round " << round;
+    }
+}
+
+TEST_F(IPCommandsTest, StopAsksTheWorkerToEndAndClearsTheSyncGroupHalfASecondLater)
+{
+    const std::uint32_t asked = test_platform::now();
+    EXPECT_EQ(Zephrel_IP_Stop(0, 250), ZEPHREL_OK);
+    EXPECT_EQ(ip::controller().control().stop_request.load(), 1);
+    EXPECT_EQ(sleeps(), (std::vector<std::uint32_t>{500}));
+    EXPECT_EQ(traffic(), (Calls{"SyncGroupClear(0, 1) = 0"}));
+    EXPECT_EQ(nimbrel().call_times().front() - asked, 500u);
+}
+
+TEST_F(IPCommandsTest, StopSucceedsAlsoWithAMasterWithoutSyncGroup)
+{
+    Zephrel_ShutdownMaster(0);
+    init_tolvane_board(0);
+    EXPECT_EQ(Zephrel_IP_Stop(0, 250), ZEPHREL_OK);
+    EXPECT_TRUE(tolvane().calls().empty());
+}
+
+}  // namespace
+}  // namespace zephrel::testing

@@ -1,0 +1,291 @@
+#include "frame/globals.h"
+#include "ip/drive_preparation.h"
+#include "ip/ip_controller.h"
+#include "ip_stream_test.h"
+
+#include <gmock/gmock.h>
+
+#include <stdexcept>
+
+namespace zephrel::testing {
+namespace {
+
+using ::testing::ElementsAreArray;
+
+// 31 cycles: 10000 and 5000 units per second for the two axes, 50 ms ramps.
+const LineMoveArguments kOut{{1000, 500}, {0, 0}, 15000, 50, 50};
+// Back to where kOut started, as absolute positions.
+const LineMoveArguments kBack{{0, 100}, {1, 1}, 15000, 50, 50};
+
+Setpoints joined(const Setpoints& first, const Setpoints& second)
+{
+    Setpoints all = first;
+    all.insert(all.end(), second.begin(), second.end());
+    return all;
+}
+
+using IPWorkerTest = IPStreamTest;
+
+TEST_F(IPWorkerTest, StartUpPreparesTheDrivesThenHandsOverOneBatchAndStartsTheGroup)
+{
+    // The position of node 2 cannot be read: it starts from 0.
+    nimbrel().script("GetMultiPDOData_Fast", 4, 7);
+    frame::globals().sync_group_running.store(0);
+    ASSERT_EQ(line_move(kOut), ZEPHREL_OK);
+    worker().run_pass();
+
+    const std::vector<Setpoints> expected = planned(kOut, 0, 0);
+    EXPECT_EQ(traffic(), (Calls{
+                             "NMTChangeState(0, 1, 0x80, 1) = 0",
+                             "SDOWriteData(0, 1, 0x6060, 0, 1, [07], out, out, 1) = 0",
+                             "NMTChangeState(0, 2, 0x80, 1) = 0",
+                             "SDOWriteData(0, 2, 0x6060, 0, 1, [07], out, out, 1) = 0",
+                             "SDOReadData(0, 1, 0x6060, 0, out, out, 1) = 0",
+                             "NMTChangeState(0, 1, 0x1, 1) = 0",
+                             "SDOReadData(0, 2, 0x6060, 0, out, out, 1) = 0",
+                             "NMTChangeState(0, 2, 0x1, 1) = 0",
+                             "GetMultiPDOData_Fast(0, 1, 0x181, out, out) = 0",
+                             "SDOWriteData(0, 1, 0x6040, 0, 2, [0F 00], out, out, 1) = 0",
+                             "GetMultiPDOData_Fast(0, 1, 0x182, out, out) = 0",
+                             "SDOWriteData(0, 2, 0x6040, 0, 2, [0F 00], out, out, 1) = 0",
+                             "GetMultiPDOData_Fast(0, 1, 0x181, out, out) = 0",
+                             "GetMultiPDOData_Fast(0, 1, 0x182, out, out) = 7",
+                             update(expected, 0, 15),
+                             "SyncGroupCycSend(0, 0, 50, 1) = 0",
+                         }));
+    EXPECT_EQ(sleeps(), (std::vector<std::uint32_t>{100, 100, 5}));
+    EXPECT_EQ(worker().state(), ip::kStreaming);
+    EXPECT_EQ(worker().pending_cycles(), 15) << "the second batch, ready for the first pass";
+    EXPECT_EQ(frame::globals().sync_group_running.load(), 1);
+    EXPECT_TRUE(test_platform::message_boxes().empty());
+}
+
+TEST_F(IPWorkerTest, ARefusedBatchIsOfferedAgainUnchangedUntilTheGroupTakesIt)
+{
+    const std::vector<Setpoints> expected = planned(kOut, 0, 100);
+    ASSERT_EQ(line_move(kOut), ZEPHREL_OK);
+    worker().run_pass();
+    clear_calls();
+    worker().run_pass();  // the second batch fills the group's room; the last cycle follows
+    worker().run_pass();
+    worker().run_pass();
+    nimbrel().consume_sync_cycles(0, 15);
+    worker().run_pass();
+    worker().run_pass();  // nothing left to offer
+    EXPECT_EQ(traffic(), (Calls{update(expected, 15, 15), update(expected, 30, 1, 30),
+                                update(expected, 30, 1, 30), update(expected, 30, 1)}));
+    EXPECT_TRUE(test_platform::message_boxes().empty());
+
+    nimbrel().consume_sync_cycles(0, 100);
+    EXPECT_EQ(transmitted(1), expected[0]);
+    EXPECT_EQ(transmitted(2), expected[1]);
+    EXPECT_EQ(transmitted(1).back(), 1000);
+    EXPECT_EQ(transmitted(2).back(), 600);
+}
+
+TEST_F(IPWorkerTest, AQueuedCommandFollowsFromWhereTheLastOneEndedWithoutAGap)
+{
+    ASSERT_EQ(line_move(kOut), ZEPHREL_OK);
+    ASSERT_EQ(line_move(kBack), ZEPHREL_OK);
+    stream();
+    const std::vector<Setpoints> out = planned(kOut, 0, 100);
+    const std::vector<Setpoints> back = planned(kBack, 1000, 600);
+    EXPECT_THAT(transmitted(1), ElementsAreArray(joined(out[0], back[0])));
+    EXPECT_THAT(transmitted(2), ElementsAreArray(joined(out[1], back[1])));
+    EXPECT_NE(back[0].front(), out[0].back()) << "no cycle is repeated";
+    EXPECT_EQ(transmitted(1).back(), 0);
+}
+
+TEST_F(IPWorkerTest, ACommandEndingWithinTheStartUpBatchesHandsOverLikeAnyOther)
+{
+    ASSERT_EQ(path_move(0, {5, 5, -2, 1, 2, 3}), ZEPHREL_OK);
+    ASSERT_EQ(line_move(kBack), ZEPHREL_OK);
+    worker().run_pass();
+    EXPECT_EQ(worker().pending_cycles(), 0) << "the path ended in the first batch";
+    stream();
+    const std::vector<Setpoints> back = planned(kBack, 8, 106);
+    EXPECT_THAT(transmitted(1), ElementsAreArray(joined({5, 10, 8}, back[0])));
+    EXPECT_THAT(transmitted(2), ElementsAreArray(joined({101, 103, 106}, back[1])));
+}
+
+class IPWorkerStopTest : public IPStreamTest {
+protected:
+    // Streams kOut, asks it to stop before or after the start-up, and runs the worker to its
+    // end: the traffic from the stop on.
+    Calls stopped(bool before_start_up)
+    {
+        frame::globals().mode_cache.set(1, 7);
+        EXPECT_EQ(line_move(kOut), ZEPHREL_OK);
+        if (!before_start_up) {
+            worker().run_pass();
+        }
+        clear_calls();
+        EXPECT_EQ(Zephrel_IP_Stop(0, 100), ZEPHREL_OK);
+        EXPECT_EQ(traffic(), (Calls{"SyncGroupClear(0, 1) = 0"}));
+        EXPECT_EQ(ip::controller().control().stop_time.load(), 100);
+        clear_calls();
+        worker().run();
+        EXPECT_EQ(ip::controller().control().finished_flag.load(), 1);
+        EXPECT_FALSE(ip::IsIPThreadRunning());
+        return traffic();
+    }
+
+    long passes() const
+    {
+        const auto waits = sleeps();
+        return std::count(waits.begin(), waits.end(), ip::kPassIntervalMs);
+    }
+
+    // ReleaseDrives: ExitIP puts the type 1 drive back into profile position mode, with the
+    // event time of its initialisation.
+    const Calls kRelease = {"SDOWriteData(0, 1, 0x6060, 0, 1, [01], out, out, 1) = 0",
+                            "PDOEventTimer(0, 0x181, 10, 1) = 0",
+                            "PDOEventTimer(0, 0x281, 10, 1) = 0", "PDOTxType(0, 0x181, 255, 1) = 0",
+                            "PDOTxType(0, 0x281, 255, 1) = 0"};
+};
+
+TEST_F(IPWorkerStopTest, AStopRequestWhileStreamingEndsTheWorkerWithinTwoPasses)
+{
+    EXPECT_EQ(stopped(false), kRelease) << "no further update";
+    EXPECT_EQ(passes(), 2);
+}
+
+TEST_F(IPWorkerStopTest, AStopRequestBeforeTheFirstCommandEndsTheWorkerRightAfterItsStartUp)
+{
+    Calls calls = stopped(true);
+    ASSERT_EQ(calls.size(), 16u + kRelease.size());
+    EXPECT_EQ(calls[15], "SyncGroupCycSend(0, 0, 50, 1) = 0");
+    EXPECT_EQ(Calls(calls.begin() + 16, calls.end()), kRelease);
+    EXPECT_EQ(passes(), 3);
+}
+
+TEST_F(IPWorkerTest, AStoppedSyncGroupEndsTheWorker)
+{
+    ASSERT_EQ(line_move(kOut), ZEPHREL_OK);
+    worker().run_pass();
+    // The master reports the stop through the callback the drives' initialisation installed.
+    ASSERT_TRUE(nimbrel().inject_sync_group_stop(0, 1));
+    EXPECT_EQ(frame::globals().sync_group_running.load(), 0);
+    clear_calls();
+    worker().run_pass();
+    EXPECT_EQ(ip::controller().control().run_flag.load(), 0);
+    EXPECT_TRUE(traffic().empty()) << "no further update";
+    worker().finish();
+    EXPECT_EQ(traffic().size(), 4u) << "ExitIP of the type 1 drive only";
+    EXPECT_FALSE(ip::IsIPThreadRunning());
+}
+
+class IPWorkerOnTolvaneTest : public IPStreamTest {
+protected:
+    IPWorkerOnTolvaneTest() : IPStreamTest(ZEPHREL_MASTER_TOLVANE) {}
+};
+
+TEST_F(IPWorkerOnTolvaneTest, WithoutASyncGroupTheWorkerReportsTheRefusalAndEnds)
+{
+    ASSERT_EQ(line_move(kOut), ZEPHREL_OK);
+    ASSERT_TRUE(test_platform::run_last_started_thread());
+    EXPECT_EQ(test_platform::message_boxes(),
+              (std::vector<test_platform::MessageBox>{
+                  {L"Dvm_SyncGroupCycUpdata = 12345 201 202", L"Error"}}));
+    EXPECT_FALSE(ip::IsIPThreadRunning());
+    EXPECT_EQ(tolvane().calls().back(), "PDOTxType(0, 0x281, 255, 1) = 0") << "drives released";
+
+    // The next move starts a new worker.
+    ASSERT_EQ(line_move(kOut), ZEPHREL_OK);
+    EXPECT_EQ(test_platform::started_threads().size(), 2u);
+}
+
+TEST_F(IPWorkerTest, ARefusedTransmissionStartIsReportedAndEndsTheWorker)
+{
+    nimbrel().script("SyncGroupCycSend", 1, 9);
+    ASSERT_EQ(line_move(kOut), ZEPHREL_OK);
+    ASSERT_TRUE(test_platform::run_last_started_thread());
+    EXPECT_EQ(test_platform::message_boxes(),
+              (std::vector<test_platform::MessageBox>{
+                  {L"Dvm_SyncGroupCycSend(_ModuleID=0), Error 9", L"Error"}}));
+    EXPECT_FALSE(ip::IsIPThreadRunning());
+}
+
+// A command that fails the way only broken code could: in its planning or in its cycles.
+class FailingCommand final : public ip::IPCommand {
+public:
+    explicit FailingCommand(bool in_plan) : in_plan_(in_plan)
+    {
+        axis_count = 2;
+        nodes = {1, 2};
+    }
+    std::uint8_t kind() const override { return ip::kLineCommand; }
+    void Plan(std::uint8_t, const ip::NodeList&, const ip::PositionList&) override
+    {
+        if (in_plan_) {
+            throw std::runtime_error("no plan");
+        }
+    }
+    void NextCycle(std::uint16_t*, std::uint8_t*) override { throw std::runtime_error("no cycle"); }
+    bool Advance() override { return true; }
+    ip::HandOverState HandOver() override { return {}; }
+
+private:
+    bool in_plan_;
+};
+
+void queue_failing(bool in_plan)
+{
+    std::unique_ptr<ip::IPCommand> command = std::make_unique<FailingCommand>(in_plan);
+    ASSERT_EQ(ip::controller().queue().Push(ip::kLineCommand, command), ip::kPushed);
+}
+
+TEST_F(IPWorkerTest, ACommandThatCannotBePlannedIsDroppedAndTheStreamGoesOn)
+{
+    ASSERT_EQ(line_move(kOut), ZEPHREL_OK);
+    queue_failing(true);
+    ASSERT_EQ(line_move(kBack), ZEPHREL_OK);
+    stream();
+    EXPECT_EQ(messages(), (std::vector<std::wstring>{L"GetIPSegment Exception :\r\n no plan"}));
+    const std::vector<Setpoints> out = planned(kOut, 0, 100);
+    EXPECT_THAT(transmitted(1), ElementsAreArray(joined(out[0], planned(kBack, 1000, 600)[0])));
+}
+
+TEST_F(IPWorkerTest, AFailingPassIsReportedAndTheWorkerStaysInItsState)
+{
+    ASSERT_EQ(path_move(1, {7, 9}), ZEPHREL_OK);
+    queue_failing(false);
+    worker().run_pass();
+    worker().run_pass();
+    EXPECT_EQ(messages(), (std::vector<std::wstring>{L"Exception Error #1 :\r\n no cycle"}));
+    EXPECT_EQ(worker().state(), ip::kStreaming);
+    worker().run_pass();
+    EXPECT_EQ(messages().size(), 2u);
+}
+
+// PrepareDrives and ReleaseDrives on their own, over the two axes.
+TEST_F(IPWorkerTest, DrivePreparationStopsAtTheFirstAxisItCannotSetUp)
+{
+    ip::LineCommand command;
+    command.axis_count = 2;
+    command.nodes = {1, 2};
+    const struct {
+        const char* what;
+        std::uint16_t (*operation)(const ip::IPCommand&);
+        const char* failing;
+        std::uint32_t call;
+        std::string last_call;
+    } cases[] = {
+        {"mode of node 2", ip::PrepareDrives, "SDOWriteData", 2,
+         "NMTChangeState(0, 2, 0x1, 1) = 0"},
+        {"read-back of node 1", ip::PrepareDrives, "SDOReadData", 1,
+         "NMTChangeState(0, 1, 0x1, 1) = 0"},
+        {"exit of node 1", ip::ReleaseDrives, "PDOTxType", 1, "NMTChangeState(0, 1, 0x1, 1) = 0"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        clear_calls();
+        frame::globals().mode_cache.set(1, 1);
+        nimbrel().script(row.failing, row.call, 40);
+        EXPECT_EQ(row.operation(command), 1);
+        EXPECT_EQ(traffic().back(), row.last_call);
+    }
+}
+
+}  // namespace
+}  // namespace zephrel::testing
