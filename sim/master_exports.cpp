@@ -5,7 +5,6 @@
 #include "call_recorder.h"
 #include "sim_master.h"
 #include "sim_network.h"
-#include "sync_group.h"
 
 #include <algorithm>
 #include <string>
@@ -28,19 +27,6 @@ namespace {
 SimNetwork& network()
 {
     return SimNetwork::instance();
-}
-
-SyncGroups& sync_groups()
-{
-    return SyncGroups::instance();
-}
-
-// The board's sync group acts once the board is known to be initialised.
-template <typename Action>
-u16 on_ready_board(u8 board, Action&& action)
-{
-    const u16 ready = network().board_ready(board);
-    return ready != SIM_OK ? ready : std::forward<Action>(action)();
 }
 
 // Runs an operation under the script of its name and records the call.
@@ -104,7 +90,7 @@ SIM_OPERATION(AddNode)(u8 board, u8 node, u8 mode, u16 p1, u16 p2, u8 block)
 SIM_OPERATION(RemoveNode)(u8 board, u8 node, u8 block)
 {
     return perform(CallText("RemoveNode").dec(board).dec(node).dec(block),
-                   [&] { return network().remove_node(board, node); });
+                   [&] { return network().remove_node(board, node, false); });
 }
 
 SIM_PLAIN(ScanNode)
@@ -129,9 +115,10 @@ SIM_OPERATION(NMTHeartbeat)(u8 board, u8 node, u16 producer_ms, u16 consumer_ms,
 SIM_OPERATION(SDOReadData)(u8 board, u8 node, u16 index, u8 subindex, u32* length, u8* data,
                            u8 block)
 {
-    return perform(
-        CallText("SDOReadData").dec(board).dec(node).hex(index).dec(subindex).out().out().dec(block),
-        [&] { return network().sdo_read(board, node, index, subindex, length, data); });
+    CallText call = CallText("SDOReadData").dec(board).dec(node).hex(index).dec(subindex);
+    call.out().out().dec(block);
+    return perform(call,
+                   [&] { return network().sdo_read(board, node, index, subindex, length, data); });
 }
 
 SIM_PLAIN(SDOReadFile)
@@ -159,9 +146,9 @@ SIM_PLAIN(SDOAbortTransmit)
 
 SIM_OPERATION(PDOWrite)(u8 board, u16 cob_id, u8 offset, u8 length, const u8* data, u8 block)
 {
-    return perform(
-        CallText("PDOWrite").dec(board).hex(cob_id).dec(offset).dec(length).bytes(data, length).dec(block),
-        [&] { return network().pdo_write(board, cob_id, offset, length, data); });
+    CallText call = CallText("PDOWrite").dec(board).hex(cob_id).dec(offset).dec(length);
+    call.bytes(data, length).dec(block);
+    return perform(call, [&] { return network().pdo_write(board, cob_id, offset, length, data); });
 }
 
 SIM_PLAIN(PDORemote)
@@ -201,7 +188,8 @@ SIM_OPERATION(GetMultiPDOData_Fast)(u8 board, u8 count, const u16* cob_ids, u8* 
 {
     CallText call = pdo_read_text("GetMultiPDOData_Fast", board, count, cob_ids);
     call.out().out();
-    return perform(call, [&] { return network().read_pdo_data(board, count, cob_ids, lengths, data); });
+    return perform(call,
+                   [&] { return network().read_pdo_data(board, count, cob_ids, lengths, data); });
 }
 #endif
 
@@ -215,9 +203,10 @@ SIM_PLAIN(GetTxPDOID)
 
 SIM_OPERATION(InstallPDO)(u8 board, u8 node, u16 cob_id, u8 direction, u8 pdo_number, u8 block)
 {
+    CallText call = CallText("InstallPDO").dec(board).dec(node).hex(cob_id).dec(direction);
+    call.dec(pdo_number).dec(block);
     return perform(
-        CallText("InstallPDO").dec(board).dec(node).hex(cob_id).dec(direction).dec(pdo_number).dec(block),
-        [&] { return network().install_pdo(board, node, cob_id, direction, pdo_number); });
+        call, [&] { return network().install_pdo(board, node, cob_id, direction, pdo_number); });
 }
 
 SIM_OPERATION(DynamicPDO)(u8 board, u8 node, u16 cob_id, u8 direction, u8 entry, u32 mapping,
@@ -352,7 +341,7 @@ SIM_PLAIN(RemoveBootUpISR)
 SIM_OPERATION(RemoveAndResetNode)(u8 board, u8 node, u8 block)
 {
     return perform(CallText("RemoveAndResetNode").dec(board).dec(node).dec(block),
-                   [&] { return network().remove_node(board, node); });
+                   [&] { return network().remove_node(board, node, true); });
 }
 
 #if SIM_VARIANT == 3
@@ -371,12 +360,8 @@ SIM_OPERATION(GetSYNCGroupStopState)(u8* board, u8* stop_state)
 
 SIM_OPERATION(SyncGroupClear)(u8 board, u8 mode)
 {
-    return perform(CallText("SyncGroupClear").dec(board).dec(mode), [&] {
-        return on_ready_board(board, [&] {
-            sync_groups().clear(board);
-            return static_cast<u16>(SIM_OK);
-        });
-    });
+    return perform(CallText("SyncGroupClear").dec(board).dec(mode),
+                   [&] { return network().sync_group_clear(board); });
 }
 
 SIM_OPERATION(SyncGroupCycUpdata)(u8 board, u8 cycles, u8 records_per_cycle, const u16* cob_ids,
@@ -389,9 +374,7 @@ SIM_OPERATION(SyncGroupCycUpdata)(u8 board, u8 cycles, u8 records_per_cycle, con
     }
     call.bytes(records, static_cast<u32>(cycles) * records_per_cycle * 8).dec(block);
     return perform(call, [&] {
-        return on_ready_board(board, [&] {
-            return sync_groups().update(board, cycles, records_per_cycle, cob_ids, records);
-        });
+        return network().sync_group_update(board, cycles, records_per_cycle, cob_ids, records);
     });
 }
 
@@ -400,10 +383,7 @@ SIM_PLAIN(SyncGroupCycUpdata_Fast)
 SIM_OPERATION(SyncGroupCycSend)(u8 board, u8 mode, u16 period_100us, u8 block)
 {
     return perform(CallText("SyncGroupCycSend").dec(board).dec(mode).dec(period_100us).dec(block),
-                   [&] {
-                       return on_ready_board(board,
-                                             [&] { return sync_groups().send(board, period_100us); });
-                   });
+                   [&] { return network().sync_group_send(board, period_100us); });
 }
 #endif
 
@@ -411,7 +391,6 @@ SIM_OPERATION(SyncGroupCycSend)(u8 board, u8 mode, u16 period_100us, u8 block)
 
 SIM_CONTROL(Reset)() -> void
 {
-    sync_groups().reset();
     network().reset();
 }
 
@@ -497,37 +476,89 @@ SIM_CONTROL(InjectEmergency)(uint8_t board, uint8_t node, const uint8_t* data) -
 
 SIM_CONTROL(InjectSyncGroupStop)(uint8_t board, uint8_t stop_state) -> int
 {
-    sync_groups().stop(board);
+    network().stop_sync_group(board);
     return network().inject(SimNetwork::Event::SyncGroupStop, board, 0, stop_state, nullptr);
+}
+
+SIM_CONTROL(Configure)(const char* interface_name, uint32_t bit_rate, uint32_t sdo_timeout_ms)
+    -> void
+{
+    NetworkSettings settings = network().settings();
+    if (interface_name != nullptr && *interface_name != '\0') {
+        settings.interface = interface_name;
+    }
+    if (bit_rate != 0) {
+        settings.bit_rate = bit_rate;
+    }
+    if (sdo_timeout_ms != 0) {
+        settings.sdo_timeout_ms = sdo_timeout_ms;
+    }
+    network().configure(settings);
+}
+
+SIM_CONTROL(SyncGroupCounts)(uint8_t board, uint32_t* cycles_sent, uint32_t* underruns,
+                             uint32_t* queued_cycles) -> int
+{
+    SimNetwork::Statistics statistics;
+    if (!network().statistics(board, statistics)) {
+        return 0;
+    }
+    if (cycles_sent != nullptr) {
+        *cycles_sent = static_cast<uint32_t>(statistics.sync_group.cycles_sent);
+    }
+    if (underruns != nullptr) {
+        *underruns = static_cast<uint32_t>(statistics.sync_group.underruns);
+    }
+    if (queued_cycles != nullptr) {
+        *queued_cycles = static_cast<uint32_t>(statistics.sync_group.queued_cycles);
+    }
+    return 1;
+}
+
+SIM_CONTROL(RaiseBusEvents)(int raise) -> void
+{
+    network().raise_bus_events(raise != 0);
+}
+
+SIM_CONTROL(RunTimers)(int run) -> void
+{
+    network().run_timers(run != 0);
+}
+
+SIM_CONTROL(Trace)(const char* path) -> void
+{
+    NetworkSettings settings = network().settings();
+    settings.trace_path = path != nullptr ? path : "";
+    network().configure(settings);
 }
 
 SIM_CONTROL(SetSyncGroupRoom)(uint8_t board, uint32_t batches) -> void
 {
-    sync_groups().set_room(board, batches);
+    network().set_sync_group_room(board, batches);
 }
 
 SIM_CONTROL(SetSyncGroupManual)(int manual) -> void
 {
-    sync_groups().set_manual(manual != 0);
+    network().set_sync_group_manual(manual != 0);
 }
 
 SIM_CONTROL(ConsumeSyncCycles)(uint8_t board, uint32_t cycles) -> uint32_t
 {
-    return sync_groups().consume(board, cycles);
+    return network().consume_sync_cycles(board, cycles);
 }
 
 SIM_CONTROL(SyncGroupPending)(uint8_t board) -> uint32_t
 {
-    return sync_groups().pending_cycles(board);
+    return network().sync_group_pending(board);
 }
 
 SIM_CONTROL(SyncGroupRunning)(uint8_t board) -> int
 {
-    return sync_groups().running(board) ? 1 : 0;
+    return network().sync_group_running(board) ? 1 : 0;
 }
 
 SIM_CONTROL(SyncGroupRecords)(uint8_t board, uint16_t cob_id, uint8_t* records,
                               uint32_t max_records) -> uint32_t
 {
-    return sync_groups().transmitted(board, cob_id, records, max_records);
+    return network().sync_group_records(board, cob_id, records, max_records);
 }

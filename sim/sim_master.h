@@ -11,11 +11,28 @@
  *   3   SIM_ERR_NODE_NOT_ADDED      the node was never added (or was removed)
  *   4   SIM_ERR_NO_EVENT            a Get... operation found no event to report
  *   10  SIM_ERR_NODE_ALREADY_ADDED  AddNode of a node that is already added (it stays added)
- *   20  SIM_ERR_SDO_NO_OBJECT       SDO upload of an object that nobody stored
+ *   20  SIM_ERR_SDO_NO_OBJECT       the node aborted the SDO transfer with 0x06020000: no such
+ *                                   object
+ *   21  SIM_ERR_SDO_NO_SUBINDEX     abort 0x06090011: the object has no such subindex
+ *   22  SIM_ERR_SDO_WRITE_ONLY      abort 0x06010001: upload of a write-only object
+ *   23  SIM_ERR_SDO_READ_ONLY       abort 0x06010002: download to a read-only object
+ *   24  SIM_ERR_SDO_LENGTH          abort 0x06070010, 0x06070012 or 0x06070013: the length does not
+ *                                   match the object's type
+ *   25  SIM_ERR_SDO_ABORTED         the node aborted with another code (SDOWriteData reports every
+ *                                   abort code through its abort-code argument)
+ *   26  SIM_ERR_SDO_TIMEOUT         the node did not answer within the SDO time-out (also AddNode
+ *                                   of a node that does not answer); the master aborted with
+ *                                   0x05040000
  *   27  SIM_ERR_PDO_INSTALLED       InstallPDO of a COB-ID that is already installed
- *   28  SIM_ERR_PDO_NOT_INSTALLED   RemovePDO, DynamicPDO or PDOUseEntry of a COB-ID that is not
+ *   28  SIM_ERR_PDO_NOT_INSTALLED   RemovePDO, DynamicPDO or PDOUseEntry of a COB-ID that is not;
+ *                                   PDOTxType or PDOEventTimer of a COB-ID that is neither
+ *                                   installed nor one of a node's four default PDO COB-IDs
+ *   29  SIM_ERR_SDO_PROTOCOL        the node answered out of protocol (a wrong command, toggle bit
+ *                                   or object); the master aborted the transfer
  *   30  SIM_ERR_SYNC_GROUP_FULL     SyncGroupCycUpdata while the sync group holds as many batches
- *                                   as it has room for
+ *                                   as it has room for (nothing of the batch is taken)
+ *   31  SIM_ERR_NO_INTERFACE        InitMaster: the configured SocketCAN interface cannot be opened
+ *   32  SIM_ERR_SEND_FAILED         a frame could not be sent on the bus
  */
 #ifndef ZEPHREL_SIM_MASTER_H
 #define ZEPHREL_SIM_MASTER_H
@@ -29,9 +46,18 @@
 #define SIM_ERR_NO_EVENT 4u
 #define SIM_ERR_NODE_ALREADY_ADDED 10u
 #define SIM_ERR_SDO_NO_OBJECT 20u
+#define SIM_ERR_SDO_NO_SUBINDEX 21u
+#define SIM_ERR_SDO_WRITE_ONLY 22u
+#define SIM_ERR_SDO_READ_ONLY 23u
+#define SIM_ERR_SDO_LENGTH 24u
+#define SIM_ERR_SDO_ABORTED 25u
+#define SIM_ERR_SDO_TIMEOUT 26u
 #define SIM_ERR_PDO_INSTALLED 27u
 #define SIM_ERR_PDO_NOT_INSTALLED 28u
+#define SIM_ERR_SDO_PROTOCOL 29u
 #define SIM_ERR_SYNC_GROUP_FULL 30u
+#define SIM_ERR_NO_INTERFACE 31u
+#define SIM_ERR_SEND_FAILED 32u
 
 #ifdef __cplusplus
 extern "C" {
@@ -51,21 +77,41 @@ extern "C" {
  *   leaves the operation without effect; a scripted 0 lets it act and answer 0.
  * PREFIX##Sim_SetTxPdo: transmit PDO data that GetMultiPDOData(_Fast) reports for a COB-ID.
  * PREFIX##Sim_SetObject / GetObject: a node's object dictionary entry; GetObject returns the
- *   entry's length (0 when absent) and copies at most size bytes.
+ *   entry's length (0 when absent) and copies at most size bytes, once every frame sent so far
+ *   has reached the nodes.
+ * PREFIX##Sim_Configure: the network of each board set up from now on (see the README): interface
+ *   "virtual" or a SocketCAN interface name, bit rate in bit/s, SDO time-out in ms; null or 0
+ *   keeps the present setting. The SDO time-out also applies at once to
+ *   the networks already set up. Sim_Reset returns to the environment's settings.
+ * PREFIX##Sim_Trace: a candump log of every frame the master sends and receives, written to the
+ *   file at path (created or emptied) by the boards' networks set up from now on; null or ""
+ *   ends tracing for them.
+ * PREFIX##Sim_RaiseBusEvents: whether events that frames bring (a boot-up, a lost heartbeat, an
+ *   emergency, a stopped sync group) run the installed handlers (1, the default) or are dropped
+ *   (0), so that a test sees only the events it injects. Sim_Reset returns to the default.
+ * PREFIX##Sim_RunTimers: whether the networks set up from now on run their timers on the real
+ *   clock (1, the default) or not at all (0), so that a test's traffic does not depend on the
+ *   machine's pace. Without timers the simulated nodes send no heartbeats and no event-timer
+ *   transmit PDOs, only what frames ask of them (SDO answers, boot-up messages, the PDOs due at
+ *   a SYNC); SendSYNCMsg sends its first SYNC and no more; no heartbeat is missed. The sync
+ *   group keeps its period either way. Sim_Reset returns to the environment's setting.
+ * PREFIX##Sim_SyncGroupCounts: the board's sync group: periods whose cycle went out, periods
+ *   that found nothing queued (underruns), cycles still queued; 0 for a board without network.
  * PREFIX##Sim_Inject...: makes the event known to the Get... operation and runs the board's
  *   installed handler on a thread of the simulator; returns when the handler has returned, 1 if
  *   a handler ran, 0 if none was installed. InjectSyncGroupStop first stops the board's sync
  *   group (what it holds stays).
  *
- * The sync group of a board (master type 3 only): SyncGroupCycUpdata takes a batch of cycles
- * while the group holds fewer batches than its room (2 unless set), SyncGroupCycSend starts
- * transmitting one cycle per period on a thread of the simulator, SyncGroupClear stops it and
+ * The sync group of a board (master type 3 only), run by the board's master engine:
+ * SyncGroupCycUpdata takes a batch of cycles while the group holds fewer batches than its room
+ * (2 unless set), SyncGroupCycSend starts sending one cycle per period (its receive PDOs, then
+ * SYNC; SYNC alone and an underrun counted when it holds nothing), SyncGroupClear stops it and
  * drops what it holds. A batch of 0 cycles is taken without holding anything.
  * PREFIX##Sim_SetSyncGroupRoom: how many batches the board's group holds at most.
- * PREFIX##Sim_SetSyncGroupManual: nonzero: transmission starts no thread; cycles pass only
- *   through ConsumeSyncCycles. Reset goes back to the thread.
- * PREFIX##Sim_ConsumeSyncCycles: while the group transmits, passes cycles cycles; returns how
- *   many of them carried records (a cycle with nothing held transmits nothing).
+ * PREFIX##Sim_SetSyncGroupManual: nonzero: the periods of every board's group pass only through
+ *   ConsumeSyncCycles, not on the clock. Reset goes back to the clock.
+ * PREFIX##Sim_ConsumeSyncCycles: while the group runs, passes cycles periods at once; returns
+ *   how many of them carried records.
  * PREFIX##Sim_SyncGroupPending: cycles taken and not yet transmitted.
  * PREFIX##Sim_SyncGroupRunning: 1 while the group transmits.
  * PREFIX##Sim_SyncGroupRecords: every record transmitted for cob_id since the reset, oldest
@@ -90,6 +136,13 @@ extern "C" {
     int PREFIX##Sim_InjectNmtError(uint8_t board, uint8_t node, uint8_t state);                  \
     int PREFIX##Sim_InjectEmergency(uint8_t board, uint8_t node, const uint8_t* data);           \
     int PREFIX##Sim_InjectSyncGroupStop(uint8_t board, uint8_t stop_state);                      \
+    void PREFIX##Sim_Configure(const char* interface_name, uint32_t bit_rate,                    \
+                               uint32_t sdo_timeout_ms);                                         \
+    void PREFIX##Sim_Trace(const char* path);                                                   \
+    void PREFIX##Sim_RaiseBusEvents(int raise);                                                  \
+    void PREFIX##Sim_RunTimers(int run);                                                         \
+    int PREFIX##Sim_SyncGroupCounts(uint8_t board, uint32_t* cycles_sent, uint32_t* underruns,   \
+                                    uint32_t* queued_cycles);                                    \
     void PREFIX##Sim_SetSyncGroupRoom(uint8_t board, uint32_t batches);                          \
     void PREFIX##Sim_SetSyncGroupManual(int manual);                                             \
     uint32_t PREFIX##Sim_ConsumeSyncCycles(uint8_t board, uint32_t cycles);                      \

@@ -10,42 +10,36 @@ namespace zephrel::sim {
 
 namespace {
 
-constexpr u32 key(u16 index, u8 subindex)
-{
-    return (static_cast<u32>(index) << 8) | subindex;
-}
+using canopen::master::MasterEvent;
 
-std::vector<u8> le(u32 value, u32 length)
+bool valid_node(u8 node) { return node >= 1 && node <= 127; }
+
+SimNetwork::Event event_of(MasterEvent::Kind kind)
 {
-    std::vector<u8> bytes(length);
-    for (u32 i = 0; i < length; ++i) {
-        bytes[i] = static_cast<u8>(value >> (8 * i));
+    switch (kind) {
+    case MasterEvent::Kind::BootUp: return SimNetwork::Event::BootUp;
+    case MasterEvent::Kind::NmtError: return SimNetwork::Event::NmtError;
+    case MasterEvent::Kind::Emergency: return SimNetwork::Event::Emergency;
+    case MasterEvent::Kind::SyncGroupStop: break;
     }
-    return bytes;
+    return SimNetwork::Event::SyncGroupStop;
 }
 
-// The objects a freshly powered drive answers for, so that the library's reads succeed
-// without any set-up: (index, subindex, length, value).
-struct DefaultObject {
-    u16 index;
-    u8 subindex;
-    u8 length;
-    u32 value;
-};
-constexpr DefaultObject kDefaultObjects[] = {
-    {0x1000, 0x00, 4, 0x00020192},  // device type: CiA 402 servo drive
-    {0x1003, 0x01, 4, 0},           // newest error field entry: no error
-    {0x2001, 0x00, 2, 0},           // alarm code
-    {0x202E, 0x00, 2, 0},           // digital outputs
-    {0x2102, 0x00, 2, 0x0101},      // torque limit control parameters
-    {0x2306, 0x00, 2, 0x020F},
-    {0x6060, 0x00, 1, 0},           // modes of operation
-    {0x6061, 0x00, 1, 0},           // modes of operation display
-    {0x607F, 0x00, 4, 3000000},     // max profile velocity
-    {0x6093, 0x01, 4, 1},           // position factor numerator
-    {0x6093, 0x02, 4, 1},           // position factor feed constant
-    {0x6510, 0x10, 4, 0},           // drive data (manufacturer probe object)
-};
+// An object a test sets on a node that lacks it: a number for the sizes of one, else a domain.
+canopen::ObjectSpec spec_for(u32 length)
+{
+    canopen::ObjectSpec spec;
+    spec.access = canopen::Access::ReadWrite;
+    switch (length) {
+    case 1: spec.type = canopen::DataType::Unsigned8; break;
+    case 2: spec.type = canopen::DataType::Unsigned16; break;
+    case 4: spec.type = canopen::DataType::Unsigned32; break;
+    case 8: spec.type = canopen::DataType::Unsigned64; break;
+    default: spec.type = canopen::DataType::Domain; break;
+    }
+    spec.pdo_mappable = canopen::has_fixed_size(spec.type);
+    return spec;
+}
 
 }  // namespace
 
@@ -55,51 +49,129 @@ SimNetwork& SimNetwork::instance()
     return network;
 }
 
+SimNetwork::SimNetwork()
+    : settings_(NetworkSettings::from_environment()),
+      dispatcher_([this](u8 board, const MasterEvent& event) { deliver(board, event); })
+{
+}
+
 void SimNetwork::reset()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    boards_.clear();
-    last_events_ = {};
-    recorder_.reset();
-}
-
-void SimNetwork::give_default_objects(Node& node)
-{
-    for (const DefaultObject& object : kDefaultObjects) {
-        node.objects[key(object.index, object.subindex)] = le(object.value, object.length);
+    std::map<u8, Board> gone;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        gone.swap(boards_);
+        last_events_ = {};
+        settings_ = NetworkSettings::from_environment();
+        recorder_.reset();
     }
-    node.known = true;
+    // Outside the lock: a handler under way may still call the operations, and taking the
+    // networks down waits for their threads.
+    dispatcher_.discard();
+    gone.clear();
+    dispatcher_.discard();
+    std::lock_guard<std::mutex> lock(mutex_);
+    trace_.reset();
 }
 
-SimNetwork::Node* SimNetwork::added_node(u8 board, u8 node, u16& result)
+void SimNetwork::configure(const NetworkSettings& settings)
 {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (settings.trace_path != settings_.trace_path) {
+        trace_.reset();  // the networks set up from now on write the new file
+    }
+    settings_ = settings;
+    for (auto& [number, board] : boards_) {
+        if (board.network != nullptr) {
+            board.network->engine().set_sdo_timeout(
+                std::chrono::milliseconds(settings.sdo_timeout_ms));
+        }
+    }
+}
+
+NetworkSettings SimNetwork::settings()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return settings_;
+}
+
+void SimNetwork::raise_bus_events(bool raise)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_.bus_events = raise;
+}
+
+void SimNetwork::run_timers(bool run)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_.timers = run;
+}
+
+BoardNetwork* SimNetwork::network(u8 board, u16& result)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    Board& entry = boards_[board];
+    if (entry.network == nullptr) {
+        entry.events = std::make_unique<BoardEvents>(dispatcher_, board);
+        if (!settings_.trace_path.empty() && trace_ == nullptr) {
+            trace_ = std::make_shared<can::FrameTrace>(settings_.trace_path);
+        }
+        entry.network =
+            BoardNetwork::create(board, settings_, *entry.events,
+                                 settings_.trace_path.empty() ? nullptr : trace_, result);
+        if (entry.network == nullptr) {
+            return nullptr;
+        }
+    }
+    result = SIM_OK;
+    return entry.network.get();
+}
+
+BoardNetwork* SimNetwork::existing_network(u8 board)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
     const auto found = boards_.find(board);
-    if (found == boards_.end() || !found->second.initialised) {
+    return found != boards_.end() ? found->second.network.get() : nullptr;
+}
+
+BoardNetwork* SimNetwork::ready_network(u8 board, u16& result)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = boards_.find(board);
+    if (found == boards_.end() || !found->second.initialised || found->second.network == nullptr) {
         result = SIM_ERR_BOARD;
         return nullptr;
     }
-    if (node == 0 || node > 127) {
+    result = SIM_OK;
+    return found->second.network.get();
+}
+
+canopen::master::MasterEngine* SimNetwork::node_engine(u8 board, u8 node, u16& result)
+{
+    BoardNetwork* found = ready_network(board, result);
+    if (found == nullptr) {
+        return nullptr;
+    }
+    if (!valid_node(node)) {
         result = SIM_ERR_ARGUMENT;
         return nullptr;
     }
-    Node& entry = found->second.nodes[node];
-    if (!entry.added) {
-        result = SIM_ERR_NODE_NOT_ADDED;
-        return nullptr;
-    }
-    result = SIM_OK;
-    return &entry;
+    return &found->engine();
 }
 
 u16 SimNetwork::board_ready(u8 board)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto found = boards_.find(board);
-    return found != boards_.end() && found->second.initialised ? SIM_OK : SIM_ERR_BOARD;
+    u16 result = SIM_OK;
+    ready_network(board, result);
+    return result;
 }
 
 u16 SimNetwork::init_master(u8 board, u32 setting)
 {
+    u16 result = SIM_OK;
+    if (network(board, result) == nullptr) {
+        return result;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     Board& entry = boards_[board];
     entry.initialised = true;
@@ -109,73 +181,56 @@ u16 SimNetwork::init_master(u8 board, u32 setting)
 
 u16 SimNetwork::shutdown_master(u8 board)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto found = boards_.find(board);
-    if (found == boards_.end() || !found->second.initialised) {
-        return SIM_ERR_BOARD;
+    u16 result = SIM_OK;
+    BoardNetwork* found = ready_network(board, result);
+    if (found == nullptr) {
+        return result;
     }
-    found->second.initialised = false;
+    found->engine().stop_cyclic_traffic();
+    std::lock_guard<std::mutex> lock(mutex_);
+    boards_[board].initialised = false;
     return SIM_OK;
 }
 
 u16 SimNetwork::add_node(u8 board, u8 node)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto found = boards_.find(board);
-    if (found == boards_.end() || !found->second.initialised) {
-        return SIM_ERR_BOARD;
+    u16 result = SIM_OK;
+    BoardNetwork* found = ready_network(board, result);
+    if (found == nullptr) {
+        return result;
     }
-    if (node == 0 || node > 127) {
+    if (!valid_node(node)) {
         return SIM_ERR_ARGUMENT;
     }
-    Node& entry = found->second.nodes[node];
-    if (entry.added) {
+    if (found->engine().is_added(node)) {
         return SIM_ERR_NODE_ALREADY_ADDED;
     }
-    if (!entry.known) {
-        give_default_objects(entry);
-    }
-    entry.added = true;
-    entry.nmt_state = 0x7F;  // a node that has booted is pre-operational
-    return SIM_OK;
+    found->node(node);  // the simulated node at this node-ID powers on and sends its boot-up
+    return found->engine().add_node(node);
 }
 
-u16 SimNetwork::remove_node(u8 board, u8 node)
+u16 SimNetwork::remove_node(u8 board, u8 node, bool reset)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
     u16 result = SIM_OK;
-    Node* entry = added_node(board, node, result);
-    if (entry != nullptr) {
-        entry->added = false;
+    auto* engine = node_engine(board, node, result);
+    if (engine == nullptr) {
+        return result;
     }
-    return result;
+    return reset ? engine->remove_and_reset_node(node) : engine->remove_node(node);
 }
 
 u16 SimNetwork::nmt_change_state(u8 board, u8 node, u8 command)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
     u16 result = SIM_OK;
-    Node* entry = added_node(board, node, result);
-    if (entry == nullptr) {
-        return result;
-    }
-    switch (command) {
-    case 0x01: entry->nmt_state = 0x05; break;  // operational
-    case 0x02: entry->nmt_state = 0x04; break;  // stopped
-    case 0x80: entry->nmt_state = 0x7F; break;  // pre-operational
-    case 0x81:
-    case 0x82: entry->nmt_state = 0x7F; break;  // reset: boots into pre-operational
-    default: return SIM_ERR_ARGUMENT;
-    }
-    return SIM_OK;
+    auto* engine = node_engine(board, node, result);
+    return engine != nullptr ? engine->nmt_command(node, command) : result;
 }
 
-u16 SimNetwork::nmt_heartbeat(u8 board, u8 node, u16, u16)
+u16 SimNetwork::nmt_heartbeat(u8 board, u8 node, u16 producer_ms, u16 consumer_ms)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
     u16 result = SIM_OK;
-    added_node(board, node, result);
-    return result;
+    auto* engine = node_engine(board, node, result);
+    return engine != nullptr ? engine->heartbeat(node, producer_ms, consumer_ms) : result;
 }
 
 u16 SimNetwork::sdo_read(u8 board, u8 node, u16 index, u8 subindex, u32* length, u8* data)
@@ -183,18 +238,19 @@ u16 SimNetwork::sdo_read(u8 board, u8 node, u16 index, u8 subindex, u32* length,
     if (length == nullptr || data == nullptr) {
         return SIM_ERR_ARGUMENT;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
     u16 result = SIM_OK;
-    Node* entry = added_node(board, node, result);
-    if (entry == nullptr) {
+    auto* engine = node_engine(board, node, result);
+    if (engine == nullptr) {
         return result;
     }
-    const auto found = entry->objects.find(key(index, subindex));
-    if (found == entry->objects.end()) {
-        return SIM_ERR_SDO_NO_OBJECT;
+    std::vector<u8> value;
+    result = engine->sdo_upload(node, index, subindex, value);
+    if (result != SIM_OK) {
+        return result;
     }
-    const u32 size = static_cast<u32>(std::min<std::size_t>(found->second.size(), 8));
-    std::memcpy(data, found->second.data(), size);
+    // The caller's buffer holds 8 bytes; a longer value is cut there.
+    const u32 size = static_cast<u32>(std::min<std::size_t>(value.size(), 8));
+    std::copy(value.begin(), value.begin() + size, data);
     *length = size;
     return SIM_OK;
 }
@@ -205,20 +261,19 @@ u16 SimNetwork::sdo_write(u8 board, u8 node, u16 index, u8 subindex, u32 length,
     if (data == nullptr && length != 0) {
         return SIM_ERR_ARGUMENT;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
     u16 result = SIM_OK;
-    Node* entry = added_node(board, node, result);
-    if (entry == nullptr) {
+    auto* engine = node_engine(board, node, result);
+    if (engine == nullptr) {
         return result;
     }
-    entry->objects[key(index, subindex)].assign(data, data + length);
+    const auto outcome = engine->sdo_download(node, index, subindex, data, length);
     if (abort_code != nullptr) {
-        *abort_code = 0;
+        *abort_code = outcome.abort_code;
     }
     if (reply != nullptr) {
         std::memset(reply, 0, 4);
     }
-    return SIM_OK;
+    return outcome.result;
 }
 
 u16 SimNetwork::read_pdo_data(u8 board, u8 count, const u16* cob_ids, u8* lengths, u8* data)
@@ -226,20 +281,15 @@ u16 SimNetwork::read_pdo_data(u8 board, u8 count, const u16* cob_ids, u8* length
     if (count == 0 || cob_ids == nullptr || lengths == nullptr || data == nullptr) {
         return SIM_ERR_ARGUMENT;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto board_entry = boards_.find(board);
-    if (board_entry == boards_.end() || !board_entry->second.initialised) {
-        return SIM_ERR_BOARD;
+    u16 result = SIM_OK;
+    BoardNetwork* found = ready_network(board, result);
+    if (found == nullptr) {
+        return result;
     }
     for (u8 i = 0; i < count; ++i) {
-        u8* slot = data + 8 * i;
-        std::memset(slot, 0, 8);
-        lengths[i] = 0;
-        const auto found = board_entry->second.tx_data.find(cob_ids[i]);
-        if (found != board_entry->second.tx_data.end()) {
-            lengths[i] = static_cast<u8>(found->second.size());
-            std::memcpy(slot, found->second.data(), found->second.size());
-        }
+        const auto pdo = found->engine().transmit_pdo(cob_ids[i]);
+        lengths[i] = pdo.length;
+        std::copy(pdo.data.begin(), pdo.data.end(), data + 8 * i);
     }
     return SIM_OK;
 }
@@ -249,73 +299,31 @@ u16 SimNetwork::pdo_write(u8 board, u16 cob_id, u8 offset, u8 length, const u8* 
     if (data == nullptr || offset + length > 8) {
         return SIM_ERR_ARGUMENT;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto found = boards_.find(board);
-    if (found == boards_.end() || !found->second.initialised) {
-        return SIM_ERR_BOARD;
-    }
-    std::vector<u8>& stored = found->second.rx_data[cob_id];
-    stored.resize(std::max<std::size_t>(stored.size(), offset + length));
-    std::memcpy(stored.data() + offset, data, length);
-    return SIM_OK;
+    u16 result = SIM_OK;
+    BoardNetwork* found = ready_network(board, result);
+    return found != nullptr ? found->engine().pdo_write(cob_id, offset, length, data) : result;
 }
 
 u16 SimNetwork::install_pdo(u8 board, u8 node, u16 cob_id, u8 direction, u8 pdo_number)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
     u16 result = SIM_OK;
-    Node* entry = added_node(board, node, result);
-    if (entry == nullptr) {
-        return result;
-    }
-    Pdo& pdo = boards_[board].pdos[cob_id];
-    if (pdo.installed) {
-        return SIM_ERR_PDO_INSTALLED;
-    }
-    pdo = Pdo{};
-    pdo.installed = true;
-    pdo.node = node;
-    pdo.direction = direction;
-    pdo.number = pdo_number;
-    if (direction == 0) {
-        entry->rx_pdos.push_back(cob_id);
-    }
-    return SIM_OK;
+    auto* engine = node_engine(board, node, result);
+    return engine != nullptr ? engine->install_pdo(node, cob_id, direction == 1, pdo_number)
+                             : result;
 }
 
 u16 SimNetwork::remove_pdo(u8 board, u8 node, u16 cob_id)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
     u16 result = SIM_OK;
-    Node* entry = added_node(board, node, result);
-    if (entry == nullptr) {
-        return result;
-    }
-    auto& pdos = boards_[board].pdos;
-    const auto found = pdos.find(cob_id);
-    if (found == pdos.end() || !found->second.installed) {
-        return SIM_ERR_PDO_NOT_INSTALLED;
-    }
-    pdos.erase(found);
-    auto& list = entry->rx_pdos;
-    list.erase(std::remove(list.begin(), list.end(), cob_id), list.end());
-    return SIM_OK;
+    auto* engine = node_engine(board, node, result);
+    return engine != nullptr ? engine->remove_pdo(node, cob_id) : result;
 }
 
-u16 SimNetwork::dynamic_pdo(u8 board, u8 node, u16 cob_id, u8 entry_number, u32 mapping)
+u16 SimNetwork::dynamic_pdo(u8 board, u8 node, u16 cob_id, u8 entry, u32 mapping)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
     u16 result = SIM_OK;
-    if (added_node(board, node, result) == nullptr) {
-        return result;
-    }
-    auto& pdos = boards_[board].pdos;
-    const auto found = pdos.find(cob_id);
-    if (found == pdos.end() || !found->second.installed) {
-        return SIM_ERR_PDO_NOT_INSTALLED;
-    }
-    found->second.mapping[entry_number] = mapping;
-    return SIM_OK;
+    auto* engine = node_engine(board, node, result);
+    return engine != nullptr ? engine->map_pdo_entry(node, cob_id, entry, mapping) : result;
 }
 
 u16 SimNetwork::rx_pdo_ids(u8 board, u8 node, u8* count, u16* cob_ids)
@@ -323,76 +331,84 @@ u16 SimNetwork::rx_pdo_ids(u8 board, u8 node, u8* count, u16* cob_ids)
     if (count == nullptr || cob_ids == nullptr) {
         return SIM_ERR_ARGUMENT;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
     u16 result = SIM_OK;
-    Node* entry = added_node(board, node, result);
-    if (entry == nullptr) {
+    auto* engine = node_engine(board, node, result);
+    if (engine == nullptr) {
         return result;
     }
-    const std::size_t listed = std::min<std::size_t>(entry->rx_pdos.size(), 255);
-    for (std::size_t i = 0; i < listed; ++i) {
-        cob_ids[i] = entry->rx_pdos[i];
+    std::vector<u16> listed;
+    result = engine->receive_pdo_ids(node, listed);
+    if (result != SIM_OK) {
+        return result;
     }
-    *count = static_cast<u8>(listed);
+    const std::size_t size = std::min<std::size_t>(listed.size(), 255);
+    std::copy(listed.begin(), listed.begin() + static_cast<long>(size), cob_ids);
+    *count = static_cast<u8>(size);
     return SIM_OK;
 }
 
 u16 SimNetwork::pdo_use_entry(u8 board, u16 cob_id, u8 entries)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!boards_.count(board) || !boards_[board].initialised) {
-        return SIM_ERR_BOARD;
-    }
-    auto& pdos = boards_[board].pdos;
-    const auto found = pdos.find(cob_id);
-    if (found == pdos.end() || !found->second.installed) {
-        return SIM_ERR_PDO_NOT_INSTALLED;
-    }
-    found->second.used_entries = entries;
-    return SIM_OK;
+    u16 result = SIM_OK;
+    BoardNetwork* found = ready_network(board, result);
+    return found != nullptr ? found->engine().use_pdo_entries(cob_id, entries) : result;
 }
 
 u16 SimNetwork::pdo_tx_type(u8 board, u16 cob_id, u8 transmission_type)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!boards_.count(board) || !boards_[board].initialised) {
-        return SIM_ERR_BOARD;
-    }
-    // PDOs configured by SDO rather than InstallPDO are remembered all the same.
-    boards_[board].pdos[cob_id].transmission_type = transmission_type;
-    return SIM_OK;
+    u16 result = SIM_OK;
+    BoardNetwork* found = ready_network(board, result);
+    return found != nullptr ? found->engine().pdo_transmission_type(cob_id, transmission_type)
+                            : result;
 }
 
 u16 SimNetwork::pdo_event_timer(u8 board, u16 cob_id, u16 milliseconds)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!boards_.count(board) || !boards_[board].initialised) {
-        return SIM_ERR_BOARD;
-    }
-    boards_[board].pdos[cob_id].event_timer_ms = milliseconds;
-    return SIM_OK;
+    u16 result = SIM_OK;
+    BoardNetwork* found = ready_network(board, result);
+    return found != nullptr ? found->engine().pdo_event_timer(cob_id, milliseconds) : result;
 }
 
 u16 SimNetwork::change_sync_id(u8 board, u8 node, u16 cob_id)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
     u16 result = SIM_OK;
-    if (added_node(board, node, result) == nullptr) {
-        return result;
-    }
-    boards_[board].sync_cob_id = cob_id;
-    return SIM_OK;
+    auto* engine = node_engine(board, node, result);
+    return engine != nullptr ? engine->change_sync_id(node, cob_id) : result;
 }
 
-u16 SimNetwork::send_sync(u8 board, u16 cob_id, u16 period_ms, u8)
+u16 SimNetwork::send_sync(u8 board, u16 cob_id, u16 period_ms, u8 count)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!boards_.count(board) || !boards_[board].initialised) {
-        return SIM_ERR_BOARD;
+    u16 result = SIM_OK;
+    BoardNetwork* found = ready_network(board, result);
+    return found != nullptr ? found->engine().send_sync(cob_id, period_ms, count) : result;
+}
+
+u16 SimNetwork::sync_group_clear(u8 board)
+{
+    u16 result = SIM_OK;
+    BoardNetwork* found = ready_network(board, result);
+    if (found != nullptr) {
+        found->engine().sync_group_clear();
     }
-    boards_[board].sync_cob_id = cob_id;
-    boards_[board].sync_period_ms = period_ms;
-    return SIM_OK;
+    return result;
+}
+
+u16 SimNetwork::sync_group_update(u8 board, u8 cycles, u8 per_cycle, const u16* cob_ids,
+                                  const u8* records)
+{
+    u16 result = SIM_OK;
+    BoardNetwork* found = ready_network(board, result);
+    return found != nullptr ? found->engine().sync_group_update(cycles, per_cycle, cob_ids, records)
+                            : result;
+}
+
+u16 SimNetwork::sync_group_send(u8 board, u16 period_100us)
+{
+    u16 result = SIM_OK;
+    BoardNetwork* found = ready_network(board, result);
+    return found != nullptr
+               ? found->engine().sync_group_start(std::chrono::microseconds(100) * period_100us)
+               : result;
 }
 
 u16 SimNetwork::install_handler(u8 board, Event event, EventHandler handler)
@@ -466,65 +482,90 @@ u16 SimNetwork::sync_group_stop(u8* board, u8* stop_state)
 
 void SimNetwork::set_tx_pdo(u8 board, u16 cob_id, const u8* data, u8 length)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const u8 size = std::min<u8>(length, 8);
-    boards_[board].tx_data[cob_id].assign(data, data + (data != nullptr ? size : 0));
-}
-
-void SimNetwork::set_object(u8 board, u8 node, u16 index, u8 subindex, const u8* data,
-                            u32 length)
-{
-    if (node > 127 || (data == nullptr && length != 0)) {
+    u16 result = SIM_OK;
+    BoardNetwork* found = network(board, result);
+    if (found == nullptr) {
         return;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    Node& entry = boards_[board].nodes[node];
-    if (!entry.known) {
-        give_default_objects(entry);
+    const u8 size = data != nullptr ? std::min<u8>(length, 8) : 0;
+    found->deliver_pdo(cob_id, std::vector<u8>(data, data + size));
+}
+
+void SimNetwork::set_object(u8 board, u8 node, u16 index, u8 subindex, const u8* data, u32 length)
+{
+    if (!valid_node(node) || (data == nullptr && length != 0)) {
+        return;
     }
-    entry.objects[key(index, subindex)].assign(data, data + length);
+    u16 result = SIM_OK;
+    BoardNetwork* found = network(board, result);
+    canopen::SlaveNode* slave = found != nullptr ? found->node(node) : nullptr;
+    if (slave == nullptr) {
+        return;
+    }
+    canopen::Bytes value(data, data + length);
+    // The power-on value too, so that the object keeps it through the node's resets.
+    if (!slave->set_power_on(index, subindex, value)) {
+        slave->add_object(index, subindex, spec_for(length), value);
+    }
 }
 
 u32 SimNetwork::get_object(u8 board, u8 node, u16 index, u8 subindex, u8* data, u32 size)
 {
-    if (node > 127) {
+    if (!valid_node(node)) {
         return 0;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto board_entry = boards_.find(board);
-    if (board_entry == boards_.end()) {
-        return 0;
+    BoardNetwork* found = existing_network(board);
+    if (found != nullptr) {
+        found->settle();  // frames that need no answer, such as PDOs, may still be under way
     }
-    const Node& entry = board_entry->second.nodes[node];
-    const auto found = entry.objects.find(key(index, subindex));
-    if (found == entry.objects.end()) {
+    canopen::SlaveNode* slave = found != nullptr ? found->existing_node(node) : nullptr;
+    const auto value = slave != nullptr ? slave->get(index, subindex) : std::nullopt;
+    if (!value) {
         return 0;
     }
     if (data != nullptr) {
-        std::memcpy(data, found->second.data(), std::min<std::size_t>(size, found->second.size()));
+        std::copy(value->begin(),
+                  value->begin() + static_cast<long>(std::min<std::size_t>(size, value->size())),
+                  data);
     }
-    return static_cast<u32>(found->second.size());
+    return static_cast<u32>(value->size());
+}
+
+EventHandler SimNetwork::record_event(Event event, u8 board, u8 node, u8 state, const u8* data)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    LastEvent& last = last_events_[static_cast<std::size_t>(event)];
+    last.valid = true;
+    last.board = board;
+    last.node = node;
+    last.state = state;
+    last.data = {};
+    if (data != nullptr) {
+        std::memcpy(last.data.data(), data, last.data.size());
+    }
+    const auto found = boards_.find(board);
+    return found != boards_.end() ? found->second.handlers[static_cast<std::size_t>(event)]
+                                  : nullptr;
+}
+
+void SimNetwork::deliver(u8 board, const MasterEvent& event)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!settings_.bus_events) {
+            return;
+        }
+    }
+    const EventHandler handler =
+        record_event(event_of(event.kind), board, event.node, event.state, event.data.data());
+    if (handler != nullptr) {
+        handler();
+    }
 }
 
 int SimNetwork::inject(Event event, u8 board, u8 node, u8 state, const u8* data)
 {
-    EventHandler handler = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        LastEvent& last = last_events_[static_cast<std::size_t>(event)];
-        last.valid = true;
-        last.board = board;
-        last.node = node;
-        last.state = state;
-        last.data = {};
-        if (data != nullptr) {
-            std::memcpy(last.data.data(), data, last.data.size());
-        }
-        const auto found = boards_.find(board);
-        if (found != boards_.end()) {
-            handler = found->second.handlers[static_cast<std::size_t>(event)];
-        }
-    }
+    const EventHandler handler = record_event(event, board, node, state, data);
     if (handler == nullptr) {
         return 0;
     }
@@ -533,6 +574,72 @@ int SimNetwork::inject(Event event, u8 board, u8 node, u8 state, const u8* data)
     std::thread callback(handler);
     callback.join();
     return 1;
+}
+
+bool SimNetwork::statistics(u8 board, Statistics& statistics)
+{
+    BoardNetwork* found = existing_network(board);
+    if (found == nullptr) {
+        return false;
+    }
+    statistics.sync_group = found->engine().sync_group_status();
+    statistics.syncs_sent = found->engine().sync_statistics().sent;
+    if (const auto bus = found->bus_statistics()) {
+        statistics.frames = bus->frames;
+        statistics.bus_load = bus->load();
+    }
+    return true;
+}
+
+void SimNetwork::stop_sync_group(u8 board)
+{
+    if (BoardNetwork* found = existing_network(board)) {
+        found->engine().sync_group_stop();
+    }
+}
+
+void SimNetwork::set_sync_group_room(u8 board, u32 batches)
+{
+    u16 result = SIM_OK;
+    if (BoardNetwork* found = network(board, result)) {
+        found->engine().set_sync_group_room(batches);
+    }
+}
+
+void SimNetwork::set_sync_group_manual(bool manual)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_.sync_group_manual = manual;
+    for (auto& [number, board] : boards_) {
+        if (board.network != nullptr) {
+            board.network->engine().set_sync_group_manual(manual);
+        }
+    }
+}
+
+u32 SimNetwork::consume_sync_cycles(u8 board, u32 cycles)
+{
+    BoardNetwork* found = existing_network(board);
+    return found != nullptr ? found->engine().sync_group_step(cycles) : 0;
+}
+
+u32 SimNetwork::sync_group_pending(u8 board)
+{
+    BoardNetwork* found = existing_network(board);
+    return found != nullptr ? static_cast<u32>(found->engine().sync_group_status().queued_cycles)
+                            : 0;
+}
+
+bool SimNetwork::sync_group_running(u8 board)
+{
+    BoardNetwork* found = existing_network(board);
+    return found != nullptr && found->engine().sync_group_status().running;
+}
+
+u32 SimNetwork::sync_group_records(u8 board, u16 cob_id, u8* records, u32 max_records)
+{
+    BoardNetwork* found = existing_network(board);
+    return found != nullptr ? found->sync_group_log().read(cob_id, records, max_records) : 0;
 }
 
 }  // namespace zephrel::sim

@@ -1,13 +1,18 @@
-// The simulated master's view of its CANopen network: boards, the nodes added to them with
-// their object dictionaries, PDO settings per COB-ID, transmit PDO data, installed event
-// handlers and the last event of each kind.
+// The simulated master's boards: each board's CAN network (the master engine and, on the
+// virtual bus, its simulated nodes), the installed event handlers and the last event of each
+// kind. The master operations check what the first form checked (board initialised, node
+// numbers, pointers) and leave the rest to the engine.
 #pragma once
 
+#include "board_network.h"
 #include "call_recorder.h"
+#include "event_dispatcher.h"
+#include "network_settings.h"
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -24,12 +29,18 @@ public:
 
     CallRecorder& recorder() { return recorder_; }
     void reset();
+    // Settings for the networks set up from now on; the SDO time-out also for the present ones.
+    void configure(const NetworkSettings& settings);
+    void raise_bus_events(bool raise);
+    // Whether the networks set up from now on run their timers on the real clock.
+    void run_timers(bool run);
+    NetworkSettings settings();
 
     // Master operations (results as documented in sim_master.h).
     u16 init_master(u8 board, u32 setting);
     u16 shutdown_master(u8 board);
     u16 add_node(u8 board, u8 node);
-    u16 remove_node(u8 board, u8 node);
+    u16 remove_node(u8 board, u8 node, bool reset);
     u16 nmt_change_state(u8 board, u8 node, u8 command);
     u16 nmt_heartbeat(u8 board, u8 node, u16 producer_ms, u16 consumer_ms);
     u16 sdo_read(u8 board, u8 node, u16 index, u8 subindex, u32* length, u8* data);
@@ -46,6 +57,9 @@ public:
     u16 pdo_event_timer(u8 board, u16 cob_id, u16 milliseconds);
     u16 change_sync_id(u8 board, u8 node, u16 cob_id);
     u16 send_sync(u8 board, u16 cob_id, u16 period_ms, u8 count);
+    u16 sync_group_clear(u8 board);
+    u16 sync_group_update(u8 board, u8 cycles, u8 per_cycle, const u16* cob_ids, const u8* records);
+    u16 sync_group_send(u8 board, u16 period_100us);
 
     enum class Event : u8 { Emergency, NmtError, BootUp, SyncGroupStop };
     u16 install_handler(u8 board, Event event, EventHandler handler);
@@ -60,35 +74,33 @@ public:
     void set_object(u8 board, u8 node, u16 index, u8 subindex, const u8* data, u32 length);
     u32 get_object(u8 board, u8 node, u16 index, u8 subindex, u8* data, u32 size);
     int inject(Event event, u8 board, u8 node, u8 state, const u8* data);
+    // Counters of a board's sync group and bus; false for a board without a network.
+    struct Statistics {
+        canopen::master::SyncGroupStatus sync_group;
+        std::uint64_t syncs_sent = 0;
+        std::uint64_t frames = 0;
+        double bus_load = 0.0;
+    };
+    bool statistics(u8 board, Statistics& statistics);
+
+    // The sync group (see sim_master.h): a stop that keeps what it holds, the room of a board's
+    // group in batches, manual mode for every board, cycles consumed by hand, what it holds,
+    // whether it runs, and every record it sent for a COB-ID.
+    void stop_sync_group(u8 board);
+    void set_sync_group_room(u8 board, u32 batches);
+    void set_sync_group_manual(bool manual);
+    u32 consume_sync_cycles(u8 board, u32 cycles);
+    u32 sync_group_pending(u8 board);
+    bool sync_group_running(u8 board);
+    u32 sync_group_records(u8 board, u16 cob_id, u8* records, u32 max_records);
 
 private:
-    struct Node {
-        bool added = false;
-        bool known = false;  // has an object dictionary (kept when the node is removed)
-        u8 nmt_state = 0;
-        std::map<u32, std::vector<u8>> objects;  // (index << 8 | subindex) -> value
-        std::vector<u16> rx_pdos;                // receive PDO COB-IDs, in installation order
-    };
-    struct Pdo {
-        bool installed = false;
-        u8 node = 0;
-        u8 direction = 0;
-        u8 number = 0;
-        std::map<u8, u32> mapping;
-        u8 used_entries = 0;
-        u8 transmission_type = 0xFF;
-        u16 event_timer_ms = 0;
-    };
     struct Board {
         bool initialised = false;
         u32 setting = 0;
         std::array<EventHandler, 4> handlers{};
-        std::array<Node, 128> nodes{};
-        std::map<u16, Pdo> pdos;
-        std::map<u16, std::vector<u8>> tx_data;
-        std::map<u16, std::vector<u8>> rx_data;
-        u16 sync_cob_id = 0x80;
-        u16 sync_period_ms = 0;
+        std::unique_ptr<BoardEvents> events;
+        std::unique_ptr<BoardNetwork> network;  // after `events`, which it reports to
     };
     struct LastEvent {
         bool valid = false;
@@ -98,15 +110,27 @@ private:
         std::array<u8, 8> data{};
     };
 
-    // With the lock held: the node if the board is initialised and the node added, else the
-    // failure result in `result`.
-    Node* added_node(u8 board, u8 node, u16& result);
-    static void give_default_objects(Node& node);
+    SimNetwork();
+
+    // The board's network, set up when first needed; null if it cannot be (`result` says why).
+    BoardNetwork* network(u8 board, u16& result);
+    // The board's network if it was set up, else null.
+    BoardNetwork* existing_network(u8 board);
+    // The network of an initialised board, else null with SIM_ERR_BOARD in `result`.
+    BoardNetwork* ready_network(u8 board, u16& result);
+    // An engine whose board is initialised and whose node is a valid number.
+    canopen::master::MasterEngine* node_engine(u8 board, u8 node, u16& result);
+    // Records the event as the last of its kind and gives the board's handler for it.
+    EventHandler record_event(Event event, u8 board, u8 node, u8 state, const u8* data);
+    void deliver(u8 board, const canopen::master::MasterEvent& event);
 
     std::mutex mutex_;
     CallRecorder recorder_;
+    NetworkSettings settings_;
+    std::shared_ptr<can::FrameTrace> trace_;  // of settings_.trace_path, opened when first used
     std::map<u8, Board> boards_;
     std::array<LastEvent, 4> last_events_{};
+    EventDispatcher dispatcher_;  // last: its thread stops before the boards go
 };
 
 }  // namespace zephrel::sim

@@ -111,6 +111,7 @@ TEST_F(IPCommandsTest, MovesMadeAtOnceStartOneWorker)
         const auto move = [&] {
             ready.fetch_add(1);
             while (ready.load() < 2) {
+                std::this_thread::yield();  // the other thread may need this core to get ready
             }
             EXPECT_EQ(line_move(kMove), ZEPHREL_OK);
         };

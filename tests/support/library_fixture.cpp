@@ -10,6 +10,15 @@ void LibraryTest::SetUp()
     for (SimMasterAccess* sim : {&tolvane(), &nimbrel()}) {
         sim->reset();
         sim->set_clock(&test_platform::now);
+        // Events reach the library's handlers when a test injects them, at the moment it does.
+        sim->raise_bus_events(false);
+        // The network sends only what the library's operations ask of it: no cyclic SYNC,
+        // heartbeats or timed PDOs whose pace depends on the machine, so that transmit PDO data
+        // stay as a test set them.
+        sim->run_timers(false);
+        // The simulated nodes always answer; on a machine busy with other test processes an
+        // answer may still come late, and it must not read as a silent node.
+        sim->configure("", 0, 10000);
     }
     frame::library_load();
 }

@@ -1,5 +1,7 @@
 // Each test starts from a freshly loaded library on the test platform, with both simulated
-// master libraries reset and stamping their calls with the virtual clock.
+// master libraries reset, stamping their calls with the virtual clock, running the library's
+// handlers only for the events the test injects, and with a simulated network that runs no
+// timers of its own.
 #pragma once
 
 #include "sim_master_access.h"

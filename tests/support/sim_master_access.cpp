@@ -54,6 +54,36 @@ void SimMasterAccess::reset()
     as<void (*)()>(control("Reset"))();
 }
 
+void SimMasterAccess::raise_bus_events(bool raise)
+{
+    as<void (*)(int)>(control("RaiseBusEvents"))(raise ? 1 : 0);
+}
+
+void SimMasterAccess::run_timers(bool run)
+{
+    as<void (*)(int)>(control("RunTimers"))(run ? 1 : 0);
+}
+
+void SimMasterAccess::trace(const std::string& path)
+{
+    as<void (*)(const char*)>(control("Trace"))(path.c_str());
+}
+
+void SimMasterAccess::configure(const std::string& interface_name, std::uint32_t bit_rate,
+                                std::uint32_t sdo_timeout_ms)
+{
+    as<void (*)(const char*, std::uint32_t, std::uint32_t)>(control("Configure"))(
+        interface_name.c_str(), bit_rate, sdo_timeout_ms);
+}
+
+SimMasterAccess::SyncGroupCounts SimMasterAccess::sync_group_counts(std::uint8_t board) const
+{
+    SyncGroupCounts counts;
+    as<int (*)(std::uint8_t, std::uint32_t*, std::uint32_t*, std::uint32_t*)>(
+        control("SyncGroupCounts"))(board, &counts.cycles_sent, &counts.underruns, &counts.queued);
+    return counts;
+}
+
 void SimMasterAccess::set_clock(std::uint32_t (*clock)())
 {
     as<void (*)(std::uint32_t(*)())>(control("SetClock"))(clock);

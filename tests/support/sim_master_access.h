@@ -16,6 +16,21 @@ public:
 
     void reset();
     void set_clock(std::uint32_t (*clock)());
+    // Whether events that frames on the simulated bus bring run the installed handlers.
+    void raise_bus_events(bool raise);
+    // Whether the networks set up from now on run their timers on the real clock.
+    void run_timers(bool run);
+    // A candump log of the master's frames on the networks set up from now on ("" ends it).
+    void trace(const std::string& path);
+    // The simulated network of every board set up from now on.
+    void configure(const std::string& interface_name, std::uint32_t bit_rate,
+                   std::uint32_t sdo_timeout_ms);
+    struct SyncGroupCounts {
+        std::uint32_t cycles_sent = 0;
+        std::uint32_t underruns = 0;
+        std::uint32_t queued = 0;
+    };
+    SyncGroupCounts sync_group_counts(std::uint8_t board) const;
 
     // Recorded calls as "Operation(arguments) = result", oldest first.
     std::vector<std::string> calls() const;
@@ -27,7 +42,8 @@ public:
     // Forgets every script; k-th calls of scripts made from here on count from here.
     void restart_scripts();
 
-    void set_tx_pdo(std::uint8_t board, std::uint16_t cob_id, const std::vector<std::uint8_t>& data);
+    void set_tx_pdo(std::uint8_t board, std::uint16_t cob_id,
+                    const std::vector<std::uint8_t>& data);
     void set_object(std::uint8_t board, std::uint8_t node, std::uint16_t index,
                     std::uint8_t subindex, const std::vector<std::uint8_t>& data);
     std::vector<std::uint8_t> object(std::uint8_t board, std::uint8_t node, std::uint16_t index,
@@ -35,7 +51,8 @@ public:
 
     bool inject_boot_up(std::uint8_t board, std::uint8_t node);
     bool inject_nmt_error(std::uint8_t board, std::uint8_t node, std::uint8_t state);
-    bool inject_emergency(std::uint8_t board, std::uint8_t node, const std::vector<std::uint8_t>& data);
+    bool inject_emergency(std::uint8_t board, std::uint8_t node,
+                          const std::vector<std::uint8_t>& data);
     bool inject_sync_group_stop(std::uint8_t board, std::uint8_t stop_state);
 
     // The board's sync group: its room in batches, manual mode (cycles pass only through

@@ -1,5 +1,6 @@
 #include "canopen/slave/receive_pdos.h"
 
+#include "canopen/protocol/cob_ids.h"
 #include "canopen/slave/pdo_objects.h"
 
 namespace zephrel::sim::canopen {
@@ -13,6 +14,13 @@ ReceivePdos::Outcome ReceivePdos::on_frame(const can::CanFrame& frame)
 {
     Outcome outcome = Outcome::NotAPdo;
     for (std::uint16_t number = 0; number < count(); ++number) {
+        // Every frame on the bus passes here: the COB-ID alone rules most PDOs out, before the
+        // whole configuration is read.
+        const auto cob_id = dictionary_.get_number(
+            communication_index(PdoDirection::Receive, number), pdo_sub::kCobId);
+        if (!cob_id || (*cob_id & kCobIdMask) != frame.id) {
+            continue;
+        }
         const PdoConfig config = read_pdo_config(dictionary_, PdoDirection::Receive, number);
         if (!config.active() || config.cob_id != frame.id) {
             continue;
