@@ -76,6 +76,11 @@ Cia402Drive::Cia402Drive(const DriveVariant& variant, const DriveOptions& option
 
 Cia402Drive::~Cia402Drive()
 {
+    // Silenced first: a frame that the bus is still delivering while the node goes must not
+    // reach the hooks of a drive without its node.
+    node_->power_off();
+    node_->set_process_listener({});
+    node_->set_sync_listener({});
     node_.reset();
 }
 

@@ -50,7 +50,7 @@
 namespace zephrel::sim::cia402 {
 
 struct DriveOptions {
-    std::uint16_t drive_type = 1;  // 0 to 4
+    std::uint16_t drive_type = 1;  // 0 to 4, or kAnyDriveType
     LoadModel load;
     // The home switch: its edge, in increments from where the motor stood when the drive
     // first powered on, and on which side of it the switch is active.
@@ -73,7 +73,7 @@ struct DriveSnapshot {
 
 class Cia402Drive {
 public:
-    // A powered-off drive, or null for a drive type above 4 or a node the slave framework
+    // A powered-off drive, or null for an unknown drive type or a node the slave framework
     // refuses (node-ID outside 1 to 127, null transport).
     static std::unique_ptr<Cia402Drive> create(std::unique_ptr<can::CanTransport> transport,
                                                std::uint8_t node_id,

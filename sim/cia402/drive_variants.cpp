@@ -17,6 +17,11 @@ constexpr DriveVariant kVariants[] = {
      "CiA 402 servo drive (type 3)"},
     {4, kAlarmObject | kInterpolationTimeIndex | kDriveDataObject,
      "CiA 402 servo drive (type 4)"},
+    {kAnyDriveType,
+     kAlarmObject | kDigitalOutputsObject | kTorqueSlopeObject | kPositionFactorObject |
+         kInterpolationSubMode | kInterpolationTimeIndex | kAccelerationLimitObjects |
+         kDriveDataObject,
+     "CiA 402 servo drive (any type)"},
 };
 
 }  // namespace

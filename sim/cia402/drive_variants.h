@@ -18,13 +18,17 @@ enum DriveFeature : std::uint32_t {
     kDriveDataObject = 1u << 7,         // 0x6510:10
 };
 
+// A drive with the objects of every type, on which the library's sequences for any drive type
+// succeed.
+constexpr std::uint16_t kAnyDriveType = 0xFFFE;
+
 struct DriveVariant {
     std::uint16_t drive_type;
     std::uint32_t features;
     const char* device_name;  // 0x1008
 };
 
-// The variant of a drive type, or null for a type above 4.
+// The variant of a drive type (or kAnyDriveType), or null for another value.
 const DriveVariant* drive_variant(std::uint16_t drive_type);
 
 constexpr bool has(const DriveVariant& variant, DriveFeature feature)

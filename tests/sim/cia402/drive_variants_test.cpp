@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 namespace zephrel::sim::cia402::testing {
 namespace {
 
@@ -16,6 +19,14 @@ struct ObjectCase {
     std::uint8_t subindex;
     std::uint32_t read_result;
 };
+
+std::string object_case_name(const ::testing::TestParamInfo<ObjectCase>& param)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "type%u_%04X_%02X", param.param.drive_type,
+                  param.param.index, param.param.subindex);
+    return name;
+}
 
 class DriveVariantObjects : public DriveTest, public ::testing::WithParamInterface<ObjectCase> {};
 
@@ -42,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         ObjectCase{2, 0x1003, 1, kPresent}, ObjectCase{4, 0x1003, 1, kPresent},
         // The keypad range, on every type.
         ObjectCase{0, 0x2000, 0, kPresent}, ObjectCase{4, 0x2EFE, 0, kPresent},
-        ObjectCase{2, 0x2EFF, 0, kNoObject}));
+        ObjectCase{2, 0x2EFF, 0, kNoObject}),
+    object_case_name);
 
 TEST_F(DriveTest, OnlyTheTypesWithAnAlarmObjectReportAlarmsAndOutputsThere)
 {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace zephrel::sim::cia402::testing {
 namespace {
 
@@ -124,8 +126,11 @@ TEST_P(NmtReset, OnlyAResetOfTheNodeRestartsTheDrive)
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, NmtReset,
-                         ::testing::Values(ResetCase{"reset node", 0x81, true},
-                                           ResetCase{"reset communication", 0x82, false}));
+                         ::testing::Values(ResetCase{"ResetNode", 0x81, true},
+                                           ResetCase{"ResetCommunication", 0x82, false}),
+                         [](const ::testing::TestParamInfo<ResetCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace zephrel::sim::cia402::testing

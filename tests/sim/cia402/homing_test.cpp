@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 namespace zephrel::sim::cia402::testing {
 namespace {
 
@@ -47,6 +50,15 @@ struct SwitchCase {
 
 class HomeSwitch : public HomingTest, public ::testing::WithParamInterface<SwitchCase> {};
 
+std::string switch_case_name(const ::testing::TestParamInfo<SwitchCase>& param)
+{
+    std::string name = param.param.name;
+    for (char& c : name) {
+        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    return name;
+}
+
 TEST_P(HomeSwitch, FindsTheSwitchEdgeAndStopsOnItWithTheHomeOffset)
 {
     DriveOptions options;
@@ -77,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
     Methods, HomeSwitch,
     ::testing::Values(SwitchCase{"positive switch, starting below it", 19, 20000.0, true},
                       SwitchCase{"positive switch, starting on it", 19, -5000.0, true},
-                      SwitchCase{"negative switch, starting above it", 21, -3000.0, false}));
+                      SwitchCase{"negative switch, starting above it", 21, -3000.0, false}),
+    switch_case_name);
 
 TEST_F(HomingTest, ClearingTheStartBitInterruptsHomingWithoutAttainingIt)
 {
