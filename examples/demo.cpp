@@ -1,32 +1,40 @@
-// The typical use of the library, step by step, against the simulated CANopen master.
+// The typical use of the library, step by step, against the simulated CANopen master and its
+// simulated CiA 402 drives. Writes the frame trace (frames.log) and every axis' position and
+// velocity over time (axes.csv) into the folder given as its argument (default: the current
+// one); tools/demo.sh draws the plot of the CSV.
 #include "demo_steps.h"
 #include "zephrel.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
-int main()
+int main(int argc, char** argv)
 {
-    constexpr uint8_t kBoard = 0;
+    const char* folder = argc > 1 ? argv[1] : ".";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    prepare_recording(folder);
 
     uint16_t version = 0;
     bool ok = step("Zephrel_DLLVersion", Zephrel_DLLVersion(&version), ZEPHREL_VERSION);
     std::printf("  library version %u.%u.%u.%u\n", (version >> 12) & 0xF, (version >> 8) & 0xF,
                 (version >> 4) & 0xF, version & 0xF);
 
-    ok = step("Zephrel_InitMaster(NimbrelW, board 0)",
-              Zephrel_InitMaster(ZEPHREL_MASTER_NIMBRELW, kBoard, 0)) && ok;
+    ok &= step("Zephrel_InitMaster(NimbrelW, board 0)",
+               Zephrel_InitMaster(ZEPHREL_MASTER_NIMBRELW, kDemoBoard, 0));
+    start_recording(kDemoBoard);
 
-    ok = demo_drives(kBoard) && ok;
+    ok &= demo_drives(kDemoBoard);
+    ok &= demo_motion(kDemoBoard);
+    ok &= demo_sync(kDemoBoard);
+    ok &= demo_ip(kDemoBoard);
+    ok &= demo_faults(kDemoBoard);
+    ok &= demo_power_cycle(kDemoBoard);
+    ok &= demo_drives_close(kDemoBoard);
 
-    ok = demo_motion(kBoard) && ok;
-
-    ok = demo_sync(kBoard) && ok;
-
-    ok = demo_ip(kBoard) && ok;
-
-    ok = demo_drives_close(kBoard) && ok;
-
-    ok = step("Zephrel_ShutdownMaster(board 0)", Zephrel_ShutdownMaster(kBoard)) && ok;
+    ok &= step("Zephrel_ShutdownMaster(board 0)", Zephrel_ShutdownMaster(kDemoBoard));
+    ok &= finish_recording();
 
     std::printf("%s\n", ok ? "demo finished" : "demo finished with failures");
     return ok ? 0 : 1;

@@ -1,6 +1,7 @@
 // The drives of the demo network: added, initialised, switched on and read back; closed at the
 // end.
 #include "demo_steps.h"
+#include "sim_master.h"
 #include "zephrel.h"
 
 #include <cstdio>
@@ -21,6 +22,12 @@ std::string label(const char* function, const DemoDrive& drive, const char* more
 bool demo_drives(uint8_t board)
 {
     bool ok = true;
+    record_phase("drives added and switched on");
+    for (const DemoDrive& drive : kDemoDrives) {
+        // The master learns no drive type from the library: the simulated network is told
+        // which drive stands at each node before the node is added.
+        NimbrelSim_SetDriveType(board, drive.node, drive.drive_type);
+    }
     for (const DemoDrive& drive : kDemoDrives) {
         const std::string what = "Zephrel_AddMotor(node " + std::to_string(drive.node) + ", type " +
                                  std::to_string(drive.drive_type) + ")";
@@ -34,6 +41,8 @@ bool demo_drives(uint8_t board)
         ok &= step(label("Zephrel_Servo_ON_OFF", drive, ", on").c_str(),
                    Zephrel_Servo_ON_OFF(board, drive.node, 1));
     }
+    // A type 4 drive sends its transmit PDOs at each SYNC, so its first ones follow shortly.
+    pause_for(0.05);
     for (const DemoDrive& drive : kDemoDrives) {
         uint8_t mode = 0;
         uint8_t ready = 0;
@@ -65,6 +74,7 @@ bool demo_drives(uint8_t board)
 bool demo_drives_close(uint8_t board)
 {
     bool ok = true;
+    record_phase("drives closed");
     for (const DemoDrive& drive : kDemoDrives) {
         ok &=
             step(label("Zephrel_CloseMotor", drive).c_str(), Zephrel_CloseMotor(board, drive.node));

@@ -1,64 +1,138 @@
-// Single-axis motion: each demo drive moves in profile position, velocity and torque mode, jogs,
-// changes the velocity of its move, homes and stops; its status is read back after each move.
+// Single-axis motion: the demo drives move in profile position mode (one of them changing the
+// velocity of its move under way), jog, run in profile velocity and profile torque mode, stop,
+// and home, on the current position and on a home switch. Each move is waited for through
+// Zephrel_MotorStatus with a progress line.
 #include "demo_steps.h"
 #include "zephrel.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
-// The status as the library reports it: the mode it last set and the drive's statusword.
-bool show_status(uint8_t board, uint8_t node)
+constexpr uint16_t kTargetReached = 0x0400;
+constexpr uint16_t kHomingAttained = 0x1000;
+constexpr uint32_t kStopDeceleration = 40000;
+
+std::string label(const char* function, uint8_t node, const std::string& more = "")
 {
-    char what[64];
-    std::snprintf(what, sizeof what, "Zephrel_MotorStatus(node %u)", static_cast<unsigned>(node));
-    uint8_t mode = 0;
-    uint8_t target_reached = 0;
-    uint16_t statusword = 0;
-    const bool ok = step(what, Zephrel_MotorStatus(board, node, &mode, nullptr, nullptr, nullptr,
-                                                   &target_reached, &statusword));
-    if (ok) {
-        std::printf("  mode %u, statusword 0x%04X, target reached %u\n",
-                    static_cast<unsigned>(mode), static_cast<unsigned>(statusword),
-                    static_cast<unsigned>(target_reached));
+    return std::string(function) + "(node " + std::to_string(node) + more + ")";
+}
+
+// Per drive: the target of its position move, its velocity, and its torque.
+struct MoveSet {
+    int32_t target;
+    int32_t velocity;
+    int16_t torque;
+};
+constexpr MoveSet kMoves[] = {{20000, 6000, 35}, {-15000, -4000, -30}, {10000, 3000, 40}};
+
+bool wait_all(uint8_t board, uint16_t bits, Progress progress, double seconds = 15.0)
+{
+    bool ok = true;
+    for (const DemoDrive& drive : kDemoDrives) {
+        ok &= wait_for_drive(board, drive.node, bits, progress, seconds);
     }
     return ok;
 }
 
-bool move_one_drive(uint8_t board, uint8_t node)
+bool stop_all(uint8_t board)
 {
     bool ok = true;
-    const auto run = [&](const char* call, uint16_t result) {
-        char what[64];
-        std::snprintf(what, sizeof what, "%s(node %u)", call, static_cast<unsigned>(node));
-        ok = step(what, result) && ok;
-    };
-    const auto status = [&] { ok = show_status(board, node) && ok; };
+    for (const DemoDrive& drive : kDemoDrives) {
+        ok &= step(label("Zephrel_MotionStop", drive.node).c_str(),
+                   Zephrel_MotionStop(board, drive.node, kStopDeceleration));
+    }
+    return wait_all(board, kTargetReached, Progress::Velocity) && ok;
+}
 
-    run("Zephrel_PP_MotionMove", Zephrel_PP_MotionMove(board, node, 1, 1, 10000, 5000, 2000, 5000));
-    status();
-    run("Zephrel_PP_SetVelocity", Zephrel_PP_SetVelocity(board, node, 5000, 4000, 5000));
-    run("Zephrel_PP_JOGMove", Zephrel_PP_JOGMove(board, node, -2000, 5000, 1000, 5000));
-    status();
-    run("Zephrel_PV_MotionMove", Zephrel_PV_MotionMove(board, node, 3000, 1500, 3000));
-    run("Zephrel_PV_JOGMove", Zephrel_PV_JOGMove(board, node, 3000, -500, 3000));
-    status();
-    run("Zephrel_PT_MotionMove", Zephrel_PT_MotionMove(board, node, 100, 50));
-    status();
-    run("Zephrel_HM_HomeMove", Zephrel_HM_HomeMove(board, node, 35, 1000, 100, 5000));
-    status();
-    run("Zephrel_MotionStop", Zephrel_MotionStop(board, node, 20000));
-    status();
-    return ok;
+bool profile_position(uint8_t board)
+{
+    bool ok = true;
+    record_phase("profile position");
+    for (std::size_t i = 0; i < 3; ++i) {
+        const uint8_t node = kDemoDrives[i].node;
+        ok &= step(label("Zephrel_PP_MotionMove", node, " to " + std::to_string(kMoves[i].target))
+                       .c_str(),
+                   Zephrel_PP_MotionMove(board, node, 0, 1, kMoves[i].target, 40000, 10000, 40000));
+    }
+    pause_for(0.5);
+    const uint8_t first = kDemoDrives[0].node;
+    ok &= step(label("Zephrel_PP_SetVelocity", first, ", 20000/s").c_str(),
+               Zephrel_PP_SetVelocity(board, first, 40000, 20000, 40000));
+    ok &= wait_all(board, kTargetReached, Progress::Position);
+
+    record_phase("jog");
+    for (const DemoDrive& drive : kDemoDrives) {
+        ok &= step(label("Zephrel_PP_JOGMove", drive.node, " by -5000").c_str(),
+                   Zephrel_PP_JOGMove(board, drive.node, -5000, 40000, 8000, 40000));
+    }
+    return wait_all(board, kTargetReached, Progress::Position) && ok;
+}
+
+bool profile_velocity(uint8_t board)
+{
+    bool ok = true;
+    record_phase("profile velocity");
+    for (std::size_t i = 0; i < 3; ++i) {
+        const uint8_t node = kDemoDrives[i].node;
+        ok &= step(label("Zephrel_PV_MotionMove", node, " at " + std::to_string(kMoves[i].velocity))
+                       .c_str(),
+                   Zephrel_PV_MotionMove(board, node, 20000, kMoves[i].velocity, 20000));
+    }
+    ok &= wait_all(board, kTargetReached, Progress::Velocity);
+    pause_for(0.8);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const uint8_t node = kDemoDrives[i].node;
+        const int32_t back = -kMoves[i].velocity / 2;
+        ok &= step(label("Zephrel_PV_JOGMove", node, " at " + std::to_string(back)).c_str(),
+                   Zephrel_PV_JOGMove(board, node, 20000, back, 20000));
+    }
+    ok &= wait_all(board, kTargetReached, Progress::Velocity);
+    pause_for(0.5);
+    record_phase("stop");
+    return stop_all(board) && ok;
+}
+
+bool profile_torque(uint8_t board)
+{
+    bool ok = true;
+    record_phase("profile torque");
+    for (std::size_t i = 0; i < 3; ++i) {
+        const uint8_t node = kDemoDrives[i].node;
+        ok &= step(label("Zephrel_PT_MotionMove", node, " with " + std::to_string(kMoves[i].torque))
+                       .c_str(),
+                   Zephrel_PT_MotionMove(board, node, 100, kMoves[i].torque));
+    }
+    ok &= wait_all(board, kTargetReached, Progress::Torque);
+    pause_for(1.0);  // the torque accelerates the load against its friction
+    record_phase("stop");
+    return stop_all(board) && ok;
+}
+
+bool homing(uint8_t board)
+{
+    bool ok = true;
+    record_phase("homing");
+    // The second drive homes on its home switch (method 19: the switch is active above its
+    // edge); the others take their current position as home (method 35).
+    for (const DemoDrive& drive : kDemoDrives) {
+        const bool on_switch = drive.node == kDemoDrives[1].node;
+        const uint8_t method = on_switch ? 19 : 35;
+        ok &= step(label("Zephrel_HM_HomeMove", drive.node, ", method " + std::to_string(method))
+                       .c_str(),
+                   Zephrel_HM_HomeMove(board, drive.node, method, 15000, 3000, 60000));
+    }
+    return wait_all(board, kTargetReached | kHomingAttained, Progress::Position, 20.0) && ok;
 }
 
 }  // namespace
 
 bool demo_motion(uint8_t board)
 {
-    bool ok = true;
-    for (const DemoDrive& drive : kDemoDrives) {
-        ok = move_one_drive(board, drive.node) && ok;
-    }
+    bool ok = profile_position(board);
+    ok &= profile_velocity(board);
+    ok &= profile_torque(board);
+    ok &= homing(board);
     return ok;
 }

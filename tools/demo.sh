@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
 # Installs the build dependencies, builds the library, the simulated master libraries and the
-# demo, and runs the demo against the simulated drives.
+# demo, runs the demo against the simulated drives and draws the plot of its axes. The frame
+# trace, the CSV and the plot go to build/default/demo (or the folder given).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default --target zephrel_demo
-exec build/default/bin/zephrel_demo "$@"
+cmake --build --preset default --target zephrel_demo zephrel_can_decode
+output="${1:-build/default/demo}"
+status=0
+build/default/bin/zephrel_demo "$output" || status=$?
+# Debian's python3 has python3-matplotlib; another python3 first on the path may not.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+"$python" tools/plot_axes.py "$output/axes.csv" "$output/axes.png"
+echo "plot: $output/axes.png, trace: $output/frames.log (decode with build/default/bin/zephrel_can_decode)"
+exit "$status"

@@ -176,12 +176,18 @@ void Cia402Drive::on_process(SlaveTime now)
 {
     const SlaveTime last = last_step_.value_or(now);
     last_step_ = now;
-    std::int64_t remaining = std::min<std::int64_t>((now - last).count(), kMostCatchUpMicroseconds);
+    const std::int64_t elapsed = (now - last).count();
+    step_length_ = static_cast<double>(elapsed) * 1e-6;
+    std::int64_t remaining = std::min<std::int64_t>(elapsed, kMostCatchUpMicroseconds);
+    clock_ = static_cast<double>(now.count()) * 1e-6 - static_cast<double>(remaining) * 1e-6;
     while (remaining > 0) {
         const std::int64_t step = std::min(remaining, kStepMicroseconds);
-        advance(static_cast<double>(step) * 1e-6);
+        const double dt = static_cast<double>(step) * 1e-6;
+        clock_ += dt;
+        advance(dt);
         remaining -= step;
     }
+    clock_ = static_cast<double>(now.count()) * 1e-6;
     publish();
 }
 
@@ -192,7 +198,7 @@ void Cia402Drive::on_sync()
                               std::pow(10.0, static_cast<double>(value(object::kInterpolationPeriod, 2)));
         const double fastest = std::min(options_.load.max_speed,
                                         static_cast<double>(value(object::kMaxMotorSpeed)));
-        if (!interpolation_.on_sync(motion_, period, fastest)) {
+        if (!interpolation_.on_sync(clock_, step_length_, period, fastest)) {
             // A set-point the motor cannot reach in one period: it falls behind at once.
             raise(DriveFault::FollowingError);
         }
@@ -383,7 +389,7 @@ void Cia402Drive::run_mode(double dt)
         homing_attained_ = homing_attained_ || homing_.attained();
         break;
     case OperationMode::InterpolatedPosition:
-        interpolation_.step(motion_, dt);
+        interpolation_.step(motion_, clock_, dt);
         break;
     }
     motion_.torque = torque_for(options_.load, motion_.acceleration, motion_.velocity);
@@ -416,7 +422,9 @@ void Cia402Drive::enter_mode_in_operation()
     switch (mode_) {
     case OperationMode::ProfilePosition: profile_position_.reset(motion_.position); break;
     case OperationMode::ProfileTorque: profile_torque_.reset(motion_); break;
-    case OperationMode::InterpolatedPosition: interpolation_.activate(motion_.position); break;
+    case OperationMode::InterpolatedPosition:
+        interpolation_.activate(motion_.position, clock_);
+        break;
     case OperationMode::None:
     case OperationMode::ProfileVelocity:
     case OperationMode::Homing: break;

@@ -132,6 +132,8 @@ private:
     MotionState motion_;
     double shaft_offset_ = 0.0;  // where the motor is, physically, minus the position counter
     std::optional<canopen::SlaveTime> last_step_;
+    double clock_ = 0.0;       // the drive's time line, seconds: the end of its last step
+    double step_length_ = 0.0;  // seconds between its last two passes
     std::optional<DriveFault> fault_;
     std::uint16_t alarm_ = kNoAlarm;
     bool internal_limit_ = false;

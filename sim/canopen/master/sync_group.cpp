@@ -48,32 +48,41 @@ std::uint16_t SyncGroup::start(std::chrono::microseconds period, TimePoint now)
     if (period.count() <= 0) {
         return SIM_ERR_ARGUMENT;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!running_) {
-        next_ = now;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!running_) {
+            next_ = now;
+        }
+        running_ = true;
+        period_ = period;
     }
-    running_ = true;
-    period_ = period;
+    sync_.hold_cyclic(true);
     return SIM_OK;
 }
 
 void SyncGroup::clear()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    batches_.clear();
-    if (running_) {
-        running_ = false;
-        counts_.stop_state = kSyncGroupStoppedOnRequest;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        batches_.clear();
+        if (running_) {
+            running_ = false;
+            counts_.stop_state = kSyncGroupStoppedOnRequest;
+        }
     }
+    sync_.hold_cyclic(false);
 }
 
 void SyncGroup::stop()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (running_) {
-        running_ = false;
-        counts_.stop_state = kSyncGroupStoppedOnRequest;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (running_) {
+            running_ = false;
+            counts_.stop_state = kSyncGroupStoppedOnRequest;
+        }
     }
+    sync_.hold_cyclic(false);
 }
 
 void SyncGroup::set_room(std::size_t batches)
@@ -143,6 +152,7 @@ bool SyncGroup::send_cycle(const Cycle& cycle)
         running_ = false;
         counts_.stop_state = kSyncGroupSendFailed;
     }
+    sync_.hold_cyclic(false);
     MasterEvent event;
     event.kind = MasterEvent::Kind::SyncGroupStop;
     event.state = kSyncGroupSendFailed;

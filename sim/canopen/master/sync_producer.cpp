@@ -61,6 +61,12 @@ void SyncProducer::advance(Schedule& schedule, TimePoint now)
     }
 }
 
+void SyncProducer::hold_cyclic(bool hold)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    cyclic_held_ = hold;
+}
+
 std::optional<TimePoint> SyncProducer::poll(TimePoint now)
 {
     int due = 0;
@@ -68,7 +74,9 @@ std::optional<TimePoint> SyncProducer::poll(TimePoint now)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (cyclic_.active && cyclic_.next <= now) {
-            ++due;
+            if (!cyclic_held_) {
+                ++due;
+            }
             advance(cyclic_, now);
         }
         if (burst_.active && burst_.next <= now) {

@@ -26,6 +26,10 @@ public:
     std::uint16_t start(std::uint16_t cob_id, std::chrono::microseconds period, std::uint8_t count,
                         TimePoint now);
     void stop();
+    // While the sync group runs it sends the network's SYNC, one after each of its cycles: the
+    // cyclic SYNC holds back its messages meanwhile (keeping its phase), so that the drives
+    // see one SYNC period, the group's.
+    void hold_cyclic(bool hold);
 
     // One SYNC on the current COB-ID, now.
     std::uint16_t send_one();
@@ -49,6 +53,7 @@ private:
     mutable std::mutex mutex_;
     Schedule cyclic_;
     Schedule burst_;
+    bool cyclic_held_ = false;
     SyncStatistics statistics_;
 };
 

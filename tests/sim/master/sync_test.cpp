@@ -91,6 +91,22 @@ TEST_F(SyncGroupTest, EachPeriodSendsOneCycleThenSyncAndAnEmptyOneCountsAnUnderr
     EXPECT_EQ(status.underruns, 1u);
 }
 
+TEST_F(SyncGroupTest, WhileItRunsItsSyncIsTheOnlyOneAndTheCyclicSyncResumesInPhaseAfter)
+{
+    ASSERT_EQ(sync.start(0x80, 10ms, 0, kStart), SIM_OK);
+    ASSERT_EQ(queue(1, 1), SIM_OK);
+    ASSERT_EQ(group.start(5ms, kStart + 1ms), SIM_OK);
+    group.poll(kStart + 1ms);
+    EXPECT_EQ(sync.poll(kStart + 10ms), kStart + 20ms);
+    group.poll(kStart + 6ms);
+    group.stop();
+    EXPECT_EQ(sync.poll(kStart + 20ms), kStart + 30ms);
+    EXPECT_EQ(texts(peer.sent()),
+              (Frames{"080 []", "201 [01 00 00 00 0F 00]", "202 [02 00 00 00 0F 00 00 00]",
+                      "080 []", "080 []", "080 []"}))
+        << "the cyclic SYNC at once, the group's two, the cyclic one at 20 ms but not at 10 ms";
+}
+
 TEST_F(SyncGroupTest, ItHoldsAsManyBatchesAsItsRoomWhateverTheirSize)
 {
     EXPECT_EQ(queue(3, 1), SIM_OK);
