@@ -2,7 +2,6 @@
 
 #include "can/socket_can_transport.h"
 #include "can/tracing_transport.h"
-#include "generic_node.h"
 #include "sim_master.h"
 
 #include <algorithm>
@@ -73,7 +72,7 @@ BoardNetwork::~BoardNetwork()
     ticker_.stop();
     std::lock_guard<std::mutex> lock(nodes_mutex_);
     for (auto& [node_id, node] : nodes_) {
-        ticker_.remove(*node);
+        ticker_.remove(node->slave());
     }
     nodes_.clear();
     engine_.reset();
@@ -84,10 +83,17 @@ canopen::SlaveNode* BoardNetwork::existing_node(std::uint8_t node_id)
 {
     std::lock_guard<std::mutex> lock(nodes_mutex_);
     const auto found = nodes_.find(node_id);
-    return found != nodes_.end() ? found->second.get() : nullptr;
+    return found != nodes_.end() ? &found->second->slave() : nullptr;
 }
 
-canopen::SlaveNode* BoardNetwork::node(std::uint8_t node_id)
+cia402::Cia402Drive* BoardNetwork::drive(std::uint8_t node_id)
+{
+    std::lock_guard<std::mutex> lock(nodes_mutex_);
+    const auto found = nodes_.find(node_id);
+    return found != nodes_.end() ? found->second->drive() : nullptr;
+}
+
+canopen::SlaveNode* BoardNetwork::node(std::uint8_t node_id, std::uint16_t kind)
 {
     if (bus_ == nullptr || node_id == 0 || node_id > 127) {
         return nullptr;
@@ -95,11 +101,26 @@ canopen::SlaveNode* BoardNetwork::node(std::uint8_t node_id)
     std::lock_guard<std::mutex> lock(nodes_mutex_);
     auto& entry = nodes_[node_id];
     if (entry == nullptr) {
-        entry = make_generic_node(bus_->attach(), node_id);
-        entry->power_on(canopen::SlaveTicker::now());
-        ticker_.add(*entry);
+        entry = SimulatedNode::create(bus_->attach(), node_id, kind);
+        if (entry == nullptr) {
+            nodes_.erase(node_id);
+            return nullptr;
+        }
+        entry->slave().power_on(canopen::SlaveTicker::now());
+        ticker_.add(entry->slave());
     }
-    return entry.get();
+    return &entry->slave();
+}
+
+bool BoardNetwork::power_cycle(std::uint8_t node_id)
+{
+    canopen::SlaveNode* slave = existing_node(node_id);
+    if (slave == nullptr) {
+        return false;
+    }
+    slave->power_off();
+    slave->power_on(canopen::SlaveTicker::now());
+    return true;
 }
 
 void BoardNetwork::settle()

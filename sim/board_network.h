@@ -8,6 +8,7 @@
 #include "canopen/slave/slave_node.h"
 #include "canopen/slave/slave_ticker.h"
 #include "network_settings.h"
+#include "simulated_node.h"
 #include "sync_group_log.h"
 
 #include <cstdint>
@@ -35,10 +36,15 @@ public:
     canopen::master::MasterEngine& engine() { return *engine_; }
     bool is_virtual() const { return bus_ != nullptr; }
 
-    // The simulated node at the node-ID, powered on (its boot-up sent) when it is first
-    // needed; null on a SocketCAN network, whose nodes are real.
-    canopen::SlaveNode* node(std::uint8_t node_id);
+    // The simulated node at the node-ID, set up as `kind` (see SimulatedNode) and powered on
+    // (its boot-up sent) when it is first needed; null on a SocketCAN network, whose nodes are
+    // real. Nodes stay until the network goes.
+    canopen::SlaveNode* node(std::uint8_t node_id, std::uint16_t kind);
     canopen::SlaveNode* existing_node(std::uint8_t node_id);
+    // The simulated drive at the node-ID, if one stands there.
+    cia402::Cia402Drive* drive(std::uint8_t node_id);
+    // Switches the simulated node off and on; false when none stands there.
+    bool power_cycle(std::uint8_t node_id);
 
     // Makes the master receive `data` on the COB-ID, as if its node had sent it; a simulated
     // node that sends this PDO itself is given the data in the objects the PDO maps, so that
@@ -65,7 +71,7 @@ private:
     // late; a finer tick costs the bus its pace when many nodes run.
     canopen::SlaveTicker ticker_{std::chrono::milliseconds(2)};
     std::mutex nodes_mutex_;
-    std::map<std::uint8_t, std::unique_ptr<canopen::SlaveNode>> nodes_;
+    std::map<std::uint8_t, std::unique_ptr<SimulatedNode>> nodes_;
 };
 
 }  // namespace zephrel::sim

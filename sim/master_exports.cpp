@@ -562,3 +562,28 @@ SIM_CONTROL(SyncGroupRecords)(uint8_t board, uint16_t cob_id, uint8_t* records,
 {
     return network().sync_group_records(board, cob_id, records, max_records);
 }
+
+SIM_CONTROL(SetDriveType)(uint8_t board, uint8_t node, uint16_t drive_type) -> int
+{
+    return network().set_drive_type(board, node, drive_type) ? 1 : 0;
+}
+
+SIM_CONTROL(SetDefaultNodes)(uint16_t drive_type) -> int
+{
+    return network().set_default_nodes(drive_type) ? 1 : 0;
+}
+
+SIM_CONTROL(PowerCycle)(uint8_t board, uint8_t node) -> int
+{
+    return network().power_cycle(board, node) ? 1 : 0;
+}
+
+SIM_CONTROL(InjectDriveFault)(uint8_t board, uint8_t node, uint8_t fault) -> int
+{
+    return network().inject_drive_fault(board, node, fault) ? 1 : 0;
+}
+
+SIM_CONTROL(DriveState)(uint8_t board, uint8_t node, SimDriveState* state) -> int
+{
+    return state != nullptr && network().drive_state(board, node, *state) ? 1 : 0;
+}

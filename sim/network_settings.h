@@ -3,6 +3,8 @@
 // board's network is first set up (see the README), or set by the control interface.
 #pragma once
 
+#include "sim_master.h"
+
 #include <cstdint>
 #include <string>
 
@@ -27,6 +29,9 @@ struct NetworkSettings {
     bool sync_group_manual = false;
     // A candump log of every frame the master sends and receives, when not empty.
     std::string trace_path;
+    // What stands at the node-IDs that no drive type was set for (SimulatedNode's kinds); set
+    // by the control interface only.
+    std::uint16_t default_node = SIM_DRIVE_ANY_TYPE;
 
     bool is_virtual() const { return interface == kVirtual; }
 

@@ -59,6 +59,29 @@
 #define SIM_ERR_NO_INTERFACE 31u
 #define SIM_ERR_SEND_FAILED 32u
 
+/* What stands at a node-ID of the virtual bus (Sim_SetDriveType, Sim_SetDefaultNodes). */
+#define SIM_DRIVE_ANY_TYPE 0xFFFEu /* a CiA 402 drive with the objects of every drive type */
+#define SIM_NODE_GENERIC 0xFFFFu   /* a placeholder that keeps what it is sent, moves nothing */
+
+/* Faults a simulated drive can be given (Sim_InjectDriveFault). */
+#define SIM_DRIVE_FAULT_FOLLOWING_ERROR 1u
+#define SIM_DRIVE_FAULT_OVER_CURRENT 2u
+
+/* What a simulated drive is doing (Sim_DriveState). */
+typedef struct SimDriveState {
+    double position; /* the position counter, increments */
+    double velocity; /* increments/s */
+    double torque;   /* thousandths of the rated torque */
+    uint16_t statusword;
+    int8_t mode;     /* mode of operation */
+    uint8_t state;   /* 0 not ready to switch on, 1 switch on disabled, 2 ready to switch on,
+                        3 switched on, 4 operation enabled, 5 quick stop active,
+                        6 fault reaction active, 7 fault */
+    uint16_t alarm;  /* the manufacturer's alarm code, 0 for none */
+    uint32_t interpolation_set_points; /* taken at SYNCs in interpolated position mode */
+    uint32_t interpolation_underruns;  /* SYNCs that ran dry inside a stream of set-points */
+} SimDriveState;
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -116,6 +139,24 @@ extern "C" {
  * PREFIX##Sim_SyncGroupRunning: 1 while the group transmits.
  * PREFIX##Sim_SyncGroupRecords: every record transmitted for cob_id since the reset, oldest
  *   first, 8 bytes each; returns their number and copies at most max_records.
+ *
+ * The simulated nodes of the virtual bus, set up when the master adds a node (or SetObject
+ * names one) and powered on then; see the README for what a simulated drive does:
+ * PREFIX##Sim_SetDriveType: what will stand at the board's node-ID: a CiA 402 servo drive of
+ *   drive type 0 to 4 (each with the objects the library's sequences for that type use),
+ *   SIM_DRIVE_ANY_TYPE (a drive with the objects of every type) or SIM_NODE_GENERIC. The
+ *   library's Zephrel_AddMotor does not tell the master the drive type, so an application on
+ *   the simulated master names it here, before it adds the drive. Returns 1, or 0 (nothing
+ *   changes) for another value, a node number 0 or above 127, or a node already set up.
+ * PREFIX##Sim_SetDefaultNodes: the same for every node that SetDriveType did not name, on every
+ *   board; SIM_DRIVE_ANY_TYPE after Sim_Reset. Returns 1, or 0 for another value.
+ * PREFIX##Sim_PowerCycle: the simulated node switches off and on again: it boots with its
+ *   power-on values and sends its boot-up message. Returns 1, or 0 when no node stands there.
+ * PREFIX##Sim_InjectDriveFault: the simulated drive suffers the fault: it reacts, enters the
+ *   fault state and sends its emergency message. Returns 1, or 0 when no drive stands there or
+ *   the fault is unknown.
+ * PREFIX##Sim_DriveState: what the simulated drive is doing, written to *state. Returns 1, or 0
+ *   (nothing written) when no drive stands there.
  */
 #define ZEPHREL_SIM_CONTROL(PREFIX)                                                              \
     void PREFIX##Sim_Reset(void);                                                                \
@@ -149,7 +190,12 @@ extern "C" {
     uint32_t PREFIX##Sim_SyncGroupPending(uint8_t board);                                        \
     int PREFIX##Sim_SyncGroupRunning(uint8_t board);                                             \
     uint32_t PREFIX##Sim_SyncGroupRecords(uint8_t board, uint16_t cob_id, uint8_t* records,      \
-                                          uint32_t max_records);
+                                          uint32_t max_records);                                 \
+    int PREFIX##Sim_SetDriveType(uint8_t board, uint8_t node, uint16_t drive_type);              \
+    int PREFIX##Sim_SetDefaultNodes(uint16_t drive_type);                                        \
+    int PREFIX##Sim_PowerCycle(uint8_t board, uint8_t node);                                     \
+    int PREFIX##Sim_InjectDriveFault(uint8_t board, uint8_t node, uint8_t fault);                \
+    int PREFIX##Sim_DriveState(uint8_t board, uint8_t node, SimDriveState* state);
 
 ZEPHREL_SIM_CONTROL(Tolvane)
 ZEPHREL_SIM_CONTROL(Nimbrel)

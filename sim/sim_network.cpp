@@ -61,6 +61,7 @@ void SimNetwork::reset()
     {
         std::lock_guard<std::mutex> lock(mutex_);
         gone.swap(boards_);
+        node_kinds_.clear();
         last_events_ = {};
         settings_ = NetworkSettings::from_environment();
         recorder_.reset();
@@ -205,7 +206,8 @@ u16 SimNetwork::add_node(u8 board, u8 node)
     if (found->engine().is_added(node)) {
         return SIM_ERR_NODE_ALREADY_ADDED;
     }
-    found->node(node);  // the simulated node at this node-ID powers on and sends its boot-up
+    // The simulated node at this node-ID powers on and sends its boot-up.
+    found->node(node, node_kind(board, node));
     return found->engine().add_node(node);
 }
 
@@ -498,7 +500,7 @@ void SimNetwork::set_object(u8 board, u8 node, u16 index, u8 subindex, const u8*
     }
     u16 result = SIM_OK;
     BoardNetwork* found = network(board, result);
-    canopen::SlaveNode* slave = found != nullptr ? found->node(node) : nullptr;
+    canopen::SlaveNode* slave = found != nullptr ? found->node(node, node_kind(board, node)) : nullptr;
     if (slave == nullptr) {
         return;
     }
@@ -640,6 +642,77 @@ u32 SimNetwork::sync_group_records(u8 board, u16 cob_id, u8* records, u32 max_re
 {
     BoardNetwork* found = existing_network(board);
     return found != nullptr ? found->sync_group_log().read(cob_id, records, max_records) : 0;
+}
+
+u16 SimNetwork::node_kind(u8 board, u8 node)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = node_kinds_.find({board, node});
+    return found != node_kinds_.end() ? found->second : settings_.default_node;
+}
+
+bool SimNetwork::set_drive_type(u8 board, u8 node, u16 kind)
+{
+    if (!valid_node(node) || !SimulatedNode::valid_kind(kind)) {
+        return false;
+    }
+    if (BoardNetwork* found = existing_network(board);
+        found != nullptr && found->existing_node(node) != nullptr) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    node_kinds_[{board, node}] = kind;
+    return true;
+}
+
+bool SimNetwork::set_default_nodes(u16 kind)
+{
+    if (!SimulatedNode::valid_kind(kind)) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_.default_node = kind;
+    return true;
+}
+
+bool SimNetwork::power_cycle(u8 board, u8 node)
+{
+    BoardNetwork* found = existing_network(board);
+    return found != nullptr && found->power_cycle(node);
+}
+
+bool SimNetwork::inject_drive_fault(u8 board, u8 node, u8 fault)
+{
+    BoardNetwork* found = existing_network(board);
+    cia402::Cia402Drive* drive = found != nullptr ? found->drive(node) : nullptr;
+    if (drive == nullptr) {
+        return false;
+    }
+    switch (fault) {
+    case SIM_DRIVE_FAULT_FOLLOWING_ERROR: drive->inject_fault(cia402::DriveFault::FollowingError); return true;
+    case SIM_DRIVE_FAULT_OVER_CURRENT: drive->inject_fault(cia402::DriveFault::OverCurrent); return true;
+    default: return false;
+    }
+}
+
+bool SimNetwork::drive_state(u8 board, u8 node, SimDriveState& state)
+{
+    BoardNetwork* found = existing_network(board);
+    cia402::Cia402Drive* drive = found != nullptr ? found->drive(node) : nullptr;
+    if (drive == nullptr) {
+        return false;
+    }
+    const cia402::DriveSnapshot snapshot = drive->snapshot();
+    state.position = snapshot.position;
+    state.velocity = snapshot.velocity;
+    state.torque = snapshot.torque;
+    state.statusword = snapshot.statusword;
+    state.mode = snapshot.mode;
+    state.state = static_cast<u8>(snapshot.state);
+    state.alarm = snapshot.alarm;
+    state.interpolation_set_points = static_cast<u32>(snapshot.interpolation_set_points);
+    state.interpolation_underruns = static_cast<u32>(snapshot.interpolation_underruns);
+    return true;
 }
 
 }  // namespace zephrel::sim

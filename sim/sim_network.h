@@ -94,6 +94,13 @@ public:
     bool sync_group_running(u8 board);
     u32 sync_group_records(u8 board, u16 cob_id, u8* records, u32 max_records);
 
+    // The simulated nodes (see sim_master.h).
+    bool set_drive_type(u8 board, u8 node, u16 kind);
+    bool set_default_nodes(u16 kind);
+    bool power_cycle(u8 board, u8 node);
+    bool inject_drive_fault(u8 board, u8 node, u8 fault);
+    bool drive_state(u8 board, u8 node, SimDriveState& state);
+
 private:
     struct Board {
         bool initialised = false;
@@ -118,6 +125,8 @@ private:
     BoardNetwork* existing_network(u8 board);
     // The network of an initialised board, else null with SIM_ERR_BOARD in `result`.
     BoardNetwork* ready_network(u8 board, u16& result);
+    // What is to stand at the node-ID (SimulatedNode's kinds).
+    u16 node_kind(u8 board, u8 node);
     // An engine whose board is initialised and whose node is a valid number.
     canopen::master::MasterEngine* node_engine(u8 board, u8 node, u16& result);
     // Records the event as the last of its kind and gives the board's handler for it.
@@ -129,6 +138,7 @@ private:
     NetworkSettings settings_;
     std::shared_ptr<can::FrameTrace> trace_;  // of settings_.trace_path, opened when first used
     std::map<u8, Board> boards_;
+    std::map<std::pair<u8, u8>, u16> node_kinds_;  // by board and node, from SetDriveType
     std::array<LastEvent, 4> last_events_{};
     EventDispatcher dispatcher_;  // last: its thread stops before the boards go
 };

@@ -3,8 +3,9 @@
 # sudo); packages already present are left alone.
 set -euo pipefail
 
-# python3-can reads the frame traces back in a test, as a reader independent of ours.
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev binutils python3-can)
+# python3-can reads the frame traces back in a test, as a reader independent of ours;
+# python3-matplotlib draws the demo's plot of the axes.
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev binutils python3-can python3-matplotlib)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -99,9 +99,12 @@ TEST_F(SyncGroupTest, WithoutManualModeItTransmitsOnItsOwnThread)
     ASSERT_EQ(offer(1, 4), 0);
     ASSERT_EQ(master::SyncGroupCycSend(0, 0, 10, 1), 0);  // every millisecond
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (nimbrel().sync_group_pending(0) != 0 && std::chrono::steady_clock::now() < give_up) {
+    // A cycle leaves the queue before its frames go out: what was sent shows in the records.
+    while (nimbrel().sync_group_records(0, 0x202).size() < 4 &&
+           std::chrono::steady_clock::now() < give_up) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    EXPECT_EQ(nimbrel().sync_group_pending(0), 0u);
     EXPECT_EQ(
         nimbrel().sync_group_records(0, 0x202),
         (std::vector<Record>{record(1, 0, 2), record(1, 1, 2), record(1, 2, 2), record(1, 3, 2)}));

@@ -19,6 +19,9 @@ void LibraryTest::SetUp()
         // The simulated nodes always answer; on a machine busy with other test processes an
         // answer may still come late, and it must not read as a silent node.
         sim->configure("", 0, 10000);
+        // The library's tests check its traffic against nodes that keep whatever they are
+        // sent and move nothing; how the simulated drives behave has tests of its own.
+        sim->set_default_nodes(SIM_NODE_GENERIC);
     }
     frame::library_load();
 }

@@ -84,6 +84,37 @@ SimMasterAccess::SyncGroupCounts SimMasterAccess::sync_group_counts(std::uint8_t
     return counts;
 }
 
+bool SimMasterAccess::set_drive_type(std::uint8_t board, std::uint8_t node,
+                                     std::uint16_t drive_type)
+{
+    return as<int (*)(std::uint8_t, std::uint8_t, std::uint16_t)>(control("SetDriveType"))(
+               board, node, drive_type) != 0;
+}
+
+void SimMasterAccess::set_default_nodes(std::uint16_t drive_type)
+{
+    as<int (*)(std::uint16_t)>(control("SetDefaultNodes"))(drive_type);
+}
+
+bool SimMasterAccess::power_cycle(std::uint8_t board, std::uint8_t node)
+{
+    return as<int (*)(std::uint8_t, std::uint8_t)>(control("PowerCycle"))(board, node) != 0;
+}
+
+bool SimMasterAccess::inject_drive_fault(std::uint8_t board, std::uint8_t node,
+                                         std::uint8_t fault)
+{
+    return as<int (*)(std::uint8_t, std::uint8_t, std::uint8_t)>(control("InjectDriveFault"))(
+               board, node, fault) != 0;
+}
+
+bool SimMasterAccess::drive_state(std::uint8_t board, std::uint8_t node,
+                                  SimDriveState& state) const
+{
+    return as<int (*)(std::uint8_t, std::uint8_t, SimDriveState*)>(control("DriveState"))(
+               board, node, &state) != 0;
+}
+
 void SimMasterAccess::set_clock(std::uint32_t (*clock)())
 {
     as<void (*)(std::uint32_t(*)())>(control("SetClock"))(clock);

@@ -2,6 +2,8 @@
 // shared object that the library under test loads.
 #pragma once
 
+#include "sim_master.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -31,6 +33,15 @@ public:
         std::uint32_t queued = 0;
     };
     SyncGroupCounts sync_group_counts(std::uint8_t board) const;
+
+    // The simulated nodes: what stands at a node-ID set up from now on (a drive type 0 to 4,
+    // SIM_DRIVE_ANY_TYPE, SIM_NODE_GENERIC), and at every node-ID not named; a power cycle, a
+    // drive's fault and what a drive is doing (false when no drive stands there).
+    bool set_drive_type(std::uint8_t board, std::uint8_t node, std::uint16_t drive_type);
+    void set_default_nodes(std::uint16_t drive_type);
+    bool power_cycle(std::uint8_t board, std::uint8_t node);
+    bool inject_drive_fault(std::uint8_t board, std::uint8_t node, std::uint8_t fault);
+    bool drive_state(std::uint8_t board, std::uint8_t node, SimDriveState& state) const;
 
     // Recorded calls as "Operation(arguments) = result", oldest first.
     std::vector<std::string> calls() const;

@@ -224,6 +224,9 @@ void SlaveNode::handle_sdo(const can::CanFrame& frame)
 void SlaveNode::handle_sync()
 {
     receive_pdos_.on_sync();
+    if (const TimeListener listener = sync_listener_) {
+        listener(now_);
+    }
     std::vector<can::CanFrame> frames;
     transmit_pdos_.on_sync(now_, frames);
     queue(frames);
@@ -291,6 +294,18 @@ void SlaveNode::power_off()
     state_ = NmtState::Initialising;
 }
 
+void SlaveNode::set_sync_listener(TimeListener listener)
+{
+    Session session(*this);
+    sync_listener_ = std::move(listener);
+}
+
+void SlaveNode::set_process_listener(TimeListener listener)
+{
+    Session session(*this);
+    process_listener_ = std::move(listener);
+}
+
 bool SlaveNode::powered() const
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -315,6 +330,9 @@ void SlaveNode::process(SlaveTime now)
     now_ = now;
     if (!powered_) {
         return;
+    }
+    if (const TimeListener listener = process_listener_) {
+        listener(now);
     }
     if (const auto heartbeat = heartbeat_.process(now, state_)) {
         queue(*heartbeat);

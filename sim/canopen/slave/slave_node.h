@@ -24,6 +24,8 @@
 //  - Emergency producer (0x80 + node-ID, 0x1001, 0x1003, 0x1014; see emergency_producer.h),
 //    sent in pre-operational and operational.
 //  - Heartbeat producer (0x1017, ms).
+//  - A device behind the node may listen to SYNC and to process() (set_sync_listener,
+//    set_process_listener) besides its objects' hooks and the NMT listener.
 //  - Standard objects besides: 0x1000 device type, 0x1008 device name, 0x1018 identity,
 //    0x1200 SDO server parameters.
 //
@@ -86,6 +88,11 @@ public:
     // which reset caused it (None otherwise). Application behaviour that lives outside the
     // dictionary resets itself here.
     using NmtListener = std::function<void(NmtState state, NmtReset reset)>;
+    // The device behind the node (a device profile) hears each SYNC after the receive PDOs
+    // took their data and before the transmit PDOs sample theirs, and each process() before
+    // the timers run, so that what it computes goes out in the same pass. Both run with the
+    // node's lock held and get the latest time the node was given.
+    using TimeListener = std::function<void(SlaveTime now)>;
 
     // A powered-off node with the standard objects, or null for a node-ID outside 1 to 127,
     // a null transport, or PDO counts outside 1 to 512. The node owns the transport.
@@ -106,6 +113,8 @@ public:
     bool powered() const;
     NmtState state() const;
     void set_nmt_listener(NmtListener listener);
+    void set_sync_listener(TimeListener listener);
+    void set_process_listener(TimeListener listener);
 
     // Runs the heartbeat and the event timers of the transmit PDOs up to `now`.
     void process(SlaveTime now);
@@ -172,6 +181,8 @@ private:
     ReceivePdos receive_pdos_;
     TransmitPdos transmit_pdos_;
     NmtListener listener_;
+    TimeListener sync_listener_;
+    TimeListener process_listener_;
     bool powered_ = false;
     NmtState state_ = NmtState::Initialising;
     SlaveTime now_{};

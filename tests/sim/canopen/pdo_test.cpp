@@ -121,6 +121,30 @@ TEST_F(PdoTest, AtSyncReceivePdosAreAppliedBeforeTransmitPdosAreSampled)
     EXPECT_EQ(sent(), (Frames{"185#2A000000"}));
 }
 
+TEST_F(PdoTest, TheDeviceBehindTheNodeActsBetweenTheReceiveAndTheTransmitPdosOfASyncAndOfAPass)
+{
+    configure(kRpdo1, 0x205, 1, {kTarget});
+    configure(kTpdo1, 0x185, 1, {kPosition});
+    configure(kTpdo2, 0x285, 255, {kPosition}, 10);
+    // A device that moves to the target it was given at the SYNC, or by one on each pass.
+    node().set_sync_listener([this](SlaveTime) {
+        node().set_number(0x6064, 0, node().get_number(0x607A, 0).value_or(0));
+    });
+    std::vector<SlaveTime> passes;
+    node().set_process_listener([this, &passes](SlaveTime now) {
+        passes.push_back(now);
+        node().set_number(0x6064, 0, node().get_number(0x6064, 0).value_or(0) + 1);
+    });
+    node().process(0ms);
+    start();
+    bus_.inject("205#2A000000");
+    sync();
+    EXPECT_EQ(sent(), (Frames{"185#2A000000"}));
+    node().process(10ms);
+    EXPECT_EQ(sent(), (Frames{"285#2B000000"}));
+    EXPECT_EQ(passes, (std::vector<SlaveTime>{0ms, 10ms}));
+}
+
 TEST_F(PdoTest, AnEventTimerSendsOnItsCadence)
 {
     configure(kTpdo1, 0x185, 255, {kStatusword}, 10);

@@ -1,0 +1,603 @@
+#include "cia402/cia402_drive.h"
+
+#include "canopen/protocol/sdo_protocol.h"
+#include "canopen/slave/emergency_producer.h"
+#include "canopen/slave/pdo_objects.h"
+#include "cia402/cia402_bits.h"
+#include "cia402/drive_objects.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zephrel::sim::cia402 {
+
+namespace {
+
+using canopen::Bytes;
+using canopen::DataType;
+using canopen::NmtReset;
+using canopen::NmtState;
+using canopen::SlaveTime;
+
+constexpr std::uint32_t kServoDriveDeviceType = 0x00020192;  // CiA 402, servo drive
+
+// The drive's fastest ramp, for an acceleration object that holds 0.
+constexpr double kFastestAcceleration = 1.0e7;
+// The torque slope of the variants that have no torque slope object (per mille per second).
+constexpr double kBuiltInTorqueSlope = 10000.0;
+// Time the drive advances in one step of its control, and the most it catches up at once.
+constexpr std::int64_t kStepMicroseconds = 1000;
+constexpr std::int64_t kMostCatchUpMicroseconds = 1000000;
+
+// Digital outputs (0x202E).
+constexpr std::uint16_t kOutputReady = 1u << 0;
+constexpr std::uint16_t kOutputAlarm = 1u << 1;
+constexpr std::uint16_t kOutputTargetReached = 1u << 2;
+constexpr std::uint16_t kOutputSpeedZero = 1u << 3;
+constexpr std::uint16_t kOutputHomingAttained = 1u << 4;
+
+constexpr std::uint16_t kTransmitPdosLooked = 4;
+
+bool is_signed(DataType type)
+{
+    return type == DataType::Integer8 || type == DataType::Integer16 ||
+           type == DataType::Integer32 || type == DataType::Integer64;
+}
+
+std::uint64_t raw(double value) { return static_cast<std::uint64_t>(std::llround(value)); }
+
+}  // namespace
+
+std::unique_ptr<Cia402Drive> Cia402Drive::create(std::unique_ptr<can::CanTransport> transport,
+                                                 std::uint8_t node_id,
+                                                 const DriveOptions& options)
+{
+    const DriveVariant* variant = drive_variant(options.drive_type);
+    if (variant == nullptr) {
+        return nullptr;
+    }
+    canopen::SlaveOptions slave;
+    slave.device_type = kServoDriveDeviceType;
+    slave.device_name = variant->device_name;
+    auto node = canopen::SlaveNode::create(std::move(transport), node_id, slave);
+    if (node == nullptr) {
+        return nullptr;
+    }
+    std::unique_ptr<Cia402Drive> drive(new Cia402Drive(*variant, options));
+    drive->node_ = std::move(node);
+    drive->install();
+    return drive;
+}
+
+Cia402Drive::Cia402Drive(const DriveVariant& variant, const DriveOptions& options)
+    : variant_(variant), options_(options)
+{
+}
+
+Cia402Drive::~Cia402Drive()
+{
+    // Silenced first: a frame that the bus is still delivering while the node goes must not
+    // reach the hooks of a drive without its node.
+    node_->power_off();
+    node_->set_process_listener({});
+    node_->set_sync_listener({});
+    node_.reset();
+}
+
+void Cia402Drive::install()
+{
+    add_drive_objects(*node_, variant_);
+    using canopen::ObjectHooks;
+    const auto refuse_unless = [](bool accepted) {
+        return accepted ? 0u : canopen::sdo_abort::kValueRange;
+    };
+    const auto signed_value = [](const Bytes& value) {
+        const auto raw_value = canopen::from_little_endian(value.data(), value.size());
+        const unsigned shift = static_cast<unsigned>(64 - 8 * value.size());
+        return static_cast<std::int64_t>(raw_value << shift) >> shift;
+    };
+    node_->set_hooks(object::kControlword, 0,
+                     {nullptr, nullptr, [this](std::uint16_t, std::uint8_t) { on_controlword(); }});
+    node_->set_hooks(object::kModesOfOperation, 0,
+                     {nullptr,
+                      [=](std::uint16_t, std::uint8_t, const Bytes& value) {
+                          return refuse_unless(is_supported_mode(signed_value(value)));
+                      },
+                      [this](std::uint16_t, std::uint8_t) { on_mode(); }});
+    node_->set_hooks(object::kHomingMethod, 0,
+                     {nullptr,
+                      [=](std::uint16_t, std::uint8_t, const Bytes& value) {
+                          return refuse_unless(Homing::supports(signed_value(value)));
+                      },
+                      nullptr});
+    node_->set_hooks(object::kInterpolationData, 1,
+                     {nullptr, nullptr, [this](std::uint16_t, std::uint8_t) {
+                          interpolation_.set_point_written(static_cast<std::int32_t>(
+                              value(object::kInterpolationData, 1)));
+                      }});
+    if (has(variant_, kAlarmObject)) {
+        node_->set_hooks(object::kAlarm, 0,
+                         {nullptr,
+                          [=](std::uint16_t, std::uint8_t, const Bytes& value) {
+                              // Writing 0 clears the alarm; the alarm itself is the drive's.
+                              return refuse_unless(signed_value(value) == 0);
+                          },
+                          [this](std::uint16_t, std::uint8_t) { on_alarm_cleared(); }});
+    }
+    // The newest error reads 0 while none is recorded, as the library's alarm readout of the
+    // drive types without an alarm object expects, instead of the abort of an empty field.
+    node_->set_hooks(canopen::kErrorFieldIndex, 1, {});
+
+    node_->set_nmt_listener([this](NmtState state, NmtReset reset) {
+        if (state == NmtState::Initialising &&
+            (reset == NmtReset::PowerOn || reset == NmtReset::Application)) {
+            on_boot();
+        }
+    });
+    node_->set_sync_listener([this](SlaveTime) { on_sync(); });
+    node_->set_process_listener([this](SlaveTime now) { on_process(now); });
+}
+
+void Cia402Drive::power_cycle(SlaveTime now)
+{
+    node_->power_off();
+    node_->power_on(now);
+}
+
+void Cia402Drive::inject_fault(DriveFault fault)
+{
+    node_->edit([&](canopen::ObjectDictionary&) {
+        if (node_->powered()) {
+            raise(fault);
+        }
+    });
+}
+
+DriveSnapshot Cia402Drive::snapshot() const
+{
+    DriveSnapshot snapshot;
+    node_->edit([&](canopen::ObjectDictionary&) {
+        snapshot.state = state_;
+        snapshot.mode = static_cast<std::int8_t>(mode_);
+        snapshot.statusword = published_statusword_;
+        snapshot.position = motion_.position;
+        snapshot.velocity = motion_.velocity;
+        snapshot.torque = motion_.torque;
+        snapshot.alarm = alarm_;
+        snapshot.interpolation_set_points = interpolation_.set_points_taken();
+        snapshot.interpolation_underruns = interpolation_.underruns();
+    });
+    return snapshot;
+}
+
+// --- events -------------------------------------------------------------------------------
+
+void Cia402Drive::on_process(SlaveTime now)
+{
+    const SlaveTime last = last_step_.value_or(now);
+    last_step_ = now;
+    std::int64_t remaining = std::min<std::int64_t>((now - last).count(), kMostCatchUpMicroseconds);
+    while (remaining > 0) {
+        const std::int64_t step = std::min(remaining, kStepMicroseconds);
+        advance(static_cast<double>(step) * 1e-6);
+        remaining -= step;
+    }
+    publish();
+}
+
+void Cia402Drive::on_sync()
+{
+    if (mode_ == OperationMode::InterpolatedPosition && state_ == DeviceState::OperationEnabled) {
+        const double period = static_cast<double>(value(object::kInterpolationPeriod, 1)) *
+                              std::pow(10.0, static_cast<double>(value(object::kInterpolationPeriod, 2)));
+        const double fastest = std::min(options_.load.max_speed,
+                                        static_cast<double>(value(object::kMaxMotorSpeed)));
+        if (!interpolation_.on_sync(motion_, period, fastest)) {
+            // A set-point the motor cannot reach in one period: it falls behind at once.
+            raise(DriveFault::FollowingError);
+        }
+    }
+    publish();
+}
+
+void Cia402Drive::on_boot()
+{
+    state_ = DeviceState::SwitchOnDisabled;
+    mode_ = OperationMode::None;
+    controlword_ = 0;
+    shaft_offset_ += motion_.position;
+    motion_ = MotionState{};
+    fault_.reset();
+    alarm_ = kNoAlarm;
+    internal_limit_ = false;
+    homing_attained_ = false;
+    profile_position_.reset(0.0);
+    profile_torque_.reset(motion_);
+    homing_.reset(kFastestAcceleration);
+    interpolation_.deactivate();
+    publish();
+}
+
+void Cia402Drive::on_controlword()
+{
+    const auto controlword = static_cast<std::uint16_t>(value(object::kControlword));
+    const std::uint16_t previous = controlword_;
+    controlword_ = controlword;
+    const DeviceCommand command = decode_controlword(previous, controlword);
+    if (command == DeviceCommand::FaultReset) {
+        const bool alarm_latched = has(variant_, kAlarmObject) && alarm_ != kNoAlarm;
+        if (state_ == DeviceState::Fault && !alarm_latched) {
+            fault_.reset();
+            alarm_ = kNoAlarm;
+            enter(DeviceState::SwitchOnDisabled);
+            node_->emergency(canopen::kErrorCodeReset, 0);
+        }
+    } else if (command != DeviceCommand::None && state_ != DeviceState::FaultReactionActive) {
+        const std::int16_t option = quick_stop_option();
+        if (const auto next = next_state(state_, command, option >= 5 && option <= 8)) {
+            enter(*next);
+        }
+    }
+    if (state_ == DeviceState::OperationEnabled) {
+        const bool bit = (controlword & control::kNewSetPoint) != 0;
+        const bool rising = bit && (previous & control::kNewSetPoint) == 0;
+        if (mode_ == OperationMode::ProfilePosition) {
+            if (rising) {
+                profile_position_.take(controlword, position_request());
+            } else if (!bit) {
+                profile_position_.release();
+            }
+        } else if (mode_ == OperationMode::Homing) {
+            if (rising) {
+                Homing::Request request;
+                request.method = static_cast<std::int8_t>(value(object::kHomingMethod));
+                request.switch_speed = static_cast<double>(value(object::kHomingSpeeds, 1));
+                request.zero_speed = static_cast<double>(value(object::kHomingSpeeds, 2));
+                request.acceleration = acceleration_object(object::kHomingAcceleration);
+                request.home_offset = static_cast<double>(value(object::kHomeOffset));
+                homing_.start(request);
+            } else if (!bit && (previous & control::kNewSetPoint) != 0) {
+                homing_.interrupt();
+            }
+        }
+    }
+    publish();
+}
+
+void Cia402Drive::on_mode()
+{
+    const auto mode = static_cast<OperationMode>(value(object::kModesOfOperation));
+    if (mode == mode_) {
+        return;
+    }
+    if (mode_ == OperationMode::InterpolatedPosition) {
+        interpolation_.deactivate();
+    }
+    if (mode_ == OperationMode::Homing) {
+        homing_.abort();
+    }
+    mode_ = mode;
+    homing_.reset(acceleration_object(object::kQuickStopDeceleration));
+    if (state_ == DeviceState::OperationEnabled) {
+        enter_mode_in_operation();
+    }
+    publish();
+}
+
+void Cia402Drive::on_alarm_cleared()
+{
+    alarm_ = kNoAlarm;
+    // Clearing the alarm also clears the drive's record of its errors.
+    node_->edit([](canopen::ObjectDictionary& dictionary) {
+        dictionary.set_number(canopen::kErrorFieldIndex, 0, 0);
+        for (std::uint8_t sub = 1; dictionary.contains(canopen::kErrorFieldIndex, sub); ++sub) {
+            dictionary.set_number(canopen::kErrorFieldIndex, sub, 0);
+        }
+    });
+    publish();
+}
+
+// --- motion -------------------------------------------------------------------------------
+
+void Cia402Drive::advance(double dt)
+{
+    internal_limit_ = false;
+    switch (state_) {
+    case DeviceState::OperationEnabled: run_mode(dt); return;
+    case DeviceState::QuickStopActive: {
+        const std::int16_t option = quick_stop_option();
+        const bool slow_ramp = option == 1 || option == 5;
+        brake(acceleration_object(slow_ramp ? object::kProfileDeceleration
+                                            : object::kQuickStopDeceleration),
+              dt);
+        const bool stays = option >= 5 && option <= 8;
+        if (motion_.velocity == 0.0 && !stays) {
+            enter(DeviceState::SwitchOnDisabled);
+        }
+        return;
+    }
+    case DeviceState::FaultReactionActive: {
+        const bool slow_ramp = value(object::kFaultReactionOption) == 1;
+        brake(acceleration_object(slow_ramp ? object::kProfileDeceleration
+                                            : object::kQuickStopDeceleration),
+              dt);
+        if (motion_.velocity == 0.0) {
+            enter(DeviceState::Fault);
+        }
+        return;
+    }
+    default:
+        // The power stage is off: nothing holds the motor but its load's friction.
+        accelerate_by_torque(motion_, options_.load, 0.0, dt);
+        motion_.torque = 0.0;
+        return;
+    }
+}
+
+void Cia402Drive::run_mode(double dt)
+{
+    const bool halt = (controlword_ & control::kHalt) != 0;
+    switch (mode_) {
+    case OperationMode::None:
+        brake(acceleration_object(object::kQuickStopDeceleration), dt);
+        return;
+    case OperationMode::ProfilePosition: {
+        const ProfilePosition::Request objects = position_request();
+        internal_limit_ = objects.limits.velocity < static_cast<double>(value(object::kProfileVelocity));
+        profile_position_.step(motion_, halt, objects.limits, dt);
+        break;
+    }
+    case OperationMode::ProfileVelocity: {
+        ProfileVelocity::Request request;
+        const double fastest = std::min(options_.load.max_speed,
+                                        static_cast<double>(value(object::kMaxMotorSpeed)));
+        const double wanted = static_cast<double>(value(object::kTargetVelocity));
+        request.velocity = std::clamp(wanted, -fastest, fastest);
+        internal_limit_ = request.velocity != wanted;
+        request.limits = {fastest, acceleration_object(object::kProfileAcceleration),
+                          acceleration_object(object::kProfileDeceleration)};
+        request.window = static_cast<double>(value(object::kVelocityWindow));
+        request.threshold = static_cast<double>(value(object::kVelocityThreshold));
+        profile_velocity_.step(motion_, request, halt, dt);
+        break;
+    }
+    case OperationMode::ProfileTorque: {
+        ProfileTorque::Request request;
+        request.torque = static_cast<double>(value(object::kTargetTorque));
+        request.slope = has(variant_, kTorqueSlopeObject)
+                            ? static_cast<double>(value(object::kTorqueSlope))
+                            : kBuiltInTorqueSlope;
+        request.max_torque = static_cast<double>(value(object::kMaxTorque));
+        if ((value(object::kTorqueLimitControl) & 0x10) != 0) {
+            request.max_torque = std::min(request.max_torque,
+                                          static_cast<double>(value(object::kTorqueLimitValue)));
+        }
+        LoadModel load = options_.load;
+        load.max_speed = std::min(load.max_speed, static_cast<double>(value(object::kMaxMotorSpeed)));
+        internal_limit_ = profile_torque_.step(motion_, load, request, halt, dt);
+        return;  // the torque drives the load
+    }
+    case OperationMode::Homing:
+        shaft_offset_ -= homing_.step(
+            motion_, [this](double position) { return home_switch(position); }, dt);
+        homing_attained_ = homing_attained_ || homing_.attained();
+        break;
+    case OperationMode::InterpolatedPosition:
+        interpolation_.step(motion_, dt);
+        break;
+    }
+    motion_.torque = torque_for(options_.load, motion_.acceleration, motion_.velocity);
+}
+
+void Cia402Drive::brake(double deceleration, double dt)
+{
+    ramp_to_velocity(motion_, 0.0, RampLimits{0.0, deceleration, deceleration}, dt);
+    motion_.torque = torque_for(options_.load, motion_.acceleration, motion_.velocity);
+}
+
+// --- device control -----------------------------------------------------------------------
+
+void Cia402Drive::enter(DeviceState state)
+{
+    if (state == state_) {
+        return;
+    }
+    const bool was_enabled = state_ == DeviceState::OperationEnabled;
+    state_ = state;
+    if (was_enabled) {
+        leave_operation();
+    } else if (state == DeviceState::OperationEnabled) {
+        enter_mode_in_operation();
+    }
+}
+
+void Cia402Drive::enter_mode_in_operation()
+{
+    switch (mode_) {
+    case OperationMode::ProfilePosition: profile_position_.reset(motion_.position); break;
+    case OperationMode::ProfileTorque: profile_torque_.reset(motion_); break;
+    case OperationMode::InterpolatedPosition: interpolation_.activate(motion_.position); break;
+    case OperationMode::None:
+    case OperationMode::ProfileVelocity:
+    case OperationMode::Homing: break;
+    }
+}
+
+void Cia402Drive::leave_operation()
+{
+    profile_position_.reset(motion_.position);
+    homing_.abort();
+    interpolation_.deactivate();
+}
+
+void Cia402Drive::raise(DriveFault fault)
+{
+    if (state_ == DeviceState::Fault || state_ == DeviceState::FaultReactionActive) {
+        return;
+    }
+    const FaultInfo& info = fault_info(fault);
+    fault_ = fault;
+    alarm_ = info.alarm_code;
+    const canopen::ManufacturerBytes alarm_bytes{static_cast<std::uint8_t>(info.alarm_code),
+                                                 static_cast<std::uint8_t>(info.alarm_code >> 8),
+                                                 0, 0, 0};
+    node_->emergency(info.error_code, info.error_register, alarm_bytes);
+    const bool powered = power_stage_on(state_);
+    const bool coasts = info.reaction == FaultReaction::PowerOff ||
+                        value(object::kFaultReactionOption) == 0;
+    enter(powered && !coasts ? DeviceState::FaultReactionActive : DeviceState::Fault);
+    publish();
+}
+
+// --- objects ------------------------------------------------------------------------------
+
+bool Cia402Drive::home_switch(double position) const
+{
+    const double shaft = position + shaft_offset_;
+    return options_.home_switch_active_above ? shaft >= options_.home_switch_edge
+                                             : shaft <= options_.home_switch_edge;
+}
+
+void Cia402Drive::publish()
+{
+    const double speed = std::abs(motion_.velocity);
+    std::uint16_t statusword = static_cast<std::uint16_t>(state_bits(state_) | status::kRemote);
+    if (internal_limit_) {
+        statusword |= status::kWarning | status::kInternalLimit;
+    }
+    bool target_reached = motion_.velocity == 0.0;
+    std::uint16_t mode_bits = 0;
+    if (state_ == DeviceState::OperationEnabled) {
+        switch (mode_) {
+        case OperationMode::ProfilePosition:
+            target_reached = profile_position_.target_reached();
+            mode_bits = profile_position_.set_point_acknowledged() ? status::kModeSpecific12 : 0;
+            break;
+        case OperationMode::ProfileVelocity:
+            target_reached = profile_velocity_.velocity_reached();
+            mode_bits = profile_velocity_.speed_zero() ? status::kModeSpecific12 : 0;
+            break;
+        case OperationMode::ProfileTorque: target_reached = profile_torque_.target_reached(); break;
+        case OperationMode::Homing: target_reached = homing_.target_reached(); break;
+        case OperationMode::InterpolatedPosition:
+            target_reached = interpolation_.target_reached();
+            mode_bits = interpolation_.active() ? status::kModeSpecific12 : 0;
+            break;
+        case OperationMode::None: break;
+        }
+    }
+    if (mode_ == OperationMode::Homing) {
+        mode_bits = static_cast<std::uint16_t>((homing_.attained() ? status::kModeSpecific12 : 0) |
+                                               (homing_.error() ? status::kModeSpecific13 : 0));
+    }
+    const bool position_mode = mode_ == OperationMode::ProfilePosition ||
+                               mode_ == OperationMode::InterpolatedPosition;
+    if (position_mode && fault_ == DriveFault::FollowingError) {
+        mode_bits |= status::kModeSpecific13;
+    }
+    statusword = static_cast<std::uint16_t>(statusword | mode_bits |
+                                            (target_reached ? status::kTargetReached : 0));
+
+    const bool switch_active = home_switch(motion_.position);
+    node_->edit([&](canopen::ObjectDictionary& dictionary) {
+        dictionary.set_number(object::kStatusword, 0, statusword);
+        dictionary.set_number(object::kModesDisplay, 0,
+                              static_cast<std::uint64_t>(static_cast<std::uint8_t>(mode_)));
+        dictionary.set_number(object::kPositionDemand, 0, raw(motion_.position));
+        dictionary.set_number(object::kPositionActual, 0, raw(motion_.position));
+        dictionary.set_number(object::kVelocityActual, 0, raw(motion_.velocity));
+        dictionary.set_number(object::kTorqueActual, 0,
+                              raw(std::clamp(motion_.torque, -32768.0, 32767.0)));
+        dictionary.set_number(object::kDigitalInputs, 0, switch_active ? kHomeSwitchInput : 0);
+    });
+    if (statusword != published_statusword_) {
+        published_statusword_ = statusword;
+        signal_pdos_mapping(object::kStatusword);
+    }
+    if (has(variant_, kAlarmObject)) {
+        node_->set_number(object::kAlarm, 0, alarm_);
+        if (alarm_ != published_alarm_) {
+            published_alarm_ = alarm_;
+            signal_pdos_mapping(object::kAlarm);
+        }
+    }
+    if (has(variant_, kDigitalOutputsObject)) {
+        const bool ready = state_ == DeviceState::ReadyToSwitchOn ||
+                           state_ == DeviceState::SwitchedOn ||
+                           state_ == DeviceState::OperationEnabled;
+        const double threshold = static_cast<double>(value(object::kVelocityThreshold));
+        const auto outputs = static_cast<std::uint16_t>(
+            (ready ? kOutputReady : 0) |
+            (fault_ || alarm_ != kNoAlarm ? kOutputAlarm : 0) |
+            (state_ == DeviceState::OperationEnabled && target_reached ? kOutputTargetReached
+                                                                       : 0) |
+            (speed <= threshold ? kOutputSpeedZero : 0) |
+            (homing_attained_ ? kOutputHomingAttained : 0));
+        node_->set_number(object::kDigitalOutputs, 0, outputs);
+        if (outputs != published_outputs_) {
+            published_outputs_ = outputs;
+            signal_pdos_mapping(object::kDigitalOutputs);
+        }
+    }
+}
+
+void Cia402Drive::signal_pdos_mapping(std::uint16_t index)
+{
+    for (std::uint16_t pdo = 0; pdo < kTransmitPdosLooked; ++pdo) {
+        const auto mapping = canopen::mapping_index(canopen::PdoDirection::Transmit, pdo);
+        const auto count = node_->get_number(mapping, 0).value_or(0);
+        for (std::uint8_t entry = 1; entry <= count; ++entry) {
+            if ((node_->get_number(mapping, entry).value_or(0) >> 16) == index) {
+                node_->signal_transmit_event(static_cast<std::uint16_t>(pdo + 1));
+                break;
+            }
+        }
+    }
+}
+
+std::int64_t Cia402Drive::value(std::uint16_t index, std::uint8_t subindex) const
+{
+    std::int64_t result = 0;
+    node_->edit([&](canopen::ObjectDictionary& dictionary) {
+        const canopen::ObjectEntry* entry = dictionary.find(index, subindex);
+        if (entry == nullptr) {
+            return;
+        }
+        const std::size_t size = entry->value.size();
+        const std::uint64_t bits = canopen::from_little_endian(entry->value.data(), size);
+        if (is_signed(entry->spec.type) && size > 0 && size < 8) {
+            const unsigned shift = static_cast<unsigned>(64 - 8 * size);
+            result = static_cast<std::int64_t>(bits << shift) >> shift;
+        } else {
+            result = static_cast<std::int64_t>(bits);
+        }
+    });
+    return result;
+}
+
+double Cia402Drive::acceleration_object(std::uint16_t index) const
+{
+    const auto acceleration = static_cast<double>(value(index));
+    return acceleration > 0.0 ? acceleration : kFastestAcceleration;
+}
+
+ProfilePosition::Request Cia402Drive::position_request() const
+{
+    ProfilePosition::Request request;
+    request.target = static_cast<std::int32_t>(value(object::kTargetPosition));
+    const double fastest = std::min({options_.load.max_speed,
+                                     static_cast<double>(value(object::kMaxMotorSpeed)),
+                                     static_cast<double>(value(object::kMaxProfileVelocity))});
+    request.limits.velocity =
+        std::min(static_cast<double>(value(object::kProfileVelocity)), fastest);
+    request.limits.acceleration = acceleration_object(object::kProfileAcceleration);
+    request.limits.deceleration = acceleration_object(object::kProfileDeceleration);
+    return request;
+}
+
+std::int16_t Cia402Drive::quick_stop_option() const
+{
+    return static_cast<std::int16_t>(value(object::kQuickStopOption));
+}
+
+}  // namespace zephrel::sim::cia402

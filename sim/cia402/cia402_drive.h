@@ -1,0 +1,153 @@
+// A simulated CiA 402 servo drive: a CANopen slave node (canopen/slave/slave_node.h) with the
+// drive profile behind its objects.
+//
+//  - Device control: the controlword (0x6040) moves the state machine of device_control.h;
+//    the statusword (0x6041) reports the state, warning (a limit holds the motor back),
+//    remote, target reached, internal limit and the mode's bits 12 and 13.
+//  - Modes of operation (0x6060, shown in 0x6061): profile position, profile velocity,
+//    profile torque, homing and interpolated position (see their headers). A mode works in
+//    Operation Enabled; elsewhere the power stage is off and the motor coasts against its
+//    load's friction. A profile acceleration or deceleration of 0 means the drive's fastest.
+//  - Quick stop: the quick stop option code (0x605A) says how Quick Stop Active brakes
+//    (1 and 5: profile deceleration, others: quick stop deceleration 0x6085) and whether it
+//    then goes to Switch On Disabled (0 to 4) or stays (5 to 8, left by Enable Operation).
+//  - Faults (drive_faults.h) are injected. The drive reacts, enters Fault, sends its
+//    emergency message (which also goes into 0x1003), and, on the variants with an alarm
+//    object, latches the alarm code in 0x2001. Writing 0 to 0x2001 clears the alarm and the
+//    error history; a fault reset (rising edge of controlword bit 7) leaves Fault once no
+//    alarm is latched and sends the emergency message's error reset.
+//  - Actual values: position (0x6064, also as the demand 0x6062), velocity (0x606C), torque
+//    (0x6077), digital inputs (0x60FD, bit 2 the home switch) and, on the variants that have
+//    them, alarm (0x2001) and digital outputs (0x202E: bit 0 ready, 1 alarm, 2 target
+//    reached, 3 speed zero, 4 homing attained). A transmit PDO that maps the statusword, the
+//    alarm or the outputs goes out when they change, besides its own timing.
+//  - A boot (power-on, NMT reset node) restarts the drive in Switch On Disabled with the
+//    motor standing where it is and the position counter at 0.
+//
+// Time is passed in: step(now) (the node's process) advances the motion in steps of at most
+// 1 ms. Every function may be called from any thread: the drive's state is kept under the
+// node's lock, in which its hooks and listeners run.
+#pragma once
+
+#include "can/can_transport.h"
+#include "canopen/slave/slave_node.h"
+#include "cia402/cia402_bits.h"
+#include "cia402/device_control.h"
+#include "cia402/drive_faults.h"
+#include "cia402/drive_variants.h"
+#include "cia402/homing.h"
+#include "cia402/interpolated_position.h"
+#include "cia402/load_model.h"
+#include "cia402/motion_state.h"
+#include "cia402/profile_position.h"
+#include "cia402/profile_torque.h"
+#include "cia402/profile_velocity.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace zephrel::sim::cia402 {
+
+struct DriveOptions {
+    std::uint16_t drive_type = 1;  // 0 to 4, or kAnyDriveType
+    LoadModel load;
+    // The home switch: its edge, in increments from where the motor stood when the drive
+    // first powered on, and on which side of it the switch is active.
+    double home_switch_edge = 20000.0;
+    bool home_switch_active_above = true;
+};
+
+// What the drive is doing, for a test or a demo to look at.
+struct DriveSnapshot {
+    DeviceState state = DeviceState::NotReadyToSwitchOn;
+    std::int8_t mode = 0;
+    std::uint16_t statusword = 0;
+    double position = 0.0;  // the position counter
+    double velocity = 0.0;
+    double torque = 0.0;
+    std::uint16_t alarm = kNoAlarm;
+    std::uint64_t interpolation_set_points = 0;  // taken at SYNCs
+    std::uint64_t interpolation_underruns = 0;   // SYNCs without one inside the stream
+};
+
+class Cia402Drive {
+public:
+    // A powered-off drive, or null for an unknown drive type or a node the slave framework
+    // refuses (node-ID outside 1 to 127, null transport).
+    static std::unique_ptr<Cia402Drive> create(std::unique_ptr<can::CanTransport> transport,
+                                               std::uint8_t node_id,
+                                               const DriveOptions& options = {});
+    ~Cia402Drive();
+    Cia402Drive(const Cia402Drive&) = delete;
+    Cia402Drive& operator=(const Cia402Drive&) = delete;
+
+    canopen::SlaveNode& node() { return *node_; }
+    std::uint8_t node_id() const { return node_->node_id(); }
+    std::uint16_t drive_type() const { return variant_.drive_type; }
+
+    void power_on(canopen::SlaveTime now) { node_->power_on(now); }
+    void power_off() { node_->power_off(); }
+    // Off and on again: the drive boots and sends its boot-up message.
+    void power_cycle(canopen::SlaveTime now);
+    void step(canopen::SlaveTime now) { node_->process(now); }
+
+    void inject_fault(DriveFault fault);
+    DriveSnapshot snapshot() const;
+
+private:
+    Cia402Drive(const DriveVariant& variant, const DriveOptions& options);
+    void install();
+
+    // Everything below runs with the node's lock held.
+    void on_process(canopen::SlaveTime now);
+    void on_sync();
+    void on_boot();
+    void on_controlword();
+    void on_mode();
+    void on_alarm_cleared();
+
+    void advance(double dt);
+    void run_mode(double dt);
+    void brake(double deceleration, double dt);
+    void enter(DeviceState state);
+    void enter_mode_in_operation();
+    void leave_operation();
+    void raise(DriveFault fault);
+    bool home_switch(double position) const;
+    void publish();
+    void signal_pdos_mapping(std::uint16_t index);
+
+    std::int64_t value(std::uint16_t index, std::uint8_t subindex = 0) const;
+    double acceleration_object(std::uint16_t index) const;
+    ProfilePosition::Request position_request() const;
+    std::int16_t quick_stop_option() const;
+
+    const DriveVariant& variant_;
+    const DriveOptions options_;
+
+    DeviceState state_ = DeviceState::NotReadyToSwitchOn;
+    OperationMode mode_ = OperationMode::None;
+    std::uint16_t controlword_ = 0;
+    MotionState motion_;
+    double shaft_offset_ = 0.0;  // where the motor is, physically, minus the position counter
+    std::optional<canopen::SlaveTime> last_step_;
+    std::optional<DriveFault> fault_;
+    std::uint16_t alarm_ = kNoAlarm;
+    bool internal_limit_ = false;
+    bool homing_attained_ = false;  // since the drive booted
+    std::uint16_t published_statusword_ = 0;
+    std::uint16_t published_alarm_ = kNoAlarm;
+    std::uint16_t published_outputs_ = 0;
+
+    ProfilePosition profile_position_;
+    ProfileVelocity profile_velocity_;
+    ProfileTorque profile_torque_;
+    Homing homing_;
+    InterpolatedPosition interpolation_;
+
+    // Last, so destroyed first: no hook or listener runs into a drive that is going away.
+    std::unique_ptr<canopen::SlaveNode> node_;
+};
+
+}  // namespace zephrel::sim::cia402

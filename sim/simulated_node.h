@@ -1,0 +1,33 @@
+// What stands at a node-ID of a board's virtual bus: a simulated CiA 402 servo drive of a drive
+// type (cia402/cia402_drive.h), or the generic placeholder node (generic_node.h).
+#pragma once
+
+#include "can/can_transport.h"
+#include "canopen/slave/slave_node.h"
+#include "cia402/cia402_drive.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace zephrel::sim {
+
+class SimulatedNode {
+public:
+    // `kind`: a drive type 0 to 4, SIM_DRIVE_ANY_TYPE or SIM_NODE_GENERIC (sim_master.h).
+    static bool valid_kind(std::uint16_t kind);
+    // A powered-off node, or null for an invalid kind or node-ID.
+    static std::unique_ptr<SimulatedNode> create(std::unique_ptr<can::CanTransport> transport,
+                                                 std::uint8_t node_id, std::uint16_t kind);
+
+    canopen::SlaveNode& slave();
+    // Null for the generic node.
+    cia402::Cia402Drive* drive() { return drive_.get(); }
+
+private:
+    SimulatedNode() = default;
+
+    std::unique_ptr<cia402::Cia402Drive> drive_;
+    std::unique_ptr<canopen::SlaveNode> generic_;
+};
+
+}  // namespace zephrel::sim
