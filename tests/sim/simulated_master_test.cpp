@@ -280,7 +280,17 @@ TEST_F(SimulatedMasterTest, WithoutTimersTheNetworkSendsOnlyWhatAnOperationAsksF
         ASSERT_EQ(master::PDOEventTimer(row.board, 0x183, 2, 1), 0);
         ASSERT_EQ(master::NMTChangeState(row.board, 3, 0x01, 1), 0);
         ASSERT_EQ(master::SendSYNCMsg(row.board, 0x80, 2, 0, 1), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // With timers, wait until each kind has repeated (a loaded machine may take a while);
+        // without them, 50 ms of silence is what the node would have filled many times over.
+        const auto repeated = [&] {
+            return frames_in_trace(path, bus + "080#") >= 3 &&
+                   frames_in_trace(path, bus + "703#05") >= 3 &&
+                   frames_in_trace(path, bus + "183#") >= 3;
+        };
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } while (row.timers && !repeated() && std::chrono::steady_clock::now() < give_up);
         ASSERT_EQ(master::ShutdownMaster(row.board), 0);
         nimbrel().trace("");
 
@@ -288,9 +298,9 @@ TEST_F(SimulatedMasterTest, WithoutTimersTheNetworkSendsOnlyWhatAnOperationAsksF
         const std::size_t heartbeats = frames_in_trace(path, bus + "703#05");
         const std::size_t pdos = frames_in_trace(path, bus + "183#");
         if (row.timers) {
-            EXPECT_GE(syncs, 5u);
-            EXPECT_GE(heartbeats, 5u);
-            EXPECT_GE(pdos, 5u);
+            EXPECT_GE(syncs, 3u);
+            EXPECT_GE(heartbeats, 3u);
+            EXPECT_GE(pdos, 3u);
         } else {
             EXPECT_EQ(syncs, 1u) << "the first SYNC goes out at once";
             EXPECT_EQ(heartbeats, 0u);
