@@ -240,7 +240,13 @@ void Cia402Drive::on_controlword()
         }
     } else if (command != DeviceCommand::None && state_ != DeviceState::FaultReactionActive) {
         const std::int16_t option = quick_stop_option();
-        if (const auto next = next_state(state_, command, option >= 5 && option <= 8)) {
+        const bool switched_off = state_ == DeviceState::SwitchOnDisabled ||
+                                  state_ == DeviceState::ReadyToSwitchOn ||
+                                  state_ == DeviceState::SwitchedOn;
+        if (command == DeviceCommand::EnableOperation && switched_off &&
+            has(variant_, kEnablesAtOnce)) {
+            enter(DeviceState::OperationEnabled);
+        } else if (const auto next = next_state(state_, command, option >= 5 && option <= 8)) {
             enter(*next);
         }
     }

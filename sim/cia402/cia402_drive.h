@@ -1,7 +1,9 @@
 // A simulated CiA 402 servo drive: a CANopen slave node (canopen/slave/slave_node.h) with the
 // drive profile behind its objects.
 //
-//  - Device control: the controlword (0x6040) moves the state machine of device_control.h;
+//  - Device control: the controlword (0x6040) moves the state machine of device_control.h
+//    (type 0 drives also go to Operation Enabled on Enable Operation from any switched-off
+//    state, see drive_variants.h);
 //    the statusword (0x6041) reports the state, warning (a limit holds the motor back),
 //    remote, target reached, internal limit and the mode's bits 12 and 13.
 //  - Modes of operation (0x6060, shown in 0x6061): profile position, profile velocity,

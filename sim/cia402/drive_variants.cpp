@@ -5,7 +5,8 @@ namespace zephrel::sim::cia402 {
 namespace {
 
 constexpr DriveVariant kVariants[] = {
-    {0, kTorqueSlopeObject | kPositionFactorObject, "CiA 402 servo drive (type 0)"},
+    {0, kTorqueSlopeObject | kPositionFactorObject | kEnablesAtOnce,
+     "CiA 402 servo drive (type 0)"},
     {1,
      kAlarmObject | kDigitalOutputsObject | kTorqueSlopeObject | kPositionFactorObject |
          kInterpolationSubMode | kInterpolationTimeIndex | kAccelerationLimitObjects,
@@ -20,7 +21,7 @@ constexpr DriveVariant kVariants[] = {
     {kAnyDriveType,
      kAlarmObject | kDigitalOutputsObject | kTorqueSlopeObject | kPositionFactorObject |
          kInterpolationSubMode | kInterpolationTimeIndex | kAccelerationLimitObjects |
-         kDriveDataObject,
+         kDriveDataObject | kEnablesAtOnce,
      "CiA 402 servo drive (any type)"},
 };
 

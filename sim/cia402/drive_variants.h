@@ -16,6 +16,10 @@ enum DriveFeature : std::uint32_t {
     kInterpolationTimeIndex = 1u << 5,  // 0x60C2:02 writable (else fixed at milliseconds)
     kAccelerationLimitObjects = 1u << 6,  // 0x60C5, 0x60C6
     kDriveDataObject = 1u << 7,         // 0x6510:10
+    // Enable Operation switches the drive on from Switch On Disabled, Ready to Switch On or
+    // Switched On at once, the way a drive that is switched on by its own enable input takes
+    // the controlword: the library sends a type 0 drive no switch-on sequence.
+    kEnablesAtOnce = 1u << 8,
 };
 
 // A drive with the objects of every type, on which the library's sequences for any drive type

@@ -62,6 +62,20 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"fault reset without a fault", {0x80}, kSwitchOnDisabledBits}),
     case_name);
 
+TEST_F(DriveTest, ATypeZeroDriveIsSwitchedOnByEnableOperationAlone)
+{
+    create(0);
+    controlword(0x000F);
+    EXPECT_EQ(state_bits(), kOperationEnabledBits);
+    controlword(0x000B);
+    run(10ms);
+    controlword(0x000F);
+    EXPECT_EQ(state_bits(), kOperationEnabledBits) << "again after a quick stop";
+    create(1);
+    controlword(0x000F);
+    EXPECT_EQ(state_bits(), kSwitchOnDisabledBits) << "the others need their sequence";
+}
+
 TEST_F(DriveTest, TheLibrarysSwitchedOnTestHoldsExactlyInOperationEnabled)
 {
     // (low byte & 0x37) == 0x37 is how the master tells that the power stage is on.

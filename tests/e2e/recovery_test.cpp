@@ -1,0 +1,92 @@
+// A simulated drive that reboots or faults: the library brings it back, with the application
+// doing no more than it should.
+#include "e2e_fixture.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace zephrel::testing {
+namespace {
+
+constexpr std::uint16_t kSwitchOnDisabled = 0x0040;
+
+TEST_F(EndToEndTest, AfterAPowerCycleTheDriveAnswersReadoutsAgainWithoutTheApplication)
+{
+    start({{51, 1}});
+    ASSERT_EQ(Zephrel_PP_MotionMove(kBoard, 51, 0, 1, 5000, 40000, 10000, 40000), ZEPHREL_OK);
+    ASSERT_TRUE(eventually([&] { return reports(51, kTargetReached); }));
+    ASSERT_EQ(position(51), 5000);
+    sim().clear_calls();
+
+    ASSERT_TRUE(sim().power_cycle(kBoard, 51));
+    // Fresh readouts: the rebooted drive's PDOs, sent once the library has set them up again.
+    EXPECT_TRUE(eventually([&] {
+        return (statusword(51) & kSwitchOnDisabled) != 0 && position(51) == 0;
+    }));
+    const std::vector<std::string> calls = sim().calls();
+    const auto added = std::find_if(calls.begin(), calls.end(), [](const std::string& call) {
+        return call.rfind("AddNode(0, 51,", 0) == 0;
+    });
+    EXPECT_NE(added, calls.end()) << "the library's boot-up handler added the drive again";
+    std::uint32_t alarm = 1;
+    EXPECT_EQ(Zephrel_GetServoAlarm(kBoard, 51, &alarm), ZEPHREL_OK);
+    EXPECT_EQ(alarm, 0u);
+    std::int32_t velocity = 1;
+    EXPECT_EQ(Zephrel_PV_CurrentVelocity(kBoard, 51, &velocity), ZEPHREL_OK);
+    EXPECT_EQ(velocity, 0);
+    EXPECT_EQ(Zephrel_Servo_ON_OFF(kBoard, 51, 1), ZEPHREL_OK);
+    std::uint8_t on = 0;
+    EXPECT_TRUE(eventually([&] { return Zephrel_IsServoON(kBoard, 51, &on) == 0 && on == 1; }));
+}
+
+struct FaultCase {
+    std::uint8_t node;
+    std::uint16_t drive_type;
+    std::uint8_t fault;
+    std::uint32_t alarm;  // as the library's alarm readout gives it for the type
+};
+
+class FaultClears : public EndToEndTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(FaultClears, AFaultShowsInTheAlarmReadoutAndClearsWithTheResets)
+{
+    const FaultCase& fault = GetParam();
+    start({{fault.node, fault.drive_type}});
+    ASSERT_TRUE(sim().inject_drive_fault(kBoard, fault.node, fault.fault));
+    std::uint8_t mode = 0;
+    std::uint8_t faulted = 0;
+    const auto fault_bit = [&] {
+        EXPECT_EQ(Zephrel_MotorStatus(kBoard, fault.node, &mode, nullptr, &faulted, nullptr,
+                                      nullptr, nullptr),
+                  ZEPHREL_OK);
+        return faulted;
+    };
+    std::uint32_t alarm = 0;
+    const auto alarm_readout = [&] {
+        EXPECT_EQ(Zephrel_GetServoAlarm(kBoard, fault.node, &alarm), ZEPHREL_OK);
+        return alarm;
+    };
+    ASSERT_TRUE(eventually([&] { return fault_bit() == 1; }));
+    EXPECT_TRUE(eventually([&] { return alarm_readout() == fault.alarm; })) << alarm;
+
+    // Clearing the drive's alarm does not end the fault, the fault reset does.
+    EXPECT_EQ(Zephrel_ResetAlarm(kBoard, fault.node), ZEPHREL_OK);
+    EXPECT_TRUE(eventually([&] { return alarm_readout() == 0; }));
+    EXPECT_EQ(fault_bit(), 1);
+    EXPECT_EQ(Zephrel_Servo_Reset(kBoard, fault.node, 0), ZEPHREL_OK);
+    EXPECT_TRUE(eventually([&] { return fault_bit() == 0; }));
+    EXPECT_EQ(Zephrel_Servo_ON_OFF(kBoard, fault.node, 1), ZEPHREL_OK);
+    std::uint8_t on = 0;
+    EXPECT_TRUE(eventually([&] { return Zephrel_IsServoON(kBoard, fault.node, &on) == 0 && on; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, FaultClears,
+    ::testing::Values(FaultCase{61, 1, SIM_DRIVE_FAULT_FOLLOWING_ERROR, 0x0024},
+                      FaultCase{62, 4, SIM_DRIVE_FAULT_OVER_CURRENT, 0x2310}),
+    [](const ::testing::TestParamInfo<FaultCase>& param) {
+        return "type" + std::to_string(param.param.drive_type);
+    });
+
+}  // namespace
+}  // namespace zephrel::testing

@@ -1,0 +1,110 @@
+// A synchronised move of two simulated drives, read back from the frame trace: both take their
+// set-points over at the one SYNC that follows them.
+#include "can/candump_format.h"
+#include "e2e_fixture.h"
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <optional>
+
+namespace zephrel::testing {
+namespace {
+
+using sim::can::CandumpRecord;
+
+std::vector<sim::can::CanFrame> read_trace(const std::string& path)
+{
+    std::vector<sim::can::CanFrame> frames;
+    std::ifstream file(path);
+    std::string line;
+    while (std::getline(file, line)) {
+        CandumpRecord record;
+        if (sim::can::parse_candump_line(line, record)) {
+            frames.push_back(record.frame);
+        }
+    }
+    return frames;
+}
+
+std::int32_t position_of(const sim::can::CanFrame& pdo)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(pdo.data[0]) |
+                                     static_cast<std::uint32_t>(pdo.data[1]) << 8 |
+                                     static_cast<std::uint32_t>(pdo.data[2]) << 16 |
+                                     static_cast<std::uint32_t>(pdo.data[3]) << 24);
+}
+
+std::uint16_t statusword_of(const sim::can::CanFrame& pdo)
+{
+    return static_cast<std::uint16_t>(pdo.data[4] | pdo.data[5] << 8);
+}
+
+TEST_F(EndToEndTest, TheAxesOfASynchronisedMoveStartAtTheSameSync)
+{
+    const std::string trace = ::testing::TempDir() + "sync_move_trace.log";
+    start({{21, 1}, {22, 3}}, trace);
+    const std::uint8_t nodes[2] = {21, 22};
+    for (const std::uint8_t node : nodes) {
+        ASSERT_EQ(Zephrel_SYNCInitial(kBoard, node), ZEPHREL_OK);
+    }
+    const std::int32_t targets[2] = {20000, -8000};
+    const std::uint32_t accelerations[2] = {40000, 40000};
+    const std::uint32_t velocities[2] = {10000, 4000};
+    ASSERT_EQ(Zephrel_SYNCMove(kBoard, 2, nodes, targets, accelerations, velocities,
+                               accelerations, 1),
+              ZEPHREL_OK);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_TRUE(eventually([&] { return reports(nodes[i], kTargetReached); }));
+        EXPECT_EQ(position(nodes[i]), targets[i]);
+    }
+    Zephrel_ShutdownMaster(kBoard);
+    sim().trace("");  // closes the file
+
+    const std::vector<sim::can::CanFrame> frames = read_trace(trace);
+    // The move's SYNC: the first after both set-point PDOs went out.
+    std::map<std::uint16_t, bool> set_point_sent;
+    std::optional<std::size_t> move_sync;
+    for (std::size_t i = 0; i < frames.size() && !move_sync; ++i) {
+        if (frames[i].id == 0x300 + 21 || frames[i].id == 0x300 + 22) {
+            set_point_sent[frames[i].id] = true;
+        } else if (frames[i].id == 0x080 && set_point_sent.size() == 2) {
+            move_sync = i;
+        }
+    }
+    ASSERT_TRUE(move_sync) << "no SYNC after both set-points in " << trace;
+    for (const std::uint8_t node : nodes) {
+        const std::uint16_t pdo = static_cast<std::uint16_t>(0x180 + node);
+        // Before that SYNC every report of the drive has it standing where it started, and its
+        // first report after it says it acknowledged a new set-point.
+        std::optional<std::int32_t> start_position;
+        for (std::size_t i = 0; i < *move_sync; ++i) {
+            if (frames[i].id != pdo) {
+                continue;
+            }
+            start_position = start_position.value_or(position_of(frames[i]));
+            EXPECT_EQ(position_of(frames[i]), *start_position) << "node " << int(node);
+        }
+        std::optional<sim::can::CanFrame> first_after;
+        std::optional<sim::can::CanFrame> first_moving;
+        for (std::size_t i = *move_sync + 1; i < frames.size(); ++i) {
+            if (frames[i].id == pdo) {
+                first_after = first_after.value_or(frames[i]);
+                if (!first_moving && position_of(frames[i]) != start_position.value_or(0)) {
+                    first_moving = frames[i];
+                }
+            }
+            if (frames[i].id == 0x080 && !first_after) {
+                ADD_FAILURE() << "node " << int(node) << " did not answer the move's SYNC";
+                break;
+            }
+        }
+        ASSERT_TRUE(first_after);
+        EXPECT_EQ(statusword_of(*first_after) & (kTargetReached | 0x1000), 0x1000)
+            << "node " << int(node) << ": set-point acknowledged, under way";
+        ASSERT_TRUE(first_moving) << "node " << int(node);
+    }
+}
+
+}  // namespace
+}  // namespace zephrel::testing
