@@ -55,6 +55,18 @@ SimNetwork::SimNetwork()
 {
 }
 
+SimNetwork::~SimNetwork()
+{
+    std::map<u8, Board> gone;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        gone.swap(boards_);
+    }
+    dispatcher_.discard();
+    gone.clear();
+    dispatcher_.discard();
+}
+
 void SimNetwork::reset()
 {
     std::map<u8, Board> gone;

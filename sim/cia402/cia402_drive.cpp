@@ -87,6 +87,7 @@ Cia402Drive::~Cia402Drive()
 void Cia402Drive::install()
 {
     add_drive_objects(*node_, variant_);
+    node_->edit([this](canopen::ObjectDictionary& dictionary) { dictionary_ = &dictionary; });
     using canopen::ObjectHooks;
     const auto refuse_unless = [](bool accepted) {
         return accepted ? 0u : canopen::sdo_abort::kValueRange;
@@ -300,12 +301,10 @@ void Cia402Drive::on_alarm_cleared()
 {
     alarm_ = kNoAlarm;
     // Clearing the alarm also clears the drive's record of its errors.
-    node_->edit([](canopen::ObjectDictionary& dictionary) {
-        dictionary.set_number(canopen::kErrorFieldIndex, 0, 0);
-        for (std::uint8_t sub = 1; dictionary.contains(canopen::kErrorFieldIndex, sub); ++sub) {
-            dictionary.set_number(canopen::kErrorFieldIndex, sub, 0);
-        }
-    });
+    dictionary_->set_number(canopen::kErrorFieldIndex, 0, 0);
+    for (std::uint8_t sub = 1; dictionary_->contains(canopen::kErrorFieldIndex, sub); ++sub) {
+        dictionary_->set_number(canopen::kErrorFieldIndex, sub, 0);
+    }
     publish();
 }
 
@@ -513,23 +512,22 @@ void Cia402Drive::publish()
                                             (target_reached ? status::kTargetReached : 0));
 
     const bool switch_active = home_switch(motion_.position);
-    node_->edit([&](canopen::ObjectDictionary& dictionary) {
-        dictionary.set_number(object::kStatusword, 0, statusword);
-        dictionary.set_number(object::kModesDisplay, 0,
-                              static_cast<std::uint64_t>(static_cast<std::uint8_t>(mode_)));
-        dictionary.set_number(object::kPositionDemand, 0, raw(motion_.position));
-        dictionary.set_number(object::kPositionActual, 0, raw(motion_.position));
-        dictionary.set_number(object::kVelocityActual, 0, raw(motion_.velocity));
-        dictionary.set_number(object::kTorqueActual, 0,
-                              raw(std::clamp(motion_.torque, -32768.0, 32767.0)));
-        dictionary.set_number(object::kDigitalInputs, 0, switch_active ? kHomeSwitchInput : 0);
-    });
+    canopen::ObjectDictionary& dictionary = *dictionary_;
+    dictionary.set_number(object::kStatusword, 0, statusword);
+    dictionary.set_number(object::kModesDisplay, 0,
+                          static_cast<std::uint64_t>(static_cast<std::uint8_t>(mode_)));
+    dictionary.set_number(object::kPositionDemand, 0, raw(motion_.position));
+    dictionary.set_number(object::kPositionActual, 0, raw(motion_.position));
+    dictionary.set_number(object::kVelocityActual, 0, raw(motion_.velocity));
+    dictionary.set_number(object::kTorqueActual, 0,
+                          raw(std::clamp(motion_.torque, -32768.0, 32767.0)));
+    dictionary.set_number(object::kDigitalInputs, 0, switch_active ? kHomeSwitchInput : 0);
     if (statusword != published_statusword_) {
         published_statusword_ = statusword;
         signal_pdos_mapping(object::kStatusword);
     }
     if (has(variant_, kAlarmObject)) {
-        node_->set_number(object::kAlarm, 0, alarm_);
+        dictionary.set_number(object::kAlarm, 0, alarm_);
         if (alarm_ != published_alarm_) {
             published_alarm_ = alarm_;
             signal_pdos_mapping(object::kAlarm);
@@ -547,7 +545,7 @@ void Cia402Drive::publish()
                                                                        : 0) |
             (speed <= threshold ? kOutputSpeedZero : 0) |
             (homing_attained_ ? kOutputHomingAttained : 0));
-        node_->set_number(object::kDigitalOutputs, 0, outputs);
+        dictionary.set_number(object::kDigitalOutputs, 0, outputs);
         if (outputs != published_outputs_) {
             published_outputs_ = outputs;
             signal_pdos_mapping(object::kDigitalOutputs);
@@ -559,9 +557,9 @@ void Cia402Drive::signal_pdos_mapping(std::uint16_t index)
 {
     for (std::uint16_t pdo = 0; pdo < kTransmitPdosLooked; ++pdo) {
         const auto mapping = canopen::mapping_index(canopen::PdoDirection::Transmit, pdo);
-        const auto count = node_->get_number(mapping, 0).value_or(0);
+        const auto count = dictionary_->get_number(mapping, 0).value_or(0);
         for (std::uint8_t entry = 1; entry <= count; ++entry) {
-            if ((node_->get_number(mapping, entry).value_or(0) >> 16) == index) {
+            if ((dictionary_->get_number(mapping, entry).value_or(0) >> 16) == index) {
                 node_->signal_transmit_event(static_cast<std::uint16_t>(pdo + 1));
                 break;
             }
@@ -571,22 +569,17 @@ void Cia402Drive::signal_pdos_mapping(std::uint16_t index)
 
 std::int64_t Cia402Drive::value(std::uint16_t index, std::uint8_t subindex) const
 {
-    std::int64_t result = 0;
-    node_->edit([&](canopen::ObjectDictionary& dictionary) {
-        const canopen::ObjectEntry* entry = dictionary.find(index, subindex);
-        if (entry == nullptr) {
-            return;
-        }
-        const std::size_t size = entry->value.size();
-        const std::uint64_t bits = canopen::from_little_endian(entry->value.data(), size);
-        if (is_signed(entry->spec.type) && size > 0 && size < 8) {
-            const unsigned shift = static_cast<unsigned>(64 - 8 * size);
-            result = static_cast<std::int64_t>(bits << shift) >> shift;
-        } else {
-            result = static_cast<std::int64_t>(bits);
-        }
-    });
-    return result;
+    const canopen::ObjectEntry* entry = dictionary_->find(index, subindex);
+    if (entry == nullptr) {
+        return 0;
+    }
+    const std::size_t size = entry->value.size();
+    const std::uint64_t bits = canopen::from_little_endian(entry->value.data(), size);
+    if (is_signed(entry->spec.type) && size > 0 && size < 8) {
+        const unsigned shift = static_cast<unsigned>(64 - 8 * size);
+        return static_cast<std::int64_t>(bits << shift) >> shift;
+    }
+    return static_cast<std::int64_t>(bits);
 }
 
 double Cia402Drive::acceleration_object(std::uint16_t index) const

@@ -152,6 +152,8 @@ private:
 
     // Last, so destroyed first: no hook or listener runs into a drive that is going away.
     std::unique_ptr<canopen::SlaveNode> node_;
+    // The node's dictionary, for the code that runs with the node's lock held.
+    canopen::ObjectDictionary* dictionary_ = nullptr;
 };
 
 }  // namespace zephrel::sim::cia402

@@ -15,6 +15,9 @@ constexpr auto kFirstPdos = std::chrono::milliseconds(60);
 void EndToEndTest::start(const std::vector<Drive>& drives, const std::string& trace)
 {
     sim().reset();
+    // The drives always answer; on a machine busy with other test processes (or under a
+    // sanitizer) an answer may still come late, and it must not read as a silent drive.
+    sim().configure("", 0, 10000);
     sim().trace(trace);
     drives_ = drives;
     for (const Drive& drive : drives) {
