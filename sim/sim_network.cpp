@@ -55,6 +55,14 @@ SimNetwork::SimNetwork()
 {
 }
 
+SimNetwork::~SimNetwork()
+{
+    // At process exit the boards' bus threads may still report events: the dispatcher stops
+    // taking them first, then the networks and their threads go, and the dispatcher last.
+    dispatcher_.stop();
+    boards_.clear();
+}
+
 void SimNetwork::reset()
 {
     std::map<u8, Board> gone;

@@ -26,6 +26,7 @@ using EventHandler = void (*)(void);
 class SimNetwork {
 public:
     static SimNetwork& instance();
+    ~SimNetwork();
 
     CallRecorder& recorder() { return recorder_; }
     void reset();
