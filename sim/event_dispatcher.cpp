@@ -9,19 +9,29 @@ EventDispatcher::EventDispatcher(Deliver deliver) : deliver_(std::move(deliver))
 
 EventDispatcher::~EventDispatcher()
 {
+    stop();
+}
+
+void EventDispatcher::stop()
+{
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
         queue_.clear();
     }
     changed_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
 }
 
 void EventDispatcher::post(std::uint8_t board, const canopen::master::MasterEvent& event)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_) {
+            return;  // the networks still winding down may report events nobody will take
+        }
         queue_.emplace_back(board, event);
     }
     changed_.notify_all();

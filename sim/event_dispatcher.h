@@ -23,6 +23,9 @@ public:
     explicit EventDispatcher(Deliver deliver);
     // Events still queued are dropped; one under way is finished first.
     ~EventDispatcher();
+
+    // Delivers nothing more and ends the delivery thread; later posts are dropped.
+    void stop();
     EventDispatcher(const EventDispatcher&) = delete;
     EventDispatcher& operator=(const EventDispatcher&) = delete;
 

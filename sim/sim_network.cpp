@@ -57,14 +57,10 @@ SimNetwork::SimNetwork()
 
 SimNetwork::~SimNetwork()
 {
-    std::map<u8, Board> gone;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        gone.swap(boards_);
-    }
-    dispatcher_.discard();
-    gone.clear();
-    dispatcher_.discard();
+    // At process exit the boards' bus threads may still report events: the dispatcher stops
+    // taking them first, then the networks and their threads go, and the dispatcher last.
+    dispatcher_.stop();
+    boards_.clear();
 }
 
 void SimNetwork::reset()

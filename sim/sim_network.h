@@ -26,6 +26,7 @@ using EventHandler = void (*)(void);
 class SimNetwork {
 public:
     static SimNetwork& instance();
+    ~SimNetwork();
 
     CallRecorder& recorder() { return recorder_; }
     void reset();
@@ -118,8 +119,6 @@ private:
     };
 
     SimNetwork();
-    // The boards' networks go before the dispatcher their threads post events to.
-    ~SimNetwork();
 
     // The board's network, set up when first needed; null if it cannot be (`result` says why).
     BoardNetwork* network(u8 board, u16& result);
