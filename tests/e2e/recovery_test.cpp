@@ -14,7 +14,7 @@ TEST_F(EndToEndTest, AfterAPowerCycleTheDriveAnswersReadoutsAgainWithoutTheAppli
 {
     start({{51, 1}});
     ASSERT_EQ(Zephrel_PP_MotionMove(kBoard, 51, 0, 1, 5000, 40000, 10000, 40000), ZEPHREL_OK);
-    ASSERT_TRUE(eventually([&] { return reports(51, kTargetReached); }));
+    ASSERT_TRUE(eventually([&] { return reports(51, kTargetReached) && position(51) == 5000; }));
     ASSERT_EQ(position(51), 5000);
     sim().clear_calls();
 

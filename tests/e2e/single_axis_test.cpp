@@ -15,8 +15,9 @@ TEST_F(EndToEndTest, AProfilePositionMoveOfEveryDriveTypeReachesItsTargetAndSays
     }
     for (const Drive& drive : drives_) {
         const std::int32_t target = 10000 + 1000 * drive.drive_type;
-        EXPECT_TRUE(eventually([&] { return reports(drive.node, kTargetReached); }))
-            << "type " << drive.drive_type;
+        EXPECT_TRUE(eventually([&] {
+            return reports(drive.node, kTargetReached) && position(drive.node) == target;
+        })) << "type " << drive.drive_type;
         EXPECT_EQ(position(drive.node), target) << "type " << drive.drive_type;
         EXPECT_EQ(drive_state(drive.node).position, target) << "the drive stands there";
     }
@@ -30,12 +31,16 @@ TEST_F(EndToEndTest, HomingOnTheCurrentPositionMakesItTheHomePosition)
                   ZEPHREL_OK);
     }
     for (const Drive& drive : drives_) {
-        ASSERT_TRUE(eventually([&] { return reports(drive.node, kTargetReached); }));
+        ASSERT_TRUE(eventually(
+            [&] { return reports(drive.node, kTargetReached) && position(drive.node) == 7000; }));
         ASSERT_EQ(position(drive.node), 7000);
         ASSERT_EQ(Zephrel_HM_HomeMove(kBoard, drive.node, 35, 1000, 100, 10000), ZEPHREL_OK);
     }
     for (const Drive& drive : drives_) {
-        EXPECT_TRUE(eventually([&] { return reports(drive.node, kTargetReached | kHomingAttained); }))
+        EXPECT_TRUE(eventually([&] {
+            return reports(drive.node, kTargetReached | kHomingAttained) &&
+                   position(drive.node) == 0;
+        }))
             << "type " << drive.drive_type;
         EXPECT_EQ(position(drive.node), 0) << "type " << drive.drive_type;
         EXPECT_EQ(drive_state(drive.node).position, 0.0);

@@ -56,7 +56,8 @@ TEST_F(EndToEndTest, TheAxesOfASynchronisedMoveStartAtTheSameSync)
                                accelerations, 1),
               ZEPHREL_OK);
     for (std::size_t i = 0; i < 2; ++i) {
-        EXPECT_TRUE(eventually([&] { return reports(nodes[i], kTargetReached); }));
+        EXPECT_TRUE(eventually(
+            [&] { return reports(nodes[i], kTargetReached) && position(nodes[i]) == targets[i]; }));
         EXPECT_EQ(position(nodes[i]), targets[i]);
     }
     Zephrel_ShutdownMaster(kBoard);

@@ -37,7 +37,7 @@ class EngineOnVirtualBusTest : public ::testing::Test {
 protected:
     EngineOnVirtualBusTest()
         : slave(SlaveNode::create(bus.attach(), kNode)),
-          engine(bus.attach(), sink, EngineSettings{50ms, 16}),
+          engine(bus.attach(), sink, EngineSettings{5000ms, 16}),
           listener(bus.attach())
     {
         slave->add_number(0x6064, 0, DataType::Integer32, Access::ReadOnly, 0, true);
