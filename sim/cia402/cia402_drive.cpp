@@ -38,6 +38,21 @@ constexpr std::uint16_t kOutputHomingAttained = 1u << 4;
 
 constexpr std::uint16_t kTransmitPdosLooked = 4;
 
+// The objects that shape the motion (read into MotionObjects), all subindex 0 and without
+// hooks of their own.
+constexpr std::uint16_t kMotionObjects[] = {
+    object::kTargetPosition,      object::kProfileVelocity,       object::kProfileAcceleration,
+    object::kProfileDeceleration, object::kQuickStopDeceleration, object::kMaxProfileVelocity,
+    object::kMaxMotorSpeed,       object::kTargetVelocity,        object::kVelocityWindow,
+    object::kVelocityThreshold,   object::kTargetTorque,          object::kTorqueSlope,
+    object::kMaxTorque,           object::kTorqueLimitControl,    object::kTorqueLimitValue,
+    object::kQuickStopOption,     object::kFaultReactionOption,
+};
+// Values no drive reports (the statusword's manufacturer bits stay clear, and so do the
+// alarm's and outputs' top bits): "not written yet".
+constexpr std::uint16_t kNoStatusword = 0xFFFF;
+constexpr std::uint16_t kNoPublishedWord = 0xFFFF;
+
 bool is_signed(DataType type)
 {
     return type == DataType::Integer8 || type == DataType::Integer16 ||
@@ -125,6 +140,12 @@ void Cia402Drive::install()
                           },
                           [this](std::uint16_t, std::uint8_t) { on_alarm_cleared(); }});
     }
+    for (const std::uint16_t index : kMotionObjects) {
+        node_->set_hooks(index, 0,
+                         {nullptr, nullptr, [this](std::uint16_t, std::uint8_t) {
+                              objects_stale_ = true;
+                          }});
+    }
     // The newest error reads 0 while none is recorded, as the library's alarm readout of the
     // drive types without an alarm object expects, instead of the abort of an empty field.
     node_->set_hooks(canopen::kErrorFieldIndex, 1, {});
@@ -181,11 +202,16 @@ void Cia402Drive::on_process(SlaveTime now)
     step_length_ = static_cast<double>(elapsed) * 1e-6;
     std::int64_t remaining = std::min<std::int64_t>(elapsed, kMostCatchUpMicroseconds);
     clock_ = static_cast<double>(now.count()) * 1e-6 - static_cast<double>(remaining) * 1e-6;
+    if (objects_stale_) {
+        objects_ = motion_objects();
+        objects_stale_ = false;
+    }
+    const MotionObjects& objects = objects_;
     while (remaining > 0) {
         const std::int64_t step = std::min(remaining, kStepMicroseconds);
         const double dt = static_cast<double>(step) * 1e-6;
         clock_ += dt;
-        advance(dt);
+        advance(objects, dt);
         remaining -= step;
     }
     clock_ = static_cast<double>(now.count()) * 1e-6;
@@ -222,6 +248,12 @@ void Cia402Drive::on_boot()
     profile_torque_.reset(motion_);
     homing_.reset(kFastestAcceleration);
     interpolation_.deactivate();
+    // The objects took their power-on values: every actual value is written afresh.
+    published_ = PublishedValues{};
+    objects_stale_ = true;
+    published_statusword_ = kNoStatusword;
+    published_alarm_ = kNoPublishedWord;
+    published_outputs_ = kNoPublishedWord;
     publish();
 }
 
@@ -310,17 +342,51 @@ void Cia402Drive::on_alarm_cleared()
 
 // --- motion -------------------------------------------------------------------------------
 
-void Cia402Drive::advance(double dt)
+Cia402Drive::MotionObjects Cia402Drive::motion_objects() const
+{
+    MotionObjects objects;
+    const double fastest_motor =
+        std::min(options_.load.max_speed, static_cast<double>(value(object::kMaxMotorSpeed)));
+    objects.position = position_request();
+    objects.position_limited =
+        objects.position.limits.velocity < static_cast<double>(value(object::kProfileVelocity));
+
+    const double wanted = static_cast<double>(value(object::kTargetVelocity));
+    objects.velocity.velocity = std::clamp(wanted, -fastest_motor, fastest_motor);
+    objects.velocity_limited = objects.velocity.velocity != wanted;
+    objects.velocity.limits = {fastest_motor, acceleration_object(object::kProfileAcceleration),
+                               acceleration_object(object::kProfileDeceleration)};
+    objects.velocity.window = static_cast<double>(value(object::kVelocityWindow));
+    objects.velocity.threshold = static_cast<double>(value(object::kVelocityThreshold));
+
+    objects.torque.torque = static_cast<double>(value(object::kTargetTorque));
+    objects.torque.slope = has(variant_, kTorqueSlopeObject)
+                               ? static_cast<double>(value(object::kTorqueSlope))
+                               : kBuiltInTorqueSlope;
+    objects.torque.max_torque = static_cast<double>(value(object::kMaxTorque));
+    if ((value(object::kTorqueLimitControl) & 0x10) != 0) {
+        objects.torque.max_torque = std::min(objects.torque.max_torque,
+                                             static_cast<double>(value(object::kTorqueLimitValue)));
+    }
+    objects.torque_load = options_.load;
+    objects.torque_load.max_speed = fastest_motor;
+
+    objects.quick_stop_option = quick_stop_option();
+    objects.fault_reaction_option = value(object::kFaultReactionOption);
+    objects.quick_stop_deceleration = acceleration_object(object::kQuickStopDeceleration);
+    objects.profile_deceleration = acceleration_object(object::kProfileDeceleration);
+    return objects;
+}
+
+void Cia402Drive::advance(const MotionObjects& objects, double dt)
 {
     internal_limit_ = false;
     switch (state_) {
-    case DeviceState::OperationEnabled: run_mode(dt); return;
+    case DeviceState::OperationEnabled: run_mode(objects, dt); return;
     case DeviceState::QuickStopActive: {
-        const std::int16_t option = quick_stop_option();
+        const std::int16_t option = objects.quick_stop_option;
         const bool slow_ramp = option == 1 || option == 5;
-        brake(acceleration_object(slow_ramp ? object::kProfileDeceleration
-                                            : object::kQuickStopDeceleration),
-              dt);
+        brake(slow_ramp ? objects.profile_deceleration : objects.quick_stop_deceleration, dt);
         const bool stays = option >= 5 && option <= 8;
         if (motion_.velocity == 0.0 && !stays) {
             enter(DeviceState::SwitchOnDisabled);
@@ -328,10 +394,8 @@ void Cia402Drive::advance(double dt)
         return;
     }
     case DeviceState::FaultReactionActive: {
-        const bool slow_ramp = value(object::kFaultReactionOption) == 1;
-        brake(acceleration_object(slow_ramp ? object::kProfileDeceleration
-                                            : object::kQuickStopDeceleration),
-              dt);
+        const bool slow_ramp = objects.fault_reaction_option == 1;
+        brake(slow_ramp ? objects.profile_deceleration : objects.quick_stop_deceleration, dt);
         if (motion_.velocity == 0.0) {
             enter(DeviceState::Fault);
         }
@@ -345,49 +409,25 @@ void Cia402Drive::advance(double dt)
     }
 }
 
-void Cia402Drive::run_mode(double dt)
+void Cia402Drive::run_mode(const MotionObjects& objects, double dt)
 {
     const bool halt = (controlword_ & control::kHalt) != 0;
     switch (mode_) {
     case OperationMode::None:
-        brake(acceleration_object(object::kQuickStopDeceleration), dt);
+        brake(objects.quick_stop_deceleration, dt);
         return;
-    case OperationMode::ProfilePosition: {
-        const ProfilePosition::Request objects = position_request();
-        internal_limit_ = objects.limits.velocity < static_cast<double>(value(object::kProfileVelocity));
-        profile_position_.step(motion_, halt, objects.limits, dt);
+    case OperationMode::ProfilePosition:
+        internal_limit_ = objects.position_limited;
+        profile_position_.step(motion_, halt, objects.position.limits, dt);
         break;
-    }
-    case OperationMode::ProfileVelocity: {
-        ProfileVelocity::Request request;
-        const double fastest = std::min(options_.load.max_speed,
-                                        static_cast<double>(value(object::kMaxMotorSpeed)));
-        const double wanted = static_cast<double>(value(object::kTargetVelocity));
-        request.velocity = std::clamp(wanted, -fastest, fastest);
-        internal_limit_ = request.velocity != wanted;
-        request.limits = {fastest, acceleration_object(object::kProfileAcceleration),
-                          acceleration_object(object::kProfileDeceleration)};
-        request.window = static_cast<double>(value(object::kVelocityWindow));
-        request.threshold = static_cast<double>(value(object::kVelocityThreshold));
-        profile_velocity_.step(motion_, request, halt, dt);
+    case OperationMode::ProfileVelocity:
+        internal_limit_ = objects.velocity_limited;
+        profile_velocity_.step(motion_, objects.velocity, halt, dt);
         break;
-    }
-    case OperationMode::ProfileTorque: {
-        ProfileTorque::Request request;
-        request.torque = static_cast<double>(value(object::kTargetTorque));
-        request.slope = has(variant_, kTorqueSlopeObject)
-                            ? static_cast<double>(value(object::kTorqueSlope))
-                            : kBuiltInTorqueSlope;
-        request.max_torque = static_cast<double>(value(object::kMaxTorque));
-        if ((value(object::kTorqueLimitControl) & 0x10) != 0) {
-            request.max_torque = std::min(request.max_torque,
-                                          static_cast<double>(value(object::kTorqueLimitValue)));
-        }
-        LoadModel load = options_.load;
-        load.max_speed = std::min(load.max_speed, static_cast<double>(value(object::kMaxMotorSpeed)));
-        internal_limit_ = profile_torque_.step(motion_, load, request, halt, dt);
+    case OperationMode::ProfileTorque:
+        internal_limit_ =
+            profile_torque_.step(motion_, objects.torque_load, objects.torque, halt, dt);
         return;  // the torque drives the load
-    }
     case OperationMode::Homing:
         shaft_offset_ -= homing_.step(
             motion_, [this](double position) { return home_switch(position); }, dt);
@@ -513,22 +553,27 @@ void Cia402Drive::publish()
 
     const bool switch_active = home_switch(motion_.position);
     canopen::ObjectDictionary& dictionary = *dictionary_;
-    dictionary.set_number(object::kStatusword, 0, statusword);
-    dictionary.set_number(object::kModesDisplay, 0,
-                          static_cast<std::uint64_t>(static_cast<std::uint8_t>(mode_)));
-    dictionary.set_number(object::kPositionDemand, 0, raw(motion_.position));
-    dictionary.set_number(object::kPositionActual, 0, raw(motion_.position));
-    dictionary.set_number(object::kVelocityActual, 0, raw(motion_.velocity));
-    dictionary.set_number(object::kTorqueActual, 0,
-                          raw(std::clamp(motion_.torque, -32768.0, 32767.0)));
-    dictionary.set_number(object::kDigitalInputs, 0, switch_active ? kHomeSwitchInput : 0);
+    if (statusword != published_statusword_) {
+        dictionary.set_number(object::kStatusword, 0, statusword);
+    }
+    put(object::kModesDisplay, static_cast<std::uint64_t>(static_cast<std::uint8_t>(mode_)),
+        published_.mode);
+    const std::uint64_t position = raw(motion_.position);
+    if (position != published_.position) {
+        dictionary.set_number(object::kPositionDemand, 0, position);
+    }
+    put(object::kPositionActual, position, published_.position);
+    put(object::kVelocityActual, raw(motion_.velocity), published_.velocity);
+    put(object::kTorqueActual, raw(std::clamp(motion_.torque, -32768.0, 32767.0)),
+        published_.torque);
+    put(object::kDigitalInputs, switch_active ? kHomeSwitchInput : 0, published_.inputs);
     if (statusword != published_statusword_) {
         published_statusword_ = statusword;
         signal_pdos_mapping(object::kStatusword);
     }
     if (has(variant_, kAlarmObject)) {
-        dictionary.set_number(object::kAlarm, 0, alarm_);
         if (alarm_ != published_alarm_) {
+            dictionary.set_number(object::kAlarm, 0, alarm_);
             published_alarm_ = alarm_;
             signal_pdos_mapping(object::kAlarm);
         }
@@ -545,11 +590,19 @@ void Cia402Drive::publish()
                                                                        : 0) |
             (speed <= threshold ? kOutputSpeedZero : 0) |
             (homing_attained_ ? kOutputHomingAttained : 0));
-        dictionary.set_number(object::kDigitalOutputs, 0, outputs);
         if (outputs != published_outputs_) {
+            dictionary.set_number(object::kDigitalOutputs, 0, outputs);
             published_outputs_ = outputs;
             signal_pdos_mapping(object::kDigitalOutputs);
         }
+    }
+}
+
+void Cia402Drive::put(std::uint16_t index, std::uint64_t raw_value, std::uint64_t& published)
+{
+    if (raw_value != published) {
+        dictionary_->set_number(index, 0, raw_value);
+        published = raw_value;
     }
 }
 
@@ -567,15 +620,30 @@ void Cia402Drive::signal_pdos_mapping(std::uint16_t index)
     }
 }
 
+const canopen::ObjectEntry* Cia402Drive::entry(std::uint16_t index, std::uint8_t subindex) const
+{
+    const std::uint32_t key = static_cast<std::uint32_t>(index) << 8 | subindex;
+    for (const KnownEntry& known : known_entries_) {
+        if (known.key == key) {
+            return known.entry;
+        }
+    }
+    const canopen::ObjectEntry* found = dictionary_->find(index, subindex);
+    if (found != nullptr) {
+        known_entries_.push_back({key, found});
+    }
+    return found;
+}
+
 std::int64_t Cia402Drive::value(std::uint16_t index, std::uint8_t subindex) const
 {
-    const canopen::ObjectEntry* entry = dictionary_->find(index, subindex);
-    if (entry == nullptr) {
+    const canopen::ObjectEntry* found = entry(index, subindex);
+    if (found == nullptr) {
         return 0;
     }
-    const std::size_t size = entry->value.size();
-    const std::uint64_t bits = canopen::from_little_endian(entry->value.data(), size);
-    if (is_signed(entry->spec.type) && size > 0 && size < 8) {
+    const std::size_t size = found->value.size();
+    const std::uint64_t bits = canopen::from_little_endian(found->value.data(), size);
+    if (is_signed(found->spec.type) && size > 0 && size < 8) {
         const unsigned shift = static_cast<unsigned>(64 - 8 * size);
         return static_cast<std::int64_t>(bits << shift) >> shift;
     }

@@ -48,6 +48,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace zephrel::sim::cia402 {
 
@@ -109,8 +110,26 @@ private:
     void on_mode();
     void on_alarm_cleared();
 
-    void advance(double dt);
-    void run_mode(double dt);
+    // The objects the motion reads, as they stand through one pass of the drive's steps (no
+    // network access comes between them).
+    struct MotionObjects {
+        ProfilePosition::Request position;
+        bool position_limited = false;
+        ProfileVelocity::Request velocity;
+        bool velocity_limited = false;
+        ProfileTorque::Request torque;
+        LoadModel torque_load;
+        std::int16_t quick_stop_option = 0;
+        std::int64_t fault_reaction_option = 0;
+        double quick_stop_deceleration = 0.0;
+        double profile_deceleration = 0.0;
+    };
+    MotionObjects motion_objects() const;
+    // Read again only after the network wrote one of them (or the drive booted).
+    MotionObjects objects_;
+    bool objects_stale_ = true;
+    void advance(const MotionObjects& objects, double dt);
+    void run_mode(const MotionObjects& objects, double dt);
     void brake(double deceleration, double dt);
     void enter(DeviceState state);
     void enter_mode_in_operation();
@@ -118,6 +137,8 @@ private:
     void raise(DriveFault fault);
     bool home_switch(double position) const;
     void publish();
+    // Writes an actual value into its object unless it holds it already.
+    void put(std::uint16_t index, std::uint64_t raw, std::uint64_t& published);
     void signal_pdos_mapping(std::uint16_t index);
 
     std::int64_t value(std::uint16_t index, std::uint8_t subindex = 0) const;
@@ -140,9 +161,18 @@ private:
     std::uint16_t alarm_ = kNoAlarm;
     bool internal_limit_ = false;
     bool homing_attained_ = false;  // since the drive booted
-    std::uint16_t published_statusword_ = 0;
-    std::uint16_t published_alarm_ = kNoAlarm;
-    std::uint16_t published_outputs_ = 0;
+    std::uint16_t published_statusword_ = 0xFFFF;  // none yet
+    // What the actual-value objects hold, so that a pass writes only what changed.
+    struct PublishedValues {
+        std::uint64_t mode = ~0ull;
+        std::uint64_t position = ~0ull;
+        std::uint64_t velocity = ~0ull;
+        std::uint64_t torque = ~0ull;
+        std::uint64_t inputs = ~0ull;
+    };
+    PublishedValues published_;
+    std::uint16_t published_alarm_ = 0xFFFF;  // none yet
+    std::uint16_t published_outputs_ = 0xFFFF;
 
     ProfilePosition profile_position_;
     ProfileVelocity profile_velocity_;
@@ -154,6 +184,13 @@ private:
     std::unique_ptr<canopen::SlaveNode> node_;
     // The node's dictionary, for the code that runs with the node's lock held.
     canopen::ObjectDictionary* dictionary_ = nullptr;
+    // The entries the drive has read, found once: a dictionary's entries stay where they are.
+    struct KnownEntry {
+        std::uint32_t key;
+        const canopen::ObjectEntry* entry;
+    };
+    mutable std::vector<KnownEntry> known_entries_;
+    const canopen::ObjectEntry* entry(std::uint16_t index, std::uint8_t subindex) const;
 };
 
 }  // namespace zephrel::sim::cia402

@@ -3,6 +3,7 @@
 #include "can/candump_format.h"
 #include "e2e_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -74,33 +75,41 @@ TEST_F(EndToEndTest, TheAxesOfASynchronisedMoveStartAtTheSameSync)
         }
     }
     ASSERT_TRUE(move_sync) << "no SYNC after both set-points in " << trace;
+    // A drive acts on a set-point PDO only at a SYNC: neither drive had started before that
+    // SYNC, both started after it, and no other SYNC came between, so they started at it.
+    std::size_t first_set_point = 0;
+    while (frames[first_set_point].id != 0x300 + 21 && frames[first_set_point].id != 0x300 + 22) {
+        ++first_set_point;
+    }
+    std::size_t last_start = *move_sync;
     for (const std::uint8_t node : nodes) {
         const std::uint16_t pdo = static_cast<std::uint16_t>(0x180 + node);
-        // Before that SYNC every report of the drive has it standing where it started, and its
-        // first report after it says it acknowledged a new set-point.
         std::optional<std::int32_t> start_position;
         for (std::size_t i = 0; i < *move_sync; ++i) {
             if (frames[i].id != pdo) {
                 continue;
             }
-            start_position = start_position.value_or(position_of(frames[i]));
-            EXPECT_EQ(position_of(frames[i]), *start_position) << "node " << int(node);
-        }
-        // After it the drive acknowledges the set-point and moves. Its transmit PDOs follow
-        // their own event timer, so a report sampled just before the drive took the SYNC in
-        // may still come first; the acknowledgement need not be in the very first report.
-        bool acknowledged = false;
-        std::optional<sim::can::CanFrame> first_moving;
-        for (std::size_t i = *move_sync + 1; i < frames.size(); ++i) {
-            if (frames[i].id == pdo) {
-                acknowledged |= (statusword_of(frames[i]) & 0x1000) != 0;
-                if (!first_moving && position_of(frames[i]) != start_position.value_or(0)) {
-                    first_moving = frames[i];
-                }
+            if (i < first_set_point) {
+                start_position = position_of(frames[i]);  // where it stood when the move began
+            } else {
+                start_position = start_position.value_or(position_of(frames[i]));
+                EXPECT_EQ(position_of(frames[i]), *start_position) << "node " << int(node);
+                EXPECT_EQ(statusword_of(frames[i]) & 0x1000, 0) << "node " << int(node);
             }
         }
-        EXPECT_TRUE(acknowledged) << "node " << int(node) << ": set-point acknowledged";
-        ASSERT_TRUE(first_moving) << "node " << int(node);
+        ASSERT_TRUE(start_position) << "node " << int(node) << " reported nothing before";
+        std::optional<std::size_t> started;
+        for (std::size_t i = *move_sync + 1; i < frames.size() && !started; ++i) {
+            if (frames[i].id == pdo && position_of(frames[i]) != *start_position &&
+                (statusword_of(frames[i]) & kTargetReached) == 0) {
+                started = i;
+            }
+        }
+        ASSERT_TRUE(started) << "node " << int(node) << " never moved";
+        last_start = std::max(last_start, *started);
+    }
+    for (std::size_t i = *move_sync + 1; i < last_start; ++i) {
+        EXPECT_NE(frames[i].id, 0x080) << "another SYNC before both had started";
     }
 }
 
