@@ -48,10 +48,9 @@ constexpr std::uint16_t kMotionObjects[] = {
     object::kMaxTorque,           object::kTorqueLimitControl,    object::kTorqueLimitValue,
     object::kQuickStopOption,     object::kFaultReactionOption,
 };
-// Values no drive reports (the statusword's manufacturer bits stay clear, and so do the
-// alarm's and outputs' top bits): "not written yet".
-constexpr std::uint16_t kNoStatusword = 0xFFFF;
-constexpr std::uint16_t kNoPublishedWord = 0xFFFF;
+// A value the statusword, alarm and outputs never take (their top bits stay clear): "not
+// written yet".
+constexpr std::uint16_t kNotWrittenYet = 0xFFFF;
 
 bool is_signed(DataType type)
 {
@@ -251,9 +250,9 @@ void Cia402Drive::on_boot()
     // The objects took their power-on values: every actual value is written afresh.
     published_ = PublishedValues{};
     objects_stale_ = true;
-    published_statusword_ = kNoStatusword;
-    published_alarm_ = kNoPublishedWord;
-    published_outputs_ = kNoPublishedWord;
+    published_statusword_ = kNotWrittenYet;
+    published_alarm_ = kNotWrittenYet;
+    published_outputs_ = kNotWrittenYet;
     publish();
 }
 
