@@ -213,20 +213,16 @@ std::optional<PdoConfigurator::Target> PdoConfigurator::target_of(std::uint16_t 
 
 std::uint16_t PdoConfigurator::transmission_type(std::uint16_t cob_id, std::uint8_t type)
 {
-    const auto target = target_of(cob_id);
-    if (!target) {
-        return SIM_ERR_PDO_NOT_INSTALLED;
-    }
-    if (!node_present_(target->node)) {
-        return SIM_ERR_NODE_NOT_ADDED;
-    }
-    const std::uint16_t communication = target->transmit
-                                            ? transmit_pdo_communication(target->number)
-                                            : receive_pdo_communication(target->number);
-    return write(target->node, communication, kTransmissionTypeEntry, type, 1);
+    return write_communication(cob_id, kTransmissionTypeEntry, type, 1);
 }
 
 std::uint16_t PdoConfigurator::event_timer(std::uint16_t cob_id, std::uint16_t milliseconds)
+{
+    return write_communication(cob_id, kEventTimerEntry, milliseconds, 2);
+}
+
+std::uint16_t PdoConfigurator::write_communication(std::uint16_t cob_id, std::uint8_t subindex,
+                                                   std::uint32_t value, std::uint8_t length)
 {
     const auto target = target_of(cob_id);
     if (!target) {
@@ -238,7 +234,7 @@ std::uint16_t PdoConfigurator::event_timer(std::uint16_t cob_id, std::uint16_t m
     const std::uint16_t communication = target->transmit
                                             ? transmit_pdo_communication(target->number)
                                             : receive_pdo_communication(target->number);
-    return write(target->node, communication, kEventTimerEntry, milliseconds, 2);
+    return write(target->node, communication, subindex, value, length);
 }
 
 std::vector<std::uint16_t> PdoConfigurator::receive_pdos(std::uint8_t node) const

@@ -41,6 +41,9 @@ public:
     void forget_all();
 
 private:
+    // One entry of the communication object of the PDO behind a COB-ID.
+    std::uint16_t write_communication(std::uint16_t cob_id, std::uint8_t subindex,
+                                      std::uint32_t value, std::uint8_t length);
     struct Target {
         std::uint8_t node = 0;
         bool transmit = false;
