@@ -137,13 +137,17 @@ TEST_F(SyncMoveTest, AListOf127AxesIsMoved)
     EXPECT_EQ(move(axes, 1), ZEPHREL_OK);
     EXPECT_EQ(traffic(), move_released_by_one_sync(axes, kAbsolute));
     clear_calls();
+    const auto released_by_one_sync = [&] {
+        const Calls calls = traffic();
+        return !calls.empty() && calls.back() == call::one_sync();
+    };
     const std::vector<std::uint8_t> nodes(127, kTwoAxes[0].node);
     EXPECT_EQ(Zephrel_SYNCStop(kBoard, 127, nodes.data()), ZEPHREL_OK);
-    EXPECT_EQ(traffic().back(), call::one_sync());
+    EXPECT_TRUE(released_by_one_sync());
     clear_calls();
     const std::vector<std::int32_t> targets(127, 1000);
     EXPECT_EQ(Zephrel_SYNCMove_Ex(kBoard, 127, nodes.data(), targets.data(), 1, 2, 3, 0), ZEPHREL_OK);
-    EXPECT_EQ(traffic().back(), call::one_sync());
+    EXPECT_TRUE(released_by_one_sync());
 }
 
 TEST_F(SyncMoveTest, ANodeNumberOutsideOneTo127EndsTheMoveAfterTheAxesBeforeIt)
