@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -86,6 +87,10 @@ TEST(CommandQueue, ManyProducersAndOneWorkerLoseAndReorderNothing)
     constexpr int kProducers = 8;
     constexpr int kPerProducer = 500;
     CommandQueue queue;
+    // A queue that loses its count would keep both sides waiting: give up well after a sound
+    // one has finished.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto too_late = [&] { return std::chrono::steady_clock::now() > give_up; };
     std::atomic<int> producing{kProducers};
     std::vector<std::vector<int>> popped(kProducers);
     int misfits = 0;
@@ -94,7 +99,7 @@ TEST(CommandQueue, ManyProducersAndOneWorkerLoseAndReorderNothing)
             std::uint8_t kind = 0;
             std::unique_ptr<IPCommand> command;
             if (queue.Pop(kind, command) != ip::kPopped) {
-                if (producing.load() == 0 && queue.count() == 0) {
+                if ((producing.load() == 0 && queue.count() == 0) || too_late()) {
                     return;
                 }
                 std::this_thread::yield();
@@ -115,7 +120,7 @@ TEST(CommandQueue, ManyProducersAndOneWorkerLoseAndReorderNothing)
                 const std::uint8_t kind = i % 2 != 0 ? ip::kPathCommand : ip::kLineCommand;
                 std::unique_ptr<IPCommand> command =
                     std::make_unique<StubCommand>(kind, static_cast<std::uint8_t>(p), i);
-                while (queue.Push(kind, command) == ip::kQueueFull) {
+                while (queue.Push(kind, command) == ip::kQueueFull && !too_late()) {
                     std::this_thread::yield();
                 }
             }
