@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -88,6 +91,73 @@ TEST(SharedLibrary, DrivesBothSimulatedMastersThroughTheSystemLoader)
     EXPECT_EQ(nimbrel.calls(), (Calls{"InitMaster(0, 0, 0x0, 1) = 0", "InstallEMCYISR(0, handler) = 0"}));
     EXPECT_EQ(tolvane.calls(), (Calls{"InitMaster(1, 0, 0x0, 1) = 0", "InstallEMCYISR(1, handler) = 0",
                                       "ShutdownMaster(1) = 0"}));
+}
+
+// A folder of its own for copies of the built libraries, removed with it.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zephrel-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) {
+            path_ = pattern;
+        }
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    void copy_in(const char* file_name) const
+    {
+        std::filesystem::copy_file(std::filesystem::path(ZEPHREL_LIBRARY_DIR) / file_name,
+                                   path_ / file_name);
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+// What the probe printed for libzephrel.so in `folder`, run with `working_directory` as its
+// working directory.
+std::string probe(const std::filesystem::path& folder, const std::string& working_directory)
+{
+    const std::string command = "cd '" + working_directory +
+                                "' && env -u LD_LIBRARY_PATH '" ZEPHREL_LOADER_PROBE "' '" +
+                                folder.string() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return "no probe";
+    }
+    std::string printed;
+    char line[128];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        printed += line;
+    }
+    const int status = pclose(pipe);
+    return status == 0 ? printed : printed + "exit status " + std::to_string(status);
+}
+
+TEST(SharedLibrary, LoadsTheMasterLibrariesBesideItselfAndNotFromTheWorkingDirectory)
+{
+    // In this process the masters are loaded already, and the system's search would find them
+    // by name; the probe runs in a fresh process that has loaded none.
+    ScratchFolder alone;
+    ASSERT_FALSE(alone.path().empty());
+    alone.copy_in("libzephrel.so");
+    EXPECT_EQ(probe(alone.path(), ZEPHREL_LIBRARY_DIR), "20000 20000 0 0\n")
+        << "the working directory holds both masters";
+
+    ScratchFolder with_masters;
+    ASSERT_FALSE(with_masters.path().empty());
+    for (const char* file_name : {"libzephrel.so", "libNimbrelW.so", "libTolvane.so"}) {
+        with_masters.copy_in(file_name);
+    }
+    EXPECT_EQ(probe(with_masters.path(), alone.path().string()), "0 0 1 1\n");
 }
 
 }  // namespace

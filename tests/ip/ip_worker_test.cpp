@@ -1,4 +1,5 @@
 #include "frame/globals.h"
+#include "ip/batch_sizes.h"
 #include "ip/drive_preparation.h"
 #include "ip/ip_controller.h"
 #include "ip_stream_test.h"
@@ -25,6 +26,22 @@ Setpoints joined(const Setpoints& first, const Setpoints& second)
 }
 
 using IPWorkerTest = IPStreamTest;
+
+TEST(BatchSizes, CyclesPerBatchByAxisCount)
+{
+    const struct {
+        std::size_t first_axes;
+        std::size_t last_axes;
+        std::uint8_t cycles;
+    } ranges[] = {{0, 0, 0},   {1, 4, 15},   {5, 5, 12},   {6, 6, 10},
+                  {7, 7, 8},   {8, 8, 7},    {9, 10, 6},   {11, 12, 5},
+                  {13, 15, 4}, {16, 20, 3},  {21, 28, 2},  {29, 32, 1}};
+    for (const auto& range : ranges) {
+        for (std::size_t axes = range.first_axes; axes <= range.last_axes; ++axes) {
+            EXPECT_EQ(ip::batch_cycles(axes), range.cycles) << axes << " axes";
+        }
+    }
+}
 
 TEST_F(IPWorkerTest, StartUpPreparesTheDrivesThenHandsOverOneBatchAndStartsTheGroup)
 {
@@ -197,13 +214,20 @@ TEST_F(IPWorkerOnTolvaneTest, WithoutASyncGroupTheWorkerReportsTheRefusalAndEnds
 
 TEST_F(IPWorkerTest, ARefusedTransmissionStartIsReportedAndEndsTheWorker)
 {
-    nimbrel().script("SyncGroupCycSend", 1, 9);
-    ASSERT_EQ(line_move(kOut), ZEPHREL_OK);
-    ASSERT_TRUE(test_platform::run_last_started_thread());
-    EXPECT_EQ(test_platform::message_boxes(),
-              (std::vector<test_platform::MessageBox>{
-                  {L"Dvm_SyncGroupCycSend(_ModuleID=0), Error 9", L"Error"}}));
-    EXPECT_FALSE(ip::IsIPThreadRunning());
+    // The sync-group running flag stays as it was: StopIPThread waits on it.
+    for (const std::uint8_t running : {std::uint8_t{0}, std::uint8_t{1}}) {
+        SCOPED_TRACE(static_cast<int>(running));
+        test_platform::reset();
+        frame::globals().sync_group_running.store(running);
+        nimbrel().script("SyncGroupCycSend", running + 1u, 9);
+        ASSERT_EQ(line_move(kOut), ZEPHREL_OK);
+        ASSERT_TRUE(test_platform::run_last_started_thread());
+        EXPECT_EQ(test_platform::message_boxes(),
+                  (std::vector<test_platform::MessageBox>{
+                      {L"Dvm_SyncGroupCycSend(_ModuleID=0), Error 9", L"Error"}}));
+        EXPECT_FALSE(ip::IsIPThreadRunning());
+        EXPECT_EQ(frame::globals().sync_group_running.load(), running);
+    }
 }
 
 // A command that fails the way only broken code could: in its planning or in its cycles.

@@ -102,6 +102,31 @@ TEST(LineCommand, TrapezoidalProfileStreamsItsSetpointsExactly)
     EXPECT_EQ(line.command.HandOver().setpoints[0], 1000);
 }
 
+TEST(LineCommand, APartCycleOfTravelAddsAWholeCycleAtALowerSpeed)
+{
+    // 1010 units at 50 per cycle: 21 cycles of 1010 / 21 units, not 20 of 50.5.
+    PlannedLine line({{0, 1010, 0}}, {10000, 50, 50});
+    const LineCommand::Axis& axis = line.command.axis(0);
+    EXPECT_EQ(axis.acceleration_step, 1010.0 / 21 / 10);
+    EXPECT_EQ(axis.deceleration_start, 21);
+    EXPECT_EQ(axis.end_cycle, 31);
+    const Setpoints streamed = line.stream()[0];
+    EXPECT_EQ(streamed.size(), 32u);
+    EXPECT_EQ(streamed.back(), 1010);
+}
+
+TEST(LineCommand, TheDecelerationTestComesBeforeTheAcceleration)
+{
+    // One cycle of travel with 2 acceleration and 2 deceleration cycles: the deceleration
+    // starts in cycle 1, before the acceleration would end.
+    PlannedLine line({{0, 40, 0}}, {10000, 6, 1});
+    const LineCommand::Axis& axis = line.command.axis(0);
+    EXPECT_EQ(axis.acceleration_end, 2);
+    EXPECT_EQ(axis.deceleration_start, 1);
+    EXPECT_EQ(axis.end_cycle, 3);
+    EXPECT_THAT(line.stream()[0], ElementsAre(10, 20, 10, 40));
+}
+
 TEST(LineCommand, NegativeDirectionRoundsTowardsTheStart)
 {
     const Setpoints streamed = PlannedLine({{0, -1000, 0}}, {10000, 50, 50}).stream()[0];

@@ -64,12 +64,19 @@ StreamedPath stream_path(const std::vector<PathAxis>& axes)
 
 TEST(PathCommand, PlaysIncrementsFromTheStartAndAbsolutePointsAsTheyAre)
 {
-    const StreamedPath path = stream_path({{100, 0, {5, 5, -2}}, {100, 1, {7, 8, 9}}});
+    // Only point mode 1 means absolute points; every other mode means increments.
+    const StreamedPath path = stream_path({{100, 0, {5, 5, -2}},
+                                           {100, 1, {7, 8, 9}},
+                                           {50, 2, {5, 5, -2}},
+                                           {-10, 255, {1, 1, 1}}});
     EXPECT_THAT(path.setpoints[0], ElementsAre(105, 110, 108));
     EXPECT_THAT(path.setpoints[1], ElementsAre(7, 8, 9));
-    EXPECT_EQ(path.hand_over.axis_count, 2);
+    EXPECT_THAT(path.setpoints[2], ElementsAre(55, 60, 58));
+    EXPECT_THAT(path.setpoints[3], ElementsAre(-9, -8, -7));
+    EXPECT_EQ(path.hand_over.axis_count, 4);
     EXPECT_EQ(path.hand_over.setpoints[0], 108);
     EXPECT_EQ(path.hand_over.setpoints[1], 9);
+    EXPECT_EQ(path.hand_over.setpoints[3], -7);
     EXPECT_EQ(path.hand_over.nodes[1], 2);
 }
 

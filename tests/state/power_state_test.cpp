@@ -46,6 +46,9 @@ TEST_F(PowerStateTest, OperationEnabledNeedsTheFiveStateBits)
     } cases[] = {{0x0237, 1},
                  {0x0233, 0} /* operation not enabled */,
                  {0x0217, 0} /* quick stop active */,
+                 {0x0227, 0} /* voltage not enabled */,
+                 {0x0236, 0} /* not ready to switch on */,
+                 {0x0235, 0} /* not switched on */,
                  {0x023F, 1} /* fault bit not looked at */,
                  {0x0077, 1} /* nor switch on disabled */,
                  {0xFF00, 0}};

@@ -121,8 +121,33 @@ TEST_F(SyncMoveTest, AListLedByTypeFourMovesEveryAxisTheTypeFourWayWithoutSync)
     add_drive(3, 4);
     add_drive(1, 1);
     const std::vector<Axis> axes = {{3, 0, 10, 20, 30}, {1, 500, 40, 50, 60}};
-    EXPECT_EQ(move(axes, 0), ZEPHREL_OK);
-    EXPECT_EQ(traffic(), move_released_by_sync_cycle(axes, kRelative));
+    // Only a relative target 0 gets the quick stop; an absolute target 0 is a move to position 0.
+    for (const auto& [absolute, controlword] : {std::pair{0, kRelative}, std::pair{1, kAbsolute}}) {
+        SCOPED_TRACE(absolute);
+        EXPECT_EQ(move(axes, static_cast<std::uint8_t>(absolute)), ZEPHREL_OK);
+        EXPECT_EQ(traffic(), move_released_by_sync_cycle(axes, controlword));
+        clear_calls();
+    }
+}
+
+TEST_F(SyncMoveTest, AListOf127AxesIsMoved)
+{
+    add_two_type_one_drives();
+    const std::vector<Axis> axes(127, kTwoAxes[0]);
+    EXPECT_EQ(move(axes, 1), ZEPHREL_OK);
+    EXPECT_EQ(traffic(), move_released_by_one_sync(axes, kAbsolute));
+    clear_calls();
+    const auto released_by_one_sync = [&] {
+        const Calls calls = traffic();
+        return !calls.empty() && calls.back() == call::one_sync();
+    };
+    const std::vector<std::uint8_t> nodes(127, kTwoAxes[0].node);
+    EXPECT_EQ(Zephrel_SYNCStop(kBoard, 127, nodes.data()), ZEPHREL_OK);
+    EXPECT_TRUE(released_by_one_sync());
+    clear_calls();
+    const std::vector<std::int32_t> targets(127, 1000);
+    EXPECT_EQ(Zephrel_SYNCMove_Ex(kBoard, 127, nodes.data(), targets.data(), 1, 2, 3, 0), ZEPHREL_OK);
+    EXPECT_TRUE(released_by_one_sync());
 }
 
 TEST_F(SyncMoveTest, ANodeNumberOutsideOneTo127EndsTheMoveAfterTheAxesBeforeIt)
