@@ -1,10 +1,10 @@
-#include "cia402/cia402_drive.h"
+#include "sim/cia402/cia402_drive.h"
 
 #include "canopen/protocol/sdo_protocol.h"
 #include "canopen/slave/emergency_producer.h"
 #include "canopen/slave/pdo_objects.h"
-#include "cia402/cia402_bits.h"
-#include "cia402/drive_objects.h"
+#include "sim/cia402/cia402_bits.h"
+#include "sim/cia402/drive_objects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,7 +62,7 @@ std::uint64_t raw(double value) { return static_cast<std::uint64_t>(std::llround
 
 }  // namespace
 
-std::unique_ptr<Cia402Drive> Cia402Drive::create(std::unique_ptr<can::CanTransport> transport,
+std::unique_ptr<Cia402Drive> Cia402Drive::create(std::unique_ptr<canopen::can::CanTransport> transport,
                                                  std::uint8_t node_id,
                                                  const DriveOptions& options)
 {

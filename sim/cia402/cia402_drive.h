@@ -31,19 +31,19 @@
 // node's lock, in which its hooks and listeners run.
 #pragma once
 
-#include "can/can_transport.h"
+#include "canopen/can/can_transport.h"
 #include "canopen/slave/slave_node.h"
-#include "cia402/cia402_bits.h"
-#include "cia402/device_control.h"
-#include "cia402/drive_faults.h"
-#include "cia402/drive_variants.h"
-#include "cia402/homing.h"
-#include "cia402/interpolated_position.h"
-#include "cia402/load_model.h"
-#include "cia402/motion_state.h"
-#include "cia402/profile_position.h"
-#include "cia402/profile_torque.h"
-#include "cia402/profile_velocity.h"
+#include "sim/cia402/cia402_bits.h"
+#include "sim/cia402/device_control.h"
+#include "sim/cia402/drive_faults.h"
+#include "sim/cia402/drive_variants.h"
+#include "sim/cia402/homing.h"
+#include "sim/cia402/interpolated_position.h"
+#include "sim/cia402/load_model.h"
+#include "sim/cia402/motion_state.h"
+#include "sim/cia402/profile_position.h"
+#include "sim/cia402/profile_torque.h"
+#include "sim/cia402/profile_velocity.h"
 
 #include <cstdint>
 #include <memory>
@@ -78,7 +78,7 @@ class Cia402Drive {
 public:
     // A powered-off drive, or null for an unknown drive type or a node the slave framework
     // refuses (node-ID outside 1 to 127, null transport).
-    static std::unique_ptr<Cia402Drive> create(std::unique_ptr<can::CanTransport> transport,
+    static std::unique_ptr<Cia402Drive> create(std::unique_ptr<canopen::can::CanTransport> transport,
                                                std::uint8_t node_id,
                                                const DriveOptions& options = {});
     ~Cia402Drive();

@@ -2,7 +2,7 @@
 // shared object that the library under test loads.
 #pragma once
 
-#include "sim_master.h"
+#include "masters/sim_master.h"
 
 #include <array>
 #include <cstdint>
