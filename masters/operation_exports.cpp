@@ -254,7 +254,7 @@ namespace {
 u16 install(const char* name, u8 board, SimNetwork::Event event, EventHandler handler)
 {
     return perform(CallText(name).dec(board).handler(reinterpret_cast<const void*>(handler)),
-                   [&] { return network().install_handler(board, event, handler); });
+                   [&] { return network().mailbox().install_handler(board, event, handler); });
 }
 
 }  // namespace
@@ -272,19 +272,19 @@ SIM_OPERATION(InstallNMTErrISR)(u8 board, EventHandler handler)
 SIM_OPERATION(GetEMCYData)(u8* board, u8* node, u8* data)
 {
     return perform(CallText("GetEMCYData").out().out().out(),
-                   [&] { return network().emergency(board, node, data); });
+                   [&] { return network().mailbox().emergency(board, node, data); });
 }
 
 SIM_OPERATION(GetNMTError)(u8* board, u8* node, u8* state)
 {
     return perform(CallText("GetNMTError").out().out().out(),
-                   [&] { return network().nmt_error(board, node, state); });
+                   [&] { return network().mailbox().nmt_error(board, node, state); });
 }
 
 SIM_OPERATION(GetBootUpNodeAfterAdd)(u8* board, u8* node)
 {
     return perform(CallText("GetBootUpNodeAfterAdd").out().out(),
-                   [&] { return network().boot_up(board, node); });
+                   [&] { return network().mailbox().boot_up(board, node); });
 }
 
 SIM_OPERATION(InstallBootUpISR)(u8 board, EventHandler handler)
@@ -307,7 +307,7 @@ SIM_OPERATION(InstallSYNCGroupISR)(u8 board, EventHandler handler)
 SIM_OPERATION(GetSYNCGroupStopState)(u8* board, u8* stop_state)
 {
     return perform(CallText("GetSYNCGroupStopState").out().out(),
-                   [&] { return network().sync_group_stop(board, stop_state); });
+                   [&] { return network().mailbox().sync_group_stop(board, stop_state); });
 }
 
 SIM_OPERATION(SyncGroupClear)(u8 board, u8 mode)

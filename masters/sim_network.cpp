@@ -28,6 +28,7 @@ static_assert(canopen::master::result::kSdoProtocol == SIM_ERR_SDO_PROTOCOL);
 static_assert(canopen::master::result::kSyncGroupFull == SIM_ERR_SYNC_GROUP_FULL);
 static_assert(canopen::master::result::kSendFailed == SIM_ERR_SEND_FAILED);
 
+using canopen::master::MasterEngine;
 using canopen::master::MasterEvent;
 
 bool valid_node(u8 node) { return node >= 1 && node <= 127; }
@@ -88,7 +89,7 @@ void SimNetwork::reset()
         std::lock_guard<std::mutex> lock(mutex_);
         gone.swap(boards_);
         node_kinds_.clear();
-        last_events_ = {};
+        mailbox_.clear();
         settings_ = NetworkSettings::from_environment();
         recorder_.reset();
     }
@@ -239,26 +240,23 @@ u16 SimNetwork::add_node(u8 board, u8 node)
 
 u16 SimNetwork::remove_node(u8 board, u8 node, bool reset)
 {
-    u16 result = SIM_OK;
-    auto* engine = node_engine(board, node, result);
-    if (engine == nullptr) {
-        return result;
-    }
-    return reset ? engine->remove_and_reset_node(node) : engine->remove_node(node);
+    return on_node(board, node, [&](MasterEngine& engine) {
+        return reset ? engine.remove_and_reset_node(node) : engine.remove_node(node);
+    });
 }
 
 u16 SimNetwork::nmt_change_state(u8 board, u8 node, u8 command)
 {
-    u16 result = SIM_OK;
-    auto* engine = node_engine(board, node, result);
-    return engine != nullptr ? engine->nmt_command(node, command) : result;
+    return on_node(board, node, [&](MasterEngine& engine) {
+        return engine.nmt_command(node, command);
+    });
 }
 
 u16 SimNetwork::nmt_heartbeat(u8 board, u8 node, u16 producer_ms, u16 consumer_ms)
 {
-    u16 result = SIM_OK;
-    auto* engine = node_engine(board, node, result);
-    return engine != nullptr ? engine->heartbeat(node, producer_ms, consumer_ms) : result;
+    return on_node(board, node, [&](MasterEngine& engine) {
+        return engine.heartbeat(node, producer_ms, consumer_ms);
+    });
 }
 
 u16 SimNetwork::sdo_read(u8 board, u8 node, u16 index, u8 subindex, u32* length, u8* data)
@@ -266,21 +264,18 @@ u16 SimNetwork::sdo_read(u8 board, u8 node, u16 index, u8 subindex, u32* length,
     if (length == nullptr || data == nullptr) {
         return SIM_ERR_ARGUMENT;
     }
-    u16 result = SIM_OK;
-    auto* engine = node_engine(board, node, result);
-    if (engine == nullptr) {
-        return result;
-    }
-    std::vector<u8> value;
-    result = engine->sdo_upload(node, index, subindex, value);
-    if (result != SIM_OK) {
-        return result;
-    }
-    // The caller's buffer holds 8 bytes; a longer value is cut there.
-    const u32 size = static_cast<u32>(std::min<std::size_t>(value.size(), 8));
-    std::copy(value.begin(), value.begin() + size, data);
-    *length = size;
-    return SIM_OK;
+    return on_node(board, node, [&](MasterEngine& engine) {
+        std::vector<u8> value;
+        const u16 result = engine.sdo_upload(node, index, subindex, value);
+        if (result != SIM_OK) {
+            return result;
+        }
+        // The caller's buffer holds 8 bytes; a longer value is cut there.
+        const u32 size = static_cast<u32>(std::min<std::size_t>(value.size(), 8));
+        std::copy(value.begin(), value.begin() + size, data);
+        *length = size;
+        return static_cast<u16>(SIM_OK);
+    });
 }
 
 u16 SimNetwork::sdo_write(u8 board, u8 node, u16 index, u8 subindex, u32 length, const u8* data,
@@ -289,19 +284,16 @@ u16 SimNetwork::sdo_write(u8 board, u8 node, u16 index, u8 subindex, u32 length,
     if (data == nullptr && length != 0) {
         return SIM_ERR_ARGUMENT;
     }
-    u16 result = SIM_OK;
-    auto* engine = node_engine(board, node, result);
-    if (engine == nullptr) {
-        return result;
-    }
-    const auto outcome = engine->sdo_download(node, index, subindex, data, length);
-    if (abort_code != nullptr) {
-        *abort_code = outcome.abort_code;
-    }
-    if (reply != nullptr) {
-        std::memset(reply, 0, 4);
-    }
-    return outcome.result;
+    return on_node(board, node, [&](MasterEngine& engine) {
+        const auto outcome = engine.sdo_download(node, index, subindex, data, length);
+        if (abort_code != nullptr) {
+            *abort_code = outcome.abort_code;
+        }
+        if (reply != nullptr) {
+            std::memset(reply, 0, 4);
+        }
+        return outcome.result;
+    });
 }
 
 u16 SimNetwork::read_pdo_data(u8 board, u8 count, const u16* cob_ids, u8* lengths, u8* data)
@@ -309,17 +301,14 @@ u16 SimNetwork::read_pdo_data(u8 board, u8 count, const u16* cob_ids, u8* length
     if (count == 0 || cob_ids == nullptr || lengths == nullptr || data == nullptr) {
         return SIM_ERR_ARGUMENT;
     }
-    u16 result = SIM_OK;
-    BoardNetwork* found = ready_network(board, result);
-    if (found == nullptr) {
-        return result;
-    }
-    for (u8 i = 0; i < count; ++i) {
-        const auto pdo = found->engine().transmit_pdo(cob_ids[i]);
-        lengths[i] = pdo.length;
-        std::copy(pdo.data.begin(), pdo.data.end(), data + 8 * i);
-    }
-    return SIM_OK;
+    return on_board(board, [&](MasterEngine& engine) {
+        for (u8 i = 0; i < count; ++i) {
+            const auto pdo = engine.transmit_pdo(cob_ids[i]);
+            lengths[i] = pdo.length;
+            std::copy(pdo.data.begin(), pdo.data.end(), data + 8 * i);
+        }
+        return static_cast<u16>(SIM_OK);
+    });
 }
 
 u16 SimNetwork::pdo_write(u8 board, u16 cob_id, u8 offset, u8 length, const u8* data)
@@ -327,31 +316,30 @@ u16 SimNetwork::pdo_write(u8 board, u16 cob_id, u8 offset, u8 length, const u8* 
     if (data == nullptr || offset + length > 8) {
         return SIM_ERR_ARGUMENT;
     }
-    u16 result = SIM_OK;
-    BoardNetwork* found = ready_network(board, result);
-    return found != nullptr ? found->engine().pdo_write(cob_id, offset, length, data) : result;
+    return on_board(board, [&](MasterEngine& engine) {
+        return engine.pdo_write(cob_id, offset, length, data);
+    });
 }
 
 u16 SimNetwork::install_pdo(u8 board, u8 node, u16 cob_id, u8 direction, u8 pdo_number)
 {
-    u16 result = SIM_OK;
-    auto* engine = node_engine(board, node, result);
-    return engine != nullptr ? engine->install_pdo(node, cob_id, direction == 1, pdo_number)
-                             : result;
+    return on_node(board, node, [&](MasterEngine& engine) {
+        return engine.install_pdo(node, cob_id, direction == 1, pdo_number);
+    });
 }
 
 u16 SimNetwork::remove_pdo(u8 board, u8 node, u16 cob_id)
 {
-    u16 result = SIM_OK;
-    auto* engine = node_engine(board, node, result);
-    return engine != nullptr ? engine->remove_pdo(node, cob_id) : result;
+    return on_node(board, node, [&](MasterEngine& engine) {
+        return engine.remove_pdo(node, cob_id);
+    });
 }
 
 u16 SimNetwork::dynamic_pdo(u8 board, u8 node, u16 cob_id, u8 entry, u32 mapping)
 {
-    u16 result = SIM_OK;
-    auto* engine = node_engine(board, node, result);
-    return engine != nullptr ? engine->map_pdo_entry(node, cob_id, entry, mapping) : result;
+    return on_node(board, node, [&](MasterEngine& engine) {
+        return engine.map_pdo_entry(node, cob_id, entry, mapping);
+    });
 }
 
 u16 SimNetwork::rx_pdo_ids(u8 board, u8 node, u8* count, u16* cob_ids)
@@ -359,153 +347,75 @@ u16 SimNetwork::rx_pdo_ids(u8 board, u8 node, u8* count, u16* cob_ids)
     if (count == nullptr || cob_ids == nullptr) {
         return SIM_ERR_ARGUMENT;
     }
-    u16 result = SIM_OK;
-    auto* engine = node_engine(board, node, result);
-    if (engine == nullptr) {
-        return result;
-    }
-    std::vector<u16> listed;
-    result = engine->receive_pdo_ids(node, listed);
-    if (result != SIM_OK) {
-        return result;
-    }
-    const std::size_t size = std::min<std::size_t>(listed.size(), 255);
-    std::copy(listed.begin(), listed.begin() + static_cast<long>(size), cob_ids);
-    *count = static_cast<u8>(size);
-    return SIM_OK;
+    return on_node(board, node, [&](MasterEngine& engine) {
+        std::vector<u16> listed;
+        const u16 result = engine.receive_pdo_ids(node, listed);
+        if (result != SIM_OK) {
+            return result;
+        }
+        const std::size_t size = std::min<std::size_t>(listed.size(), 255);
+        std::copy(listed.begin(), listed.begin() + static_cast<long>(size), cob_ids);
+        *count = static_cast<u8>(size);
+        return static_cast<u16>(SIM_OK);
+    });
 }
 
 u16 SimNetwork::pdo_use_entry(u8 board, u16 cob_id, u8 entries)
 {
-    u16 result = SIM_OK;
-    BoardNetwork* found = ready_network(board, result);
-    return found != nullptr ? found->engine().use_pdo_entries(cob_id, entries) : result;
+    return on_board(board, [&](MasterEngine& engine) {
+        return engine.use_pdo_entries(cob_id, entries);
+    });
 }
 
 u16 SimNetwork::pdo_tx_type(u8 board, u16 cob_id, u8 transmission_type)
 {
-    u16 result = SIM_OK;
-    BoardNetwork* found = ready_network(board, result);
-    return found != nullptr ? found->engine().pdo_transmission_type(cob_id, transmission_type)
-                            : result;
+    return on_board(board, [&](MasterEngine& engine) {
+        return engine.pdo_transmission_type(cob_id, transmission_type);
+    });
 }
 
 u16 SimNetwork::pdo_event_timer(u8 board, u16 cob_id, u16 milliseconds)
 {
-    u16 result = SIM_OK;
-    BoardNetwork* found = ready_network(board, result);
-    return found != nullptr ? found->engine().pdo_event_timer(cob_id, milliseconds) : result;
+    return on_board(board, [&](MasterEngine& engine) {
+        return engine.pdo_event_timer(cob_id, milliseconds);
+    });
 }
 
 u16 SimNetwork::change_sync_id(u8 board, u8 node, u16 cob_id)
 {
-    u16 result = SIM_OK;
-    auto* engine = node_engine(board, node, result);
-    return engine != nullptr ? engine->change_sync_id(node, cob_id) : result;
+    return on_node(board, node, [&](MasterEngine& engine) {
+        return engine.change_sync_id(node, cob_id);
+    });
 }
 
 u16 SimNetwork::send_sync(u8 board, u16 cob_id, u16 period_ms, u8 count)
 {
-    u16 result = SIM_OK;
-    BoardNetwork* found = ready_network(board, result);
-    return found != nullptr ? found->engine().send_sync(cob_id, period_ms, count) : result;
+    return on_board(board, [&](MasterEngine& engine) {
+        return engine.send_sync(cob_id, period_ms, count);
+    });
 }
 
 u16 SimNetwork::sync_group_clear(u8 board)
 {
-    u16 result = SIM_OK;
-    BoardNetwork* found = ready_network(board, result);
-    if (found != nullptr) {
-        found->engine().sync_group_clear();
-    }
-    return result;
+    return on_board(board, [](MasterEngine& engine) {
+        engine.sync_group_clear();
+        return static_cast<u16>(SIM_OK);
+    });
 }
 
 u16 SimNetwork::sync_group_update(u8 board, u8 cycles, u8 per_cycle, const u16* cob_ids,
                                   const u8* records)
 {
-    u16 result = SIM_OK;
-    BoardNetwork* found = ready_network(board, result);
-    return found != nullptr ? found->engine().sync_group_update(cycles, per_cycle, cob_ids, records)
-                            : result;
+    return on_board(board, [&](MasterEngine& engine) {
+        return engine.sync_group_update(cycles, per_cycle, cob_ids, records);
+    });
 }
 
 u16 SimNetwork::sync_group_send(u8 board, u16 period_100us)
 {
-    u16 result = SIM_OK;
-    BoardNetwork* found = ready_network(board, result);
-    return found != nullptr
-               ? found->engine().sync_group_start(std::chrono::microseconds(100) * period_100us)
-               : result;
-}
-
-u16 SimNetwork::install_handler(u8 board, Event event, EventHandler handler)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    boards_[board].handlers[static_cast<std::size_t>(event)] = handler;
-    return SIM_OK;
-}
-
-u16 SimNetwork::nmt_error(u8* board, u8* node, u8* state)
-{
-    if (board == nullptr || node == nullptr || state == nullptr) {
-        return SIM_ERR_ARGUMENT;
-    }
-    std::lock_guard<std::mutex> lock(mutex_);
-    const LastEvent& event = last_events_[static_cast<std::size_t>(Event::NmtError)];
-    if (!event.valid) {
-        return SIM_ERR_NO_EVENT;
-    }
-    *board = event.board;
-    *node = event.node;
-    *state = event.state;
-    return SIM_OK;
-}
-
-u16 SimNetwork::emergency(u8* board, u8* node, u8* data)
-{
-    if (board == nullptr || node == nullptr || data == nullptr) {
-        return SIM_ERR_ARGUMENT;
-    }
-    std::lock_guard<std::mutex> lock(mutex_);
-    const LastEvent& event = last_events_[static_cast<std::size_t>(Event::Emergency)];
-    if (!event.valid) {
-        return SIM_ERR_NO_EVENT;
-    }
-    *board = event.board;
-    *node = event.node;
-    std::memcpy(data, event.data.data(), event.data.size());
-    return SIM_OK;
-}
-
-u16 SimNetwork::boot_up(u8* board, u8* node)
-{
-    if (board == nullptr || node == nullptr) {
-        return SIM_ERR_ARGUMENT;
-    }
-    std::lock_guard<std::mutex> lock(mutex_);
-    const LastEvent& event = last_events_[static_cast<std::size_t>(Event::BootUp)];
-    if (!event.valid) {
-        return SIM_ERR_NO_EVENT;
-    }
-    *board = event.board;
-    *node = event.node;
-    return SIM_OK;
-}
-
-u16 SimNetwork::sync_group_stop(u8* board, u8* stop_state)
-{
-    if (board == nullptr || stop_state == nullptr) {
-        return SIM_ERR_ARGUMENT;
-    }
-    std::lock_guard<std::mutex> lock(mutex_);
-    const LastEvent& event = last_events_[static_cast<std::size_t>(Event::SyncGroupStop)];
-    if (!event.valid) {
-        return SIM_ERR_NO_EVENT;
-    }
-    *board = event.board;
-    *stop_state = event.state;
-    return SIM_OK;
+    return on_board(board, [&](MasterEngine& engine) {
+        return engine.sync_group_start(std::chrono::microseconds(100) * period_100us);
+    });
 }
 
 void SimNetwork::set_tx_pdo(u8 board, u16 cob_id, const u8* data, u8 length)
@@ -559,23 +469,6 @@ u32 SimNetwork::get_object(u8 board, u8 node, u16 index, u8 subindex, u8* data, 
     return static_cast<u32>(value->size());
 }
 
-EventHandler SimNetwork::record_event(Event event, u8 board, u8 node, u8 state, const u8* data)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    LastEvent& last = last_events_[static_cast<std::size_t>(event)];
-    last.valid = true;
-    last.board = board;
-    last.node = node;
-    last.state = state;
-    last.data = {};
-    if (data != nullptr) {
-        std::memcpy(last.data.data(), data, last.data.size());
-    }
-    const auto found = boards_.find(board);
-    return found != boards_.end() ? found->second.handlers[static_cast<std::size_t>(event)]
-                                  : nullptr;
-}
-
 void SimNetwork::deliver(u8 board, const MasterEvent& event)
 {
     {
@@ -585,7 +478,7 @@ void SimNetwork::deliver(u8 board, const MasterEvent& event)
         }
     }
     const EventHandler handler =
-        record_event(event_of(event.kind), board, event.node, event.state, event.data.data());
+        mailbox_.record(event_of(event.kind), board, event.node, event.state, event.data.data());
     if (handler != nullptr) {
         handler();
     }
@@ -593,7 +486,7 @@ void SimNetwork::deliver(u8 board, const MasterEvent& event)
 
 int SimNetwork::inject(Event event, u8 board, u8 node, u8 state, const u8* data)
 {
-    const EventHandler handler = record_event(event, board, node, state, data);
+    const EventHandler handler = mailbox_.record(event, board, node, state, data);
     if (handler == nullptr) {
         return 0;
     }

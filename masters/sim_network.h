@@ -1,13 +1,14 @@
-// The simulated master's boards: each board's CAN network (the master engine and, on the
-// virtual bus, its simulated nodes), the installed event handlers and the last event of each
-// kind. The master operations check what the first form checked (board initialised, node
-// numbers, pointers) and leave the rest to the engine.
+// The master library's boards: each board's CAN network (the master engine on SocketCAN or, on
+// the virtual bus, with its simulated nodes) and the mailbox of the events they raise. The
+// master operations check what the first form checked (board initialised, node numbers,
+// pointers) and leave the rest to the engine.
 #pragma once
 
 #include "master_interface/master_operations.h"
 #include "masters/board_network.h"
 #include "masters/call_recorder.h"
 #include "masters/event_dispatcher.h"
+#include "masters/event_mailbox.h"
 #include "masters/network_settings.h"
 
 #include <array>
@@ -63,12 +64,8 @@ public:
     u16 sync_group_update(u8 board, u8 cycles, u8 per_cycle, const u16* cob_ids, const u8* records);
     u16 sync_group_send(u8 board, u16 period_100us);
 
-    enum class Event : u8 { Emergency, NmtError, BootUp, SyncGroupStop };
-    u16 install_handler(u8 board, Event event, EventHandler handler);
-    u16 nmt_error(u8* board, u8* node, u8* state);
-    u16 emergency(u8* board, u8* node, u8* data);
-    u16 boot_up(u8* board, u8* node);
-    u16 sync_group_stop(u8* board, u8* stop_state);
+    using Event = EventMailbox::Event;
+    EventMailbox& mailbox() { return mailbox_; }
     u16 board_ready(u8 board);
 
     // Control interface.
@@ -107,16 +104,8 @@ private:
     struct Board {
         bool initialised = false;
         u32 setting = 0;
-        std::array<EventHandler, 4> handlers{};
         std::unique_ptr<BoardEvents> events;
         std::unique_ptr<BoardNetwork> network;  // after `events`, which it reports to
-    };
-    struct LastEvent {
-        bool valid = false;
-        u8 board = 0;
-        u8 node = 0;
-        u8 state = 0;
-        std::array<u8, 8> data{};
     };
 
     SimNetwork();
@@ -131,8 +120,22 @@ private:
     u16 node_kind(u8 board, u8 node);
     // An engine whose board is initialised and whose node is a valid number.
     canopen::master::MasterEngine* node_engine(u8 board, u8 node, u16& result);
-    // Records the event as the last of its kind and gives the board's handler for it.
-    EventHandler record_event(Event event, u8 board, u8 node, u8 state, const u8* data);
+    // What the operation on the engine of an initialised board returns; else why it cannot run.
+    template <typename Operation>
+    u16 on_board(u8 board, Operation&& operation)
+    {
+        u16 result = 0;
+        BoardNetwork* found = ready_network(board, result);
+        return found != nullptr ? static_cast<u16>(operation(found->engine())) : result;
+    }
+    // The same for an operation that addresses a node, which must be a valid node number.
+    template <typename Operation>
+    u16 on_node(u8 board, u8 node, Operation&& operation)
+    {
+        u16 result = 0;
+        canopen::master::MasterEngine* engine = node_engine(board, node, result);
+        return engine != nullptr ? static_cast<u16>(operation(*engine)) : result;
+    }
     void deliver(u8 board, const canopen::master::MasterEvent& event);
 
     std::mutex mutex_;
@@ -141,7 +144,7 @@ private:
     std::shared_ptr<canopen::can::FrameTrace> trace_;  // of settings_.trace_path, opened when first used
     std::map<u8, Board> boards_;
     std::map<std::pair<u8, u8>, u16> node_kinds_;  // by board and node, from SetDriveType
-    std::array<LastEvent, 4> last_events_{};
+    EventMailbox mailbox_;
     EventDispatcher dispatcher_;  // last: its thread stops before the boards go
 };
 
