@@ -2,8 +2,6 @@
 
 #include "canopen/can/socket_can_transport.h"
 #include "canopen/can/tracing_transport.h"
-#include "canopen/protocol/cob_ids.h"
-#include "canopen/protocol/communication_objects.h"
 #include "masters/sim_master.h"
 
 #include <algorithm>
@@ -14,7 +12,6 @@ namespace zephrel::masters {
 
 namespace {
 
-constexpr std::uint16_t kTransmitPdosLooked = 4;
 
 // A delivered PDO that a node's own PDO overtook is delivered again, at most this often.
 constexpr int kDeliveryAttempts = 8;
@@ -31,9 +28,8 @@ std::unique_ptr<BoardNetwork> BoardNetwork::create(std::uint8_t board,
     std::unique_ptr<BoardNetwork> network(new BoardNetwork());
     std::unique_ptr<canopen::can::CanTransport> master_side;
     if (settings.is_virtual()) {
-        network->bus_ = std::make_unique<canopen::can::VirtualCanBus>(settings.bit_rate);
-        master_side = network->bus_->attach();
-        network->injector_ = network->bus_->attach();
+        network->simulated_ = std::make_unique<sim::SimulatedNetwork>(settings.bit_rate);
+        master_side = network->simulated_->attach_master();
     } else {
         auto opened = canopen::can::SocketCanTransport::open(settings.interface);
         if (opened.result != canopen::can::TransportResult::Ok) {
@@ -59,8 +55,8 @@ std::unique_ptr<BoardNetwork> BoardNetwork::create(std::uint8_t board,
             log.add(cob_id, record);
         });
     network->engine_->set_sync_group_manual(settings.sync_group_manual);
-    if (settings.timers) {
-        network->ticker_.start();
+    if (settings.timers && network->simulated_ != nullptr) {
+        network->simulated_->start_timers();
     }
     result = SIM_OK;
     return network;
@@ -68,106 +64,47 @@ std::unique_ptr<BoardNetwork> BoardNetwork::create(std::uint8_t board,
 
 BoardNetwork::~BoardNetwork()
 {
-    ticker_.stop();
-    std::lock_guard<std::mutex> lock(nodes_mutex_);
-    for (auto& [node_id, node] : nodes_) {
-        ticker_.remove(node->slave());
+    // The nodes go first, then the master, and the bus they stand on last.
+    if (simulated_ != nullptr) {
+        simulated_->remove_nodes();
     }
-    nodes_.clear();
     engine_.reset();
-    injector_.reset();
+    simulated_.reset();
 }
 
 canopen::SlaveNode* BoardNetwork::existing_node(std::uint8_t node_id)
 {
-    std::lock_guard<std::mutex> lock(nodes_mutex_);
-    const auto found = nodes_.find(node_id);
-    return found != nodes_.end() ? &found->second->slave() : nullptr;
+    return simulated_ != nullptr ? simulated_->existing_node(node_id) : nullptr;
 }
 
 sim::cia402::Cia402Drive* BoardNetwork::drive(std::uint8_t node_id)
 {
-    std::lock_guard<std::mutex> lock(nodes_mutex_);
-    const auto found = nodes_.find(node_id);
-    return found != nodes_.end() ? found->second->drive() : nullptr;
+    return simulated_ != nullptr ? simulated_->drive(node_id) : nullptr;
 }
 
 canopen::SlaveNode* BoardNetwork::node(std::uint8_t node_id, std::uint16_t kind)
 {
-    if (bus_ == nullptr || node_id == 0 || node_id > 127) {
-        return nullptr;
-    }
-    std::lock_guard<std::mutex> lock(nodes_mutex_);
-    auto& entry = nodes_[node_id];
-    if (entry == nullptr) {
-        entry = sim::SimulatedNode::create(bus_->attach(), node_id, kind);
-        if (entry == nullptr) {
-            nodes_.erase(node_id);
-            return nullptr;
-        }
-        entry->slave().power_on(canopen::SlaveTicker::now());
-        ticker_.add(entry->slave());
-    }
-    return &entry->slave();
+    return simulated_ != nullptr ? simulated_->node(node_id, kind) : nullptr;
 }
 
 bool BoardNetwork::power_cycle(std::uint8_t node_id)
 {
-    canopen::SlaveNode* slave = existing_node(node_id);
-    if (slave == nullptr) {
-        return false;
-    }
-    slave->power_off();
-    slave->power_on(canopen::SlaveTicker::now());
-    return true;
+    return simulated_ != nullptr && simulated_->power_cycle(node_id);
 }
 
 void BoardNetwork::settle()
 {
-    if (bus_ != nullptr) {
-        bus_->wait_until_idle();
+    if (simulated_ != nullptr) {
+        simulated_->settle();
     }
-}
-
-void BoardNetwork::map_into_node(canopen::SlaveNode& node, std::uint16_t cob_id,
-                                 const std::vector<std::uint8_t>& data)
-{
-    node.edit([&](canopen::ObjectDictionary& dictionary) {
-        for (std::uint16_t pdo = 0; pdo < kTransmitPdosLooked; ++pdo) {
-            const auto configured = dictionary.get_number(
-                static_cast<std::uint16_t>(canopen::kTransmitPdoCommunicationBase + pdo), 1);
-            if (!configured || (*configured & canopen::kCobIdInvalid) != 0 ||
-                (*configured & canopen::kCobIdMask) != cob_id) {
-                continue;
-            }
-            const auto mapping = static_cast<std::uint16_t>(canopen::kTransmitPdoMappingBase + pdo);
-            const auto count = dictionary.get_number(mapping, 0).value_or(0);
-            std::size_t at = 0;
-            for (std::uint8_t entry = 1; entry <= count; ++entry) {
-                const auto mapped = dictionary.get_number(mapping, entry).value_or(0);
-                const std::size_t size = (mapped & 0xFF) / 8;
-                if (size == 0 || at + size > data.size()) {
-                    break;
-                }
-                dictionary.set(static_cast<std::uint16_t>(mapped >> 16),
-                               static_cast<std::uint8_t>(mapped >> 8),
-                               canopen::Bytes(data.begin() + static_cast<long>(at),
-                                              data.begin() + static_cast<long>(at + size)));
-                at += size;
-            }
-        }
-    });
 }
 
 void BoardNetwork::deliver_pdo(std::uint16_t cob_id, const std::vector<std::uint8_t>& data)
 {
-    if (injector_ == nullptr) {
+    if (simulated_ == nullptr) {
         return;
     }
-    const std::uint8_t owner = static_cast<std::uint8_t>(cob_id & 0x7F);
-    if (canopen::SlaveNode* node = existing_node(owner)) {
-        map_into_node(*node, cob_id, data);
-    }
+    simulated_->map_into_node(cob_id, data);
     canopen::can::CanFrame frame;
     frame.id = cob_id;
     frame.length = static_cast<std::uint8_t>(std::min<std::size_t>(data.size(), 8));
@@ -176,7 +113,7 @@ void BoardNetwork::deliver_pdo(std::uint16_t cob_id, const std::vector<std::uint
     // send PDOs cyclically may never leave.
     for (int attempt = 0; attempt < kDeliveryAttempts; ++attempt) {
         const std::uint64_t before = engine_->transmit_pdo(cob_id).received;
-        if (injector_->send(frame) != canopen::can::TransportResult::Ok) {
+        if (simulated_->inject(frame) != canopen::can::TransportResult::Ok) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
         }
@@ -196,10 +133,10 @@ void BoardNetwork::deliver_pdo(std::uint16_t cob_id, const std::vector<std::uint
 
 std::optional<canopen::can::BusStatistics> BoardNetwork::bus_statistics() const
 {
-    if (bus_ == nullptr) {
+    if (simulated_ == nullptr) {
         return std::nullopt;
     }
-    return bus_->statistics();
+    return simulated_->statistics();
 }
 
 }  // namespace zephrel::masters

@@ -1,20 +1,17 @@
-// One board's CAN network: the master engine on its transport and, on the virtual bus, the
-// simulated nodes that stand at the node-IDs the master adds or a test sets objects of.
+// One board's CAN network, as the settings select it: the master engine on SocketCAN, or on the
+// virtual bus of a simulated network whose nodes stand at the node-IDs the master adds or a
+// test sets objects of.
 #pragma once
 
 #include "canopen/can/frame_trace.h"
-#include "canopen/can/virtual_can_bus.h"
 #include "canopen/master/master_engine.h"
 #include "canopen/slave/slave_node.h"
-#include "canopen/slave/slave_ticker.h"
 #include "masters/network_settings.h"
-#include "sim/simulated_node.h"
+#include "sim/simulated_network.h"
 #include "masters/sync_group_log.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -34,7 +31,7 @@ public:
     BoardNetwork& operator=(const BoardNetwork&) = delete;
 
     canopen::master::MasterEngine& engine() { return *engine_; }
-    bool is_virtual() const { return bus_ != nullptr; }
+    bool is_virtual() const { return simulated_ != nullptr; }
 
     // The simulated node at the node-ID, set up as `kind` (see sim::SimulatedNode) and powered on
     // (its boot-up sent) when it is first needed; null on a SocketCAN network, whose nodes are
@@ -60,18 +57,10 @@ public:
 
 private:
     BoardNetwork() = default;
-    void map_into_node(canopen::SlaveNode& node, std::uint16_t cob_id,
-                       const std::vector<std::uint8_t>& data);
 
     SyncGroupLog sync_group_log_;  // before the engine, which reports to it
-    std::unique_ptr<canopen::can::VirtualCanBus> bus_;
+    std::unique_ptr<sim::SimulatedNetwork> simulated_;  // on the virtual bus only
     std::unique_ptr<canopen::master::MasterEngine> engine_;
-    std::unique_ptr<canopen::can::CanTransport> injector_;  // the sender of delivered PDOs
-    // Event timers of a few milliseconds are kept to the millisecond they are due at most 2 ms
-    // late; a finer tick costs the bus its pace when many nodes run.
-    canopen::SlaveTicker ticker_{std::chrono::milliseconds(2)};
-    std::mutex nodes_mutex_;
-    std::map<std::uint8_t, std::unique_ptr<sim::SimulatedNode>> nodes_;
 };
 
 }  // namespace zephrel::masters

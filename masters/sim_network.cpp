@@ -10,6 +10,10 @@ namespace zephrel::masters {
 
 namespace {
 
+// The simulated nodes' kinds are those of the control interface.
+static_assert(SIM_DRIVE_ANY_TYPE == sim::cia402::kAnyDriveType);
+static_assert(SIM_NODE_GENERIC == sim::SimulatedNode::kGeneric);
+
 // The engine's results are passed through as the operations' results.
 static_assert(canopen::master::result::kOk == SIM_OK);
 static_assert(canopen::master::result::kArgument == SIM_ERR_ARGUMENT);
