@@ -31,13 +31,13 @@ void read_switch(const char* name, bool& value)
 NetworkSettings NetworkSettings::from_environment()
 {
     NetworkSettings settings;
-    if (const char* interface = std::getenv("ZEPHREL_SIM_CAN_INTERFACE");
+    if (const char* interface = std::getenv("ZEPHREL_CAN_INTERFACE");
         interface != nullptr && *interface != '\0') {
         settings.interface = interface;
     }
-    read_number("ZEPHREL_SIM_CAN_BITRATE", settings.bit_rate);
-    read_number("ZEPHREL_SIM_SDO_TIMEOUT_MS", settings.sdo_timeout_ms);
-    if (const char* trace = std::getenv("ZEPHREL_SIM_CAN_TRACE"); trace != nullptr) {
+    read_number("ZEPHREL_CAN_BITRATE", settings.bit_rate);
+    read_number("ZEPHREL_SDO_TIMEOUT_MS", settings.sdo_timeout_ms);
+    if (const char* trace = std::getenv("ZEPHREL_CAN_TRACE"); trace != nullptr) {
         settings.trace_path = trace;
     }
     read_switch("ZEPHREL_SIM_BUS_EVENTS", settings.bus_events);

@@ -1,4 +1,4 @@
-// How the simulated master reaches its CAN network: the virtual bus with simulated nodes, or a
+// How the master library reaches its CAN network: the virtual bus with simulated nodes, or a
 // SocketCAN interface; the bit rate; the SDO time-out. Read from the environment when a
 // board's network is first set up (see the README), or set by the control interface.
 #pragma once
@@ -35,9 +35,9 @@ struct NetworkSettings {
 
     bool is_virtual() const { return interface == kVirtual; }
 
-    // ZEPHREL_SIM_CAN_INTERFACE, ZEPHREL_SIM_CAN_BITRATE, ZEPHREL_SIM_SDO_TIMEOUT_MS,
+    // ZEPHREL_CAN_INTERFACE, ZEPHREL_CAN_BITRATE, ZEPHREL_SDO_TIMEOUT_MS,
     // ZEPHREL_SIM_BUS_EVENTS and ZEPHREL_SIM_TIMERS (0 turns them off),
-    // ZEPHREL_SIM_CAN_TRACE; an unset or unreadable variable keeps the default.
+    // ZEPHREL_CAN_TRACE; an unset or unreadable variable keeps the default.
     static NetworkSettings from_environment();
 };
 

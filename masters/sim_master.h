@@ -1,10 +1,10 @@
 /*
- * The simulated CANopen master libraries: libTolvane.so (operations Tolvane_...) and
- * libNimbrelW.so (Nimbrel_...), built from one source. Besides the master operations each
+ * The CANopen master libraries: libTolvane.so (operations Tolvane_...) and libNimbrelW.so
+ * (Nimbrel_...), built from one source, running on SocketCAN or on the simulated network. Besides the master operations each
  * exports this control interface, with the prefix TolvaneSim_ or NimbrelSim_, through which
  * tests and demos set the simulated network up and read what the library did to it.
  *
- * Results the simulated master operations return (besides what a script makes them return):
+ * Results the master library operations return (besides what a script makes them return):
  *   0   SIM_OK                      done
  *   1   SIM_ERR_BOARD               the board's master is not initialised
  *   2   SIM_ERR_ARGUMENT            a null pointer, node number 0 or above 127, or count 0
@@ -146,7 +146,7 @@ extern "C" {
  *   drive type 0 to 4 (each with the objects the library's sequences for that type use),
  *   SIM_DRIVE_ANY_TYPE (a drive with the objects of every type) or SIM_NODE_GENERIC. The
  *   library's Zephrel_AddMotor does not tell the master the drive type, so an application on
- *   the simulated master names it here, before it adds the drive. Returns 1, or 0 (nothing
+ *   the master library names it here, before it adds the drive. Returns 1, or 0 (nothing
  *   changes) for another value, a node number 0 or above 127, or a node already set up.
  * PREFIX##Sim_SetDefaultNodes: the same for every node that SetDriveType did not name, on every
  *   board; SIM_DRIVE_ANY_TYPE after Sim_Reset. Returns 1, or 0 for another value.

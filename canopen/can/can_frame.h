@@ -1,4 +1,4 @@
-// A classical CAN 2.0A data frame as the simulated master sends and receives it.
+// A classical CAN 2.0A data frame as a transport sends and receives it.
 #pragma once
 
 #include <array>

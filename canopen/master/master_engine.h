@@ -1,4 +1,4 @@
-// The CANopen master on one CAN network: the services that the simulated master library's
+// The CANopen master on one CAN network: the services that the master library's
 // operations are made of, carried out as frames on a CanTransport. Events that frames or
 // timers bring go to an EventSink.
 #pragma once

@@ -1,4 +1,4 @@
-// The simulated drives behind the simulated master: which kind of node stands at a node-ID,
+// The simulated drives behind the master library: which kind of node stands at a node-ID,
 // and the controls that power-cycle a drive, give it a fault and tell what it is doing.
 #include "library_fixture.h"
 #include "master/dispatch.h"

@@ -1,4 +1,4 @@
-// The simulated master's sync group as the interpolation worker and the tests use it.
+// The master library's sync group as the interpolation worker and the tests use it.
 #include "library_fixture.h"
 #include "master/dispatch.h"
 #include "masters/sim_master.h"

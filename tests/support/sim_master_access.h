@@ -1,4 +1,4 @@
-// A test's handle on one simulated master library: its control interface, found in the same
+// A test's handle on one master library: its control interface, found in the same
 // shared object that the library under test loads.
 #pragma once
 

@@ -1,4 +1,4 @@
-// The simulated master libraries as an application sees them: their exported names, and the
+// The master libraries as an application sees them: their exported names, and the
 // behaviour behind the operations that the library relies on.
 #include "library_fixture.h"
 #include "master/dispatch.h"
