@@ -41,9 +41,11 @@
 #include "sim/cia402/interpolated_position.h"
 #include "sim/cia402/load_model.h"
 #include "sim/cia402/motion_state.h"
+#include "sim/cia402/object_reader.h"
 #include "sim/cia402/profile_position.h"
 #include "sim/cia402/profile_torque.h"
 #include "sim/cia402/profile_velocity.h"
+#include "sim/cia402/status_publisher.h"
 
 #include <cstdint>
 #include <memory>
@@ -137,11 +139,11 @@ private:
     void raise(DriveFault fault);
     bool home_switch(double position) const;
     void publish();
-    // Writes an actual value into its object unless it holds it already.
-    void put(std::uint16_t index, std::uint64_t raw, std::uint64_t& published);
-    void signal_pdos_mapping(std::uint16_t index);
 
-    std::int64_t value(std::uint16_t index, std::uint8_t subindex = 0) const;
+    std::int64_t value(std::uint16_t index, std::uint8_t subindex = 0) const
+    {
+        return reader_.value(index, subindex);
+    }
     double acceleration_object(std::uint16_t index) const;
     ProfilePosition::Request position_request() const;
     std::int16_t quick_stop_option() const;
@@ -161,18 +163,6 @@ private:
     std::uint16_t alarm_ = kNoAlarm;
     bool internal_limit_ = false;
     bool homing_attained_ = false;  // since the drive booted
-    std::uint16_t published_statusword_ = 0xFFFF;  // none yet
-    // What the actual-value objects hold, so that a pass writes only what changed.
-    struct PublishedValues {
-        std::uint64_t mode = ~0ull;
-        std::uint64_t position = ~0ull;
-        std::uint64_t velocity = ~0ull;
-        std::uint64_t torque = ~0ull;
-        std::uint64_t inputs = ~0ull;
-    };
-    PublishedValues published_;
-    std::uint16_t published_alarm_ = 0xFFFF;  // none yet
-    std::uint16_t published_outputs_ = 0xFFFF;
 
     ProfilePosition profile_position_;
     ProfileVelocity profile_velocity_;
@@ -180,17 +170,13 @@ private:
     Homing homing_;
     InterpolatedPosition interpolation_;
 
+    ObjectReader reader_;
+    StatusPublisher publisher_;
+
     // Last, so destroyed first: no hook or listener runs into a drive that is going away.
     std::unique_ptr<canopen::SlaveNode> node_;
     // The node's dictionary, for the code that runs with the node's lock held.
     canopen::ObjectDictionary* dictionary_ = nullptr;
-    // The entries the drive has read, found once: a dictionary's entries stay where they are.
-    struct KnownEntry {
-        std::uint32_t key;
-        const canopen::ObjectEntry* entry;
-    };
-    mutable std::vector<KnownEntry> known_entries_;
-    const canopen::ObjectEntry* entry(std::uint16_t index, std::uint8_t subindex) const;
 };
 
 }  // namespace zephrel::sim::cia402
