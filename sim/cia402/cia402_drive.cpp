@@ -272,29 +272,44 @@ void Cia402Drive::on_controlword()
         }
     }
     if (state_ == DeviceState::OperationEnabled) {
-        const bool bit = (controlword & control::kNewSetPoint) != 0;
-        const bool rising = bit && (previous & control::kNewSetPoint) == 0;
-        if (mode_ == OperationMode::ProfilePosition) {
-            if (rising) {
-                profile_position_.take(controlword, position_request());
-            } else if (!bit) {
-                profile_position_.release();
-            }
-        } else if (mode_ == OperationMode::Homing) {
-            if (rising) {
-                Homing::Request request;
-                request.method = static_cast<std::int8_t>(value(object::kHomingMethod));
-                request.switch_speed = static_cast<double>(value(object::kHomingSpeeds, 1));
-                request.zero_speed = static_cast<double>(value(object::kHomingSpeeds, 2));
-                request.acceleration = acceleration_object(object::kHomingAcceleration);
-                request.home_offset = static_cast<double>(value(object::kHomeOffset));
-                homing_.start(request);
-            } else if (!bit && (previous & control::kNewSetPoint) != 0) {
-                homing_.interrupt();
-            }
-        }
+        hand_over_set_point(previous, controlword);
     }
     publish();
+}
+
+void Cia402Drive::hand_over_set_point(std::uint16_t previous, std::uint16_t controlword)
+{
+    const bool bit = (controlword & control::kNewSetPoint) != 0;
+    const bool was = (previous & control::kNewSetPoint) != 0;
+    switch (mode_) {
+    case OperationMode::ProfilePosition: position_set_point(bit, was, controlword); break;
+    case OperationMode::Homing: homing_set_point(bit, was); break;
+    default: break;  // the other modes take their set-points without a handshake
+    }
+}
+
+void Cia402Drive::position_set_point(bool bit, bool was, std::uint16_t controlword)
+{
+    if (bit && !was) {
+        profile_position_.take(controlword, position_request());
+    } else if (!bit) {
+        profile_position_.release();
+    }
+}
+
+void Cia402Drive::homing_set_point(bool bit, bool was)
+{
+    if (bit && !was) {
+        Homing::Request request;
+        request.method = static_cast<std::int8_t>(value(object::kHomingMethod));
+        request.switch_speed = static_cast<double>(value(object::kHomingSpeeds, 1));
+        request.zero_speed = static_cast<double>(value(object::kHomingSpeeds, 2));
+        request.acceleration = acceleration_object(object::kHomingAcceleration);
+        request.home_offset = static_cast<double>(value(object::kHomeOffset));
+        homing_.start(request);
+    } else if (!bit && was) {
+        homing_.interrupt();
+    }
 }
 
 void Cia402Drive::on_mode()

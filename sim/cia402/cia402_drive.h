@@ -109,6 +109,11 @@ private:
     void on_sync();
     void on_boot();
     void on_controlword();
+    // Bit 4 of the controlword hands the mode of operation a new set-point on its rising edge;
+    // what its falling edge does depends on the mode. `bit` is the bit now, `was` before.
+    void hand_over_set_point(std::uint16_t previous, std::uint16_t controlword);
+    void position_set_point(bool bit, bool was, std::uint16_t controlword);
+    void homing_set_point(bool bit, bool was);
     void on_mode();
     void on_alarm_cleared();
 
