@@ -19,6 +19,7 @@
 
 // The head of an operation's definition; its parameters must be those of its declaration in
 // master_operations.h, or the C function is declared twice with different types.
-#define SIM_OPERATION(name) \
-    ZEPHREL_MASTER_EXPORT zephrel::master_interface::u16 ZEPHREL_MASTER_CALL ZEPHREL_MASTER_NAME(name)
+#define SIM_OPERATION(name)                                                   \
+    ZEPHREL_MASTER_EXPORT zephrel::master_interface::u16 ZEPHREL_MASTER_CALL \
+        ZEPHREL_MASTER_NAME(name)
 #define SIM_CONTROL(name) ZEPHREL_MASTER_EXPORT auto ZEPHREL_CONTROL_NAME(name)

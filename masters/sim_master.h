@@ -1,8 +1,9 @@
 /*
  * The CANopen master libraries: libTolvane.so (operations Tolvane_...) and libNimbrelW.so
- * (Nimbrel_...), built from one source, running on SocketCAN or on the simulated network. Besides the master operations each
- * exports this control interface, with the prefix TolvaneSim_ or NimbrelSim_, through which
- * tests and demos set the simulated network up and read what the library did to it.
+ * (Nimbrel_...), built from one source, running on SocketCAN or on the simulated network.
+ * Besides the master operations each exports this control interface, with the prefix
+ * TolvaneSim_ or NimbrelSim_, through which tests and demos set the simulated network up and
+ * read what the library did to it.
  *
  * Results the master library operations return (besides what a script makes them return):
  *   0   SIM_OK                      done
