@@ -4,7 +4,7 @@
 #include "masters/call_recorder.h"
 #include "masters/export_names.h"
 #include "masters/sim_master.h"
-#include "masters/sim_network.h"
+#include "masters/master_boards.h"
 
 #include <algorithm>
 #include <string>
@@ -13,31 +13,31 @@ using namespace zephrel::masters;
 
 namespace {
 
-SimNetwork& network()
+MasterBoards& boards()
 {
-    return SimNetwork::instance();
+    return MasterBoards::instance();
 }
 
 }  // namespace
 
 SIM_CONTROL(Reset)() -> void
 {
-    network().reset();
+    boards().reset();
 }
 
 SIM_CONTROL(SetClock)(uint32_t (*clock)(void)) -> void
 {
-    network().recorder().set_clock(clock);
+    boards().recorder().set_clock(clock);
 }
 
 SIM_CONTROL(CallCount)() -> uint32_t
 {
-    return static_cast<uint32_t>(network().recorder().calls().size());
+    return static_cast<uint32_t>(boards().recorder().calls().size());
 }
 
 SIM_CONTROL(CallText)(uint32_t call, char* text, uint32_t size) -> uint32_t
 {
-    const auto calls = network().recorder().calls();
+    const auto calls = boards().recorder().calls();
     if (call >= calls.size()) {
         return 0;
     }
@@ -52,69 +52,69 @@ SIM_CONTROL(CallText)(uint32_t call, char* text, uint32_t size) -> uint32_t
 
 SIM_CONTROL(CallTime)(uint32_t call) -> uint32_t
 {
-    const auto calls = network().recorder().calls();
+    const auto calls = boards().recorder().calls();
     return call < calls.size() ? calls[call].time_ms : 0;
 }
 
 SIM_CONTROL(ClearCalls)() -> void
 {
-    network().recorder().clear();
+    boards().recorder().clear();
 }
 
 SIM_CONTROL(RestartScripts)() -> void
 {
-    network().recorder().restart_scripts();
+    boards().recorder().restart_scripts();
 }
 
 SIM_CONTROL(Script)(const char* operation, uint32_t call, uint16_t result) -> void
 {
     if (operation != nullptr) {
-        network().recorder().script(operation, call, result);
+        boards().recorder().script(operation, call, result);
     }
 }
 
 SIM_CONTROL(SetTxPdo)(uint8_t board, uint16_t cob_id, const uint8_t* data, uint8_t length) -> void
 {
-    network().set_tx_pdo(board, cob_id, data, length);
+    boards().set_tx_pdo(board, cob_id, data, length);
 }
 
 SIM_CONTROL(SetObject)(uint8_t board, uint8_t node, uint16_t index, uint8_t subindex,
                        const uint8_t* data, uint32_t length) -> void
 {
-    network().set_object(board, node, index, subindex, data, length);
+    boards().set_object(board, node, index, subindex, data, length);
 }
 
 SIM_CONTROL(GetObject)(uint8_t board, uint8_t node, uint16_t index, uint8_t subindex,
                        uint8_t* data, uint32_t size) -> uint32_t
 {
-    return network().get_object(board, node, index, subindex, data, size);
+    return boards().get_object(board, node, index, subindex, data, size);
 }
 
 SIM_CONTROL(InjectBootUp)(uint8_t board, uint8_t node) -> int
 {
-    return network().inject(SimNetwork::Event::BootUp, board, node, 0, nullptr);
+    return boards().inject(MasterBoards::Event::BootUp, board, node, 0, nullptr);
 }
 
 SIM_CONTROL(InjectNmtError)(uint8_t board, uint8_t node, uint8_t state) -> int
 {
-    return network().inject(SimNetwork::Event::NmtError, board, node, state, nullptr);
+    return boards().inject(MasterBoards::Event::NmtError, board, node, state, nullptr);
 }
 
 SIM_CONTROL(InjectEmergency)(uint8_t board, uint8_t node, const uint8_t* data) -> int
 {
-    return network().inject(SimNetwork::Event::Emergency, board, node, 0, data);
+    return boards().inject(MasterBoards::Event::Emergency, board, node, 0, data);
 }
 
 SIM_CONTROL(InjectSyncGroupStop)(uint8_t board, uint8_t stop_state) -> int
 {
-    network().stop_sync_group(board);
-    return network().inject(SimNetwork::Event::SyncGroupStop, board, 0, stop_state, nullptr);
+    boards().stop_sync_group(board);
+    return boards().inject(MasterBoards::Event::SyncGroupStop, board, 0, stop_state, nullptr);
 }
 
 SIM_CONTROL(Configure)(const char* interface_name, uint32_t bit_rate, uint32_t sdo_timeout_ms)
     -> void
 {
-    NetworkSettings settings = network().settings();
+    NetworkSettings settings = boards().settings();
     if (interface_name != nullptr && *interface_name != '\0') {
         settings.interface = interface_name;
     }
@@ -124,14 +124,14 @@ SIM_CONTROL(Configure)(const char* interface_name, uint32_t bit_rate, uint32_t s
     if (sdo_timeout_ms != 0) {
         settings.sdo_timeout_ms = sdo_timeout_ms;
     }
-    network().configure(settings);
+    boards().configure(settings);
 }
 
 SIM_CONTROL(SyncGroupCounts)(uint8_t board, uint32_t* cycles_sent, uint32_t* underruns,
                              uint32_t* queued_cycles) -> int
 {
-    SimNetwork::Statistics statistics;
-    if (!network().statistics(board, statistics)) {
+    MasterBoards::Statistics statistics;
+    if (!boards().statistics(board, statistics)) {
         return 0;
     }
     if (cycles_sent != nullptr) {
@@ -148,73 +148,73 @@ SIM_CONTROL(SyncGroupCounts)(uint8_t board, uint32_t* cycles_sent, uint32_t* und
 
 SIM_CONTROL(RaiseBusEvents)(int raise) -> void
 {
-    network().raise_bus_events(raise != 0);
+    boards().raise_bus_events(raise != 0);
 }
 
 SIM_CONTROL(RunTimers)(int run) -> void
 {
-    network().run_timers(run != 0);
+    boards().run_timers(run != 0);
 }
 
 SIM_CONTROL(Trace)(const char* path) -> void
 {
-    NetworkSettings settings = network().settings();
+    NetworkSettings settings = boards().settings();
     settings.trace_path = path != nullptr ? path : "";
-    network().configure(settings);
+    boards().configure(settings);
 }
 
 SIM_CONTROL(SetSyncGroupRoom)(uint8_t board, uint32_t batches) -> void
 {
-    network().set_sync_group_room(board, batches);
+    boards().set_sync_group_room(board, batches);
 }
 
 SIM_CONTROL(SetSyncGroupManual)(int manual) -> void
 {
-    network().set_sync_group_manual(manual != 0);
+    boards().set_sync_group_manual(manual != 0);
 }
 
 SIM_CONTROL(ConsumeSyncCycles)(uint8_t board, uint32_t cycles) -> uint32_t
 {
-    return network().consume_sync_cycles(board, cycles);
+    return boards().consume_sync_cycles(board, cycles);
 }
 
 SIM_CONTROL(SyncGroupPending)(uint8_t board) -> uint32_t
 {
-    return network().sync_group_pending(board);
+    return boards().sync_group_pending(board);
 }
 
 SIM_CONTROL(SyncGroupRunning)(uint8_t board) -> int
 {
-    return network().sync_group_running(board) ? 1 : 0;
+    return boards().sync_group_running(board) ? 1 : 0;
 }
 
 SIM_CONTROL(SyncGroupRecords)(uint8_t board, uint16_t cob_id, uint8_t* records,
                               uint32_t max_records) -> uint32_t
 {
-    return network().sync_group_records(board, cob_id, records, max_records);
+    return boards().sync_group_records(board, cob_id, records, max_records);
 }
 
 SIM_CONTROL(SetDriveType)(uint8_t board, uint8_t node, uint16_t drive_type) -> int
 {
-    return network().set_drive_type(board, node, drive_type) ? 1 : 0;
+    return boards().set_drive_type(board, node, drive_type) ? 1 : 0;
 }
 
 SIM_CONTROL(SetDefaultNodes)(uint16_t drive_type) -> int
 {
-    return network().set_default_nodes(drive_type) ? 1 : 0;
+    return boards().set_default_nodes(drive_type) ? 1 : 0;
 }
 
 SIM_CONTROL(PowerCycle)(uint8_t board, uint8_t node) -> int
 {
-    return network().power_cycle(board, node) ? 1 : 0;
+    return boards().power_cycle(board, node) ? 1 : 0;
 }
 
 SIM_CONTROL(InjectDriveFault)(uint8_t board, uint8_t node, uint8_t fault) -> int
 {
-    return network().inject_drive_fault(board, node, fault) ? 1 : 0;
+    return boards().inject_drive_fault(board, node, fault) ? 1 : 0;
 }
 
 SIM_CONTROL(DriveState)(uint8_t board, uint8_t node, SimDriveState* state) -> int
 {
-    return state != nullptr && network().drive_state(board, node, *state) ? 1 : 0;
+    return state != nullptr && boards().drive_state(board, node, *state) ? 1 : 0;
 }

@@ -5,7 +5,7 @@
 #include "masters/call_recorder.h"
 #include "masters/export_names.h"
 #include "masters/sim_master.h"
-#include "masters/sim_network.h"
+#include "masters/master_boards.h"
 
 #include <type_traits>
 #include <utility>
@@ -32,16 +32,16 @@ ZEPHREL_MASTER_OPERATIONS(ZEPHREL_DECLARE, ZEPHREL_NOTHING, ZEPHREL_NOTHING, ZEP
 
 namespace {
 
-SimNetwork& network()
+MasterBoards& boards()
 {
-    return SimNetwork::instance();
+    return MasterBoards::instance();
 }
 
 // Runs an operation under the script of its name and records the call.
 template <typename Action>
 u16 perform(const CallText& call, Action&& action)
 {
-    CallRecorder& recorder = network().recorder();
+    CallRecorder& recorder = boards().recorder();
     const u32 time = recorder.now();
     const auto scripted = recorder.scripted_result(call.operation());
     u16 result;
@@ -77,38 +77,38 @@ ZEPHREL_MASTER_OPERATIONS(ZEPHREL_NOTHING, ZEPHREL_PLAIN, ZEPHREL_NOTHING, ZEPHR
 SIM_OPERATION(InitMaster)(u8 board, u8 node, u32 setting, u8 block)
 {
     return perform(CallText("InitMaster").dec(board).dec(node).hex(setting).dec(block),
-                   [&] { return network().init_master(board, setting); });
+                   [&] { return boards().init_master(board, setting); });
 }
 
 SIM_OPERATION(ShutdownMaster)(u8 board)
 {
     return perform(CallText("ShutdownMaster").dec(board),
-                   [&] { return network().shutdown_master(board); });
+                   [&] { return boards().shutdown_master(board); });
 }
 
 SIM_OPERATION(AddNode)(u8 board, u8 node, u8 mode, u16 p1, u16 p2, u8 block)
 {
     return perform(CallText("AddNode").dec(board).dec(node).dec(mode).dec(p1).dec(p2).dec(block),
-                   [&] { return network().add_node(board, node); });
+                   [&] { return boards().add_node(board, node); });
 }
 
 SIM_OPERATION(RemoveNode)(u8 board, u8 node, u8 block)
 {
     return perform(CallText("RemoveNode").dec(board).dec(node).dec(block),
-                   [&] { return network().remove_node(board, node, false); });
+                   [&] { return boards().remove_node(board, node, false); });
 }
 
 SIM_OPERATION(NMTChangeState)(u8 board, u8 node, u8 command, u8 block)
 {
     return perform(CallText("NMTChangeState").dec(board).dec(node).hex(command).dec(block),
-                   [&] { return network().nmt_change_state(board, node, command); });
+                   [&] { return boards().nmt_change_state(board, node, command); });
 }
 
 SIM_OPERATION(NMTHeartbeat)(u8 board, u8 node, u16 producer_ms, u16 consumer_ms, u8 block)
 {
     return perform(
         CallText("NMTHeartbeat").dec(board).dec(node).dec(producer_ms).dec(consumer_ms).dec(block),
-        [&] { return network().nmt_heartbeat(board, node, producer_ms, consumer_ms); });
+        [&] { return boards().nmt_heartbeat(board, node, producer_ms, consumer_ms); });
 }
 
 SIM_OPERATION(SDOReadData)(u8 board, u8 node, u16 index, u8 subindex, u32* length, u8* data,
@@ -117,7 +117,7 @@ SIM_OPERATION(SDOReadData)(u8 board, u8 node, u16 index, u8 subindex, u32* lengt
     CallText call = CallText("SDOReadData").dec(board).dec(node).hex(index).dec(subindex);
     call.out().out().dec(block);
     return perform(call,
-                   [&] { return network().sdo_read(board, node, index, subindex, length, data); });
+                   [&] { return boards().sdo_read(board, node, index, subindex, length, data); });
 }
 
 SIM_OPERATION(SDOWriteData)(u8 board, u8 node, u16 index, u8 subindex, u32 length, const u8* data,
@@ -134,7 +134,7 @@ SIM_OPERATION(SDOWriteData)(u8 board, u8 node, u16 index, u8 subindex, u32 lengt
                        .out()
                        .dec(block),
                    [&] {
-                       return network().sdo_write(board, node, index, subindex, length, data,
+                       return boards().sdo_write(board, node, index, subindex, length, data,
                                                   abort_code, reply);
                    });
 }
@@ -143,7 +143,7 @@ SIM_OPERATION(PDOWrite)(u8 board, u16 cob_id, u8 offset, u8 length, const u8* da
 {
     CallText call = CallText("PDOWrite").dec(board).hex(cob_id).dec(offset).dec(length);
     call.bytes(data, length).dec(block);
-    return perform(call, [&] { return network().pdo_write(board, cob_id, offset, length, data); });
+    return perform(call, [&] { return boards().pdo_write(board, cob_id, offset, length, data); });
 }
 
 namespace {
@@ -170,7 +170,7 @@ SIM_OPERATION(GetMultiPDOData)(u8 board, u8 count, const u16* cob_ids, u8* statu
             return static_cast<u16>(SIM_ERR_ARGUMENT);
         }
         *status = 0;
-        return network().read_pdo_data(board, count, cob_ids, lengths, data);
+        return boards().read_pdo_data(board, count, cob_ids, lengths, data);
     });
 }
 
@@ -180,14 +180,14 @@ SIM_OPERATION(GetMultiPDOData_Fast)(u8 board, u8 count, const u16* cob_ids, u8* 
     CallText call = pdo_read_text("GetMultiPDOData_Fast", board, count, cob_ids);
     call.out().out();
     return perform(call,
-                   [&] { return network().read_pdo_data(board, count, cob_ids, lengths, data); });
+                   [&] { return boards().read_pdo_data(board, count, cob_ids, lengths, data); });
 }
 #endif
 
 SIM_OPERATION(GetRxPDOID)(u8 board, u8 node, u8* count, u16* cob_ids, u8 block)
 {
     return perform(CallText("GetRxPDOID").dec(board).dec(node).out().out().dec(block),
-                   [&] { return network().rx_pdo_ids(board, node, count, cob_ids); });
+                   [&] { return boards().rx_pdo_ids(board, node, count, cob_ids); });
 }
 
 SIM_OPERATION(InstallPDO)(u8 board, u8 node, u16 cob_id, u8 direction, u8 pdo_number, u8 block)
@@ -195,7 +195,7 @@ SIM_OPERATION(InstallPDO)(u8 board, u8 node, u16 cob_id, u8 direction, u8 pdo_nu
     CallText call = CallText("InstallPDO").dec(board).dec(node).hex(cob_id).dec(direction);
     call.dec(pdo_number).dec(block);
     return perform(
-        call, [&] { return network().install_pdo(board, node, cob_id, direction, pdo_number); });
+        call, [&] { return boards().install_pdo(board, node, cob_id, direction, pdo_number); });
 }
 
 SIM_OPERATION(DynamicPDO)(u8 board, u8 node, u16 cob_id, u8 direction, u8 entry, u32 mapping,
@@ -209,111 +209,111 @@ SIM_OPERATION(DynamicPDO)(u8 board, u8 node, u16 cob_id, u8 direction, u8 entry,
                        .dec(entry)
                        .hex(mapping)
                        .dec(block),
-                   [&] { return network().dynamic_pdo(board, node, cob_id, entry, mapping); });
+                   [&] { return boards().dynamic_pdo(board, node, cob_id, entry, mapping); });
 }
 
 SIM_OPERATION(RemovePDO)(u8 board, u8 node, u16 cob_id, u8 reserved, u8 block)
 {
     return perform(CallText("RemovePDO").dec(board).dec(node).hex(cob_id).dec(reserved).dec(block),
-                   [&] { return network().remove_pdo(board, node, cob_id); });
+                   [&] { return boards().remove_pdo(board, node, cob_id); });
 }
 
 SIM_OPERATION(PDOUseEntry)(u8 board, u16 cob_id, u8 entries, u8 block)
 {
     return perform(CallText("PDOUseEntry").dec(board).hex(cob_id).dec(entries).dec(block),
-                   [&] { return network().pdo_use_entry(board, cob_id, entries); });
+                   [&] { return boards().pdo_use_entry(board, cob_id, entries); });
 }
 
 SIM_OPERATION(PDOTxType)(u8 board, u16 cob_id, u8 transmission_type, u8 block)
 {
     return perform(CallText("PDOTxType").dec(board).hex(cob_id).dec(transmission_type).dec(block),
-                   [&] { return network().pdo_tx_type(board, cob_id, transmission_type); });
+                   [&] { return boards().pdo_tx_type(board, cob_id, transmission_type); });
 }
 
 SIM_OPERATION(PDOEventTimer)(u8 board, u16 cob_id, u16 milliseconds, u8 block)
 {
     return perform(CallText("PDOEventTimer").dec(board).hex(cob_id).dec(milliseconds).dec(block),
-                   [&] { return network().pdo_event_timer(board, cob_id, milliseconds); });
+                   [&] { return boards().pdo_event_timer(board, cob_id, milliseconds); });
 }
 
 SIM_OPERATION(ChangeSYNCID)(u8 board, u8 node, u16 cob_id, u8 block)
 {
     return perform(CallText("ChangeSYNCID").dec(board).dec(node).hex(cob_id).dec(block),
-                   [&] { return network().change_sync_id(board, node, cob_id); });
+                   [&] { return boards().change_sync_id(board, node, cob_id); });
 }
 
 SIM_OPERATION(SendSYNCMsg)(u8 board, u16 cob_id, u16 period_ms, u8 count, u8 block)
 {
     return perform(
         CallText("SendSYNCMsg").dec(board).hex(cob_id).dec(period_ms).dec(count).dec(block),
-        [&] { return network().send_sync(board, cob_id, period_ms, count); });
+        [&] { return boards().send_sync(board, cob_id, period_ms, count); });
 }
 
 namespace {
 
-u16 install(const char* name, u8 board, SimNetwork::Event event, EventHandler handler)
+u16 install(const char* name, u8 board, MasterBoards::Event event, EventHandler handler)
 {
     return perform(CallText(name).dec(board).handler(reinterpret_cast<const void*>(handler)),
-                   [&] { return network().mailbox().install_handler(board, event, handler); });
+                   [&] { return boards().mailbox().install_handler(board, event, handler); });
 }
 
 }  // namespace
 
 SIM_OPERATION(InstallEMCYISR)(u8 board, EventHandler handler)
 {
-    return install("InstallEMCYISR", board, SimNetwork::Event::Emergency, handler);
+    return install("InstallEMCYISR", board, MasterBoards::Event::Emergency, handler);
 }
 
 SIM_OPERATION(InstallNMTErrISR)(u8 board, EventHandler handler)
 {
-    return install("InstallNMTErrISR", board, SimNetwork::Event::NmtError, handler);
+    return install("InstallNMTErrISR", board, MasterBoards::Event::NmtError, handler);
 }
 
 SIM_OPERATION(GetEMCYData)(u8* board, u8* node, u8* data)
 {
     return perform(CallText("GetEMCYData").out().out().out(),
-                   [&] { return network().mailbox().emergency(board, node, data); });
+                   [&] { return boards().mailbox().emergency(board, node, data); });
 }
 
 SIM_OPERATION(GetNMTError)(u8* board, u8* node, u8* state)
 {
     return perform(CallText("GetNMTError").out().out().out(),
-                   [&] { return network().mailbox().nmt_error(board, node, state); });
+                   [&] { return boards().mailbox().nmt_error(board, node, state); });
 }
 
 SIM_OPERATION(GetBootUpNodeAfterAdd)(u8* board, u8* node)
 {
     return perform(CallText("GetBootUpNodeAfterAdd").out().out(),
-                   [&] { return network().mailbox().boot_up(board, node); });
+                   [&] { return boards().mailbox().boot_up(board, node); });
 }
 
 SIM_OPERATION(InstallBootUpISR)(u8 board, EventHandler handler)
 {
-    return install("InstallBootUpISR", board, SimNetwork::Event::BootUp, handler);
+    return install("InstallBootUpISR", board, MasterBoards::Event::BootUp, handler);
 }
 
 SIM_OPERATION(RemoveAndResetNode)(u8 board, u8 node, u8 block)
 {
     return perform(CallText("RemoveAndResetNode").dec(board).dec(node).dec(block),
-                   [&] { return network().remove_node(board, node, true); });
+                   [&] { return boards().remove_node(board, node, true); });
 }
 
 #if ZEPHREL_MASTER_VARIANT == 3
 SIM_OPERATION(InstallSYNCGroupISR)(u8 board, EventHandler handler)
 {
-    return install("InstallSYNCGroupISR", board, SimNetwork::Event::SyncGroupStop, handler);
+    return install("InstallSYNCGroupISR", board, MasterBoards::Event::SyncGroupStop, handler);
 }
 
 SIM_OPERATION(GetSYNCGroupStopState)(u8* board, u8* stop_state)
 {
     return perform(CallText("GetSYNCGroupStopState").out().out(),
-                   [&] { return network().mailbox().sync_group_stop(board, stop_state); });
+                   [&] { return boards().mailbox().sync_group_stop(board, stop_state); });
 }
 
 SIM_OPERATION(SyncGroupClear)(u8 board, u8 mode)
 {
     return perform(CallText("SyncGroupClear").dec(board).dec(mode),
-                   [&] { return network().sync_group_clear(board); });
+                   [&] { return boards().sync_group_clear(board); });
 }
 
 SIM_OPERATION(SyncGroupCycUpdata)(u8 board, u8 cycles, u8 records_per_cycle, const u16* cob_ids,
@@ -326,13 +326,13 @@ SIM_OPERATION(SyncGroupCycUpdata)(u8 board, u8 cycles, u8 records_per_cycle, con
     }
     call.bytes(records, static_cast<u32>(cycles) * records_per_cycle * 8).dec(block);
     return perform(call, [&] {
-        return network().sync_group_update(board, cycles, records_per_cycle, cob_ids, records);
+        return boards().sync_group_update(board, cycles, records_per_cycle, cob_ids, records);
     });
 }
 
 SIM_OPERATION(SyncGroupCycSend)(u8 board, u8 mode, u16 period_100us, u8 block)
 {
     return perform(CallText("SyncGroupCycSend").dec(board).dec(mode).dec(period_100us).dec(block),
-                   [&] { return network().sync_group_send(board, period_100us); });
+                   [&] { return boards().sync_group_send(board, period_100us); });
 }
 #endif

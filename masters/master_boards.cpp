@@ -1,4 +1,4 @@
-#include "masters/sim_network.h"
+#include "masters/master_boards.h"
 
 #include "masters/sim_master.h"
 
@@ -37,15 +37,15 @@ using canopen::master::MasterEvent;
 
 bool valid_node(u8 node) { return node >= 1 && node <= 127; }
 
-SimNetwork::Event event_of(MasterEvent::Kind kind)
+MasterBoards::Event event_of(MasterEvent::Kind kind)
 {
     switch (kind) {
-    case MasterEvent::Kind::BootUp: return SimNetwork::Event::BootUp;
-    case MasterEvent::Kind::NmtError: return SimNetwork::Event::NmtError;
-    case MasterEvent::Kind::Emergency: return SimNetwork::Event::Emergency;
+    case MasterEvent::Kind::BootUp: return MasterBoards::Event::BootUp;
+    case MasterEvent::Kind::NmtError: return MasterBoards::Event::NmtError;
+    case MasterEvent::Kind::Emergency: return MasterBoards::Event::Emergency;
     case MasterEvent::Kind::SyncGroupStop: break;
     }
-    return SimNetwork::Event::SyncGroupStop;
+    return MasterBoards::Event::SyncGroupStop;
 }
 
 // An object a test sets on a node that lacks it: a number for the sizes of one, else a domain.
@@ -66,19 +66,19 @@ canopen::ObjectSpec spec_for(u32 length)
 
 }  // namespace
 
-SimNetwork& SimNetwork::instance()
+MasterBoards& MasterBoards::instance()
 {
-    static SimNetwork network;
-    return network;
+    static MasterBoards boards;
+    return boards;
 }
 
-SimNetwork::SimNetwork()
+MasterBoards::MasterBoards()
     : settings_(NetworkSettings::from_environment()),
       dispatcher_([this](u8 board, const MasterEvent& event) { deliver(board, event); })
 {
 }
 
-SimNetwork::~SimNetwork()
+MasterBoards::~MasterBoards()
 {
     // At process exit the boards' bus threads may still report events: the dispatcher stops
     // taking them first, then the networks and their threads go, and the dispatcher last.
@@ -86,7 +86,7 @@ SimNetwork::~SimNetwork()
     boards_.clear();
 }
 
-void SimNetwork::reset()
+void MasterBoards::reset()
 {
     std::map<u8, Board> gone;
     {
@@ -106,7 +106,7 @@ void SimNetwork::reset()
     trace_.reset();
 }
 
-void SimNetwork::configure(const NetworkSettings& settings)
+void MasterBoards::configure(const NetworkSettings& settings)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (settings.trace_path != settings_.trace_path) {
@@ -121,25 +121,25 @@ void SimNetwork::configure(const NetworkSettings& settings)
     }
 }
 
-NetworkSettings SimNetwork::settings()
+NetworkSettings MasterBoards::settings()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return settings_;
 }
 
-void SimNetwork::raise_bus_events(bool raise)
+void MasterBoards::raise_bus_events(bool raise)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     settings_.bus_events = raise;
 }
 
-void SimNetwork::run_timers(bool run)
+void MasterBoards::run_timers(bool run)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     settings_.timers = run;
 }
 
-BoardNetwork* SimNetwork::network(u8 board, u16& result)
+BoardNetwork* MasterBoards::network(u8 board, u16& result)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     Board& entry = boards_[board];
@@ -159,14 +159,14 @@ BoardNetwork* SimNetwork::network(u8 board, u16& result)
     return entry.network.get();
 }
 
-BoardNetwork* SimNetwork::existing_network(u8 board)
+BoardNetwork* MasterBoards::existing_network(u8 board)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto found = boards_.find(board);
     return found != boards_.end() ? found->second.network.get() : nullptr;
 }
 
-BoardNetwork* SimNetwork::ready_network(u8 board, u16& result)
+BoardNetwork* MasterBoards::ready_network(u8 board, u16& result)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto found = boards_.find(board);
@@ -178,7 +178,7 @@ BoardNetwork* SimNetwork::ready_network(u8 board, u16& result)
     return found->second.network.get();
 }
 
-canopen::master::MasterEngine* SimNetwork::node_engine(u8 board, u8 node, u16& result)
+canopen::master::MasterEngine* MasterBoards::node_engine(u8 board, u8 node, u16& result)
 {
     BoardNetwork* found = ready_network(board, result);
     if (found == nullptr) {
@@ -191,14 +191,14 @@ canopen::master::MasterEngine* SimNetwork::node_engine(u8 board, u8 node, u16& r
     return &found->engine();
 }
 
-u16 SimNetwork::board_ready(u8 board)
+u16 MasterBoards::board_ready(u8 board)
 {
     u16 result = SIM_OK;
     ready_network(board, result);
     return result;
 }
 
-u16 SimNetwork::init_master(u8 board, u32 setting)
+u16 MasterBoards::init_master(u8 board, u32 setting)
 {
     u16 result = SIM_OK;
     if (network(board, result) == nullptr) {
@@ -211,7 +211,7 @@ u16 SimNetwork::init_master(u8 board, u32 setting)
     return SIM_OK;
 }
 
-u16 SimNetwork::shutdown_master(u8 board)
+u16 MasterBoards::shutdown_master(u8 board)
 {
     u16 result = SIM_OK;
     BoardNetwork* found = ready_network(board, result);
@@ -224,7 +224,7 @@ u16 SimNetwork::shutdown_master(u8 board)
     return SIM_OK;
 }
 
-u16 SimNetwork::add_node(u8 board, u8 node)
+u16 MasterBoards::add_node(u8 board, u8 node)
 {
     u16 result = SIM_OK;
     BoardNetwork* found = ready_network(board, result);
@@ -242,28 +242,28 @@ u16 SimNetwork::add_node(u8 board, u8 node)
     return found->engine().add_node(node);
 }
 
-u16 SimNetwork::remove_node(u8 board, u8 node, bool reset)
+u16 MasterBoards::remove_node(u8 board, u8 node, bool reset)
 {
     return on_node(board, node, [&](MasterEngine& engine) {
         return reset ? engine.remove_and_reset_node(node) : engine.remove_node(node);
     });
 }
 
-u16 SimNetwork::nmt_change_state(u8 board, u8 node, u8 command)
+u16 MasterBoards::nmt_change_state(u8 board, u8 node, u8 command)
 {
     return on_node(board, node, [&](MasterEngine& engine) {
         return engine.nmt_command(node, command);
     });
 }
 
-u16 SimNetwork::nmt_heartbeat(u8 board, u8 node, u16 producer_ms, u16 consumer_ms)
+u16 MasterBoards::nmt_heartbeat(u8 board, u8 node, u16 producer_ms, u16 consumer_ms)
 {
     return on_node(board, node, [&](MasterEngine& engine) {
         return engine.heartbeat(node, producer_ms, consumer_ms);
     });
 }
 
-u16 SimNetwork::sdo_read(u8 board, u8 node, u16 index, u8 subindex, u32* length, u8* data)
+u16 MasterBoards::sdo_read(u8 board, u8 node, u16 index, u8 subindex, u32* length, u8* data)
 {
     if (length == nullptr || data == nullptr) {
         return SIM_ERR_ARGUMENT;
@@ -282,7 +282,7 @@ u16 SimNetwork::sdo_read(u8 board, u8 node, u16 index, u8 subindex, u32* length,
     });
 }
 
-u16 SimNetwork::sdo_write(u8 board, u8 node, u16 index, u8 subindex, u32 length, const u8* data,
+u16 MasterBoards::sdo_write(u8 board, u8 node, u16 index, u8 subindex, u32 length, const u8* data,
                           u32* abort_code, u8* reply)
 {
     if (data == nullptr && length != 0) {
@@ -300,7 +300,7 @@ u16 SimNetwork::sdo_write(u8 board, u8 node, u16 index, u8 subindex, u32 length,
     });
 }
 
-u16 SimNetwork::read_pdo_data(u8 board, u8 count, const u16* cob_ids, u8* lengths, u8* data)
+u16 MasterBoards::read_pdo_data(u8 board, u8 count, const u16* cob_ids, u8* lengths, u8* data)
 {
     if (count == 0 || cob_ids == nullptr || lengths == nullptr || data == nullptr) {
         return SIM_ERR_ARGUMENT;
@@ -315,7 +315,7 @@ u16 SimNetwork::read_pdo_data(u8 board, u8 count, const u16* cob_ids, u8* length
     });
 }
 
-u16 SimNetwork::pdo_write(u8 board, u16 cob_id, u8 offset, u8 length, const u8* data)
+u16 MasterBoards::pdo_write(u8 board, u16 cob_id, u8 offset, u8 length, const u8* data)
 {
     if (data == nullptr || offset + length > 8) {
         return SIM_ERR_ARGUMENT;
@@ -325,28 +325,28 @@ u16 SimNetwork::pdo_write(u8 board, u16 cob_id, u8 offset, u8 length, const u8* 
     });
 }
 
-u16 SimNetwork::install_pdo(u8 board, u8 node, u16 cob_id, u8 direction, u8 pdo_number)
+u16 MasterBoards::install_pdo(u8 board, u8 node, u16 cob_id, u8 direction, u8 pdo_number)
 {
     return on_node(board, node, [&](MasterEngine& engine) {
         return engine.install_pdo(node, cob_id, direction == 1, pdo_number);
     });
 }
 
-u16 SimNetwork::remove_pdo(u8 board, u8 node, u16 cob_id)
+u16 MasterBoards::remove_pdo(u8 board, u8 node, u16 cob_id)
 {
     return on_node(board, node, [&](MasterEngine& engine) {
         return engine.remove_pdo(node, cob_id);
     });
 }
 
-u16 SimNetwork::dynamic_pdo(u8 board, u8 node, u16 cob_id, u8 entry, u32 mapping)
+u16 MasterBoards::dynamic_pdo(u8 board, u8 node, u16 cob_id, u8 entry, u32 mapping)
 {
     return on_node(board, node, [&](MasterEngine& engine) {
         return engine.map_pdo_entry(node, cob_id, entry, mapping);
     });
 }
 
-u16 SimNetwork::rx_pdo_ids(u8 board, u8 node, u8* count, u16* cob_ids)
+u16 MasterBoards::rx_pdo_ids(u8 board, u8 node, u8* count, u16* cob_ids)
 {
     if (count == nullptr || cob_ids == nullptr) {
         return SIM_ERR_ARGUMENT;
@@ -364,42 +364,42 @@ u16 SimNetwork::rx_pdo_ids(u8 board, u8 node, u8* count, u16* cob_ids)
     });
 }
 
-u16 SimNetwork::pdo_use_entry(u8 board, u16 cob_id, u8 entries)
+u16 MasterBoards::pdo_use_entry(u8 board, u16 cob_id, u8 entries)
 {
     return on_board(board, [&](MasterEngine& engine) {
         return engine.use_pdo_entries(cob_id, entries);
     });
 }
 
-u16 SimNetwork::pdo_tx_type(u8 board, u16 cob_id, u8 transmission_type)
+u16 MasterBoards::pdo_tx_type(u8 board, u16 cob_id, u8 transmission_type)
 {
     return on_board(board, [&](MasterEngine& engine) {
         return engine.pdo_transmission_type(cob_id, transmission_type);
     });
 }
 
-u16 SimNetwork::pdo_event_timer(u8 board, u16 cob_id, u16 milliseconds)
+u16 MasterBoards::pdo_event_timer(u8 board, u16 cob_id, u16 milliseconds)
 {
     return on_board(board, [&](MasterEngine& engine) {
         return engine.pdo_event_timer(cob_id, milliseconds);
     });
 }
 
-u16 SimNetwork::change_sync_id(u8 board, u8 node, u16 cob_id)
+u16 MasterBoards::change_sync_id(u8 board, u8 node, u16 cob_id)
 {
     return on_node(board, node, [&](MasterEngine& engine) {
         return engine.change_sync_id(node, cob_id);
     });
 }
 
-u16 SimNetwork::send_sync(u8 board, u16 cob_id, u16 period_ms, u8 count)
+u16 MasterBoards::send_sync(u8 board, u16 cob_id, u16 period_ms, u8 count)
 {
     return on_board(board, [&](MasterEngine& engine) {
         return engine.send_sync(cob_id, period_ms, count);
     });
 }
 
-u16 SimNetwork::sync_group_clear(u8 board)
+u16 MasterBoards::sync_group_clear(u8 board)
 {
     return on_board(board, [](MasterEngine& engine) {
         engine.sync_group_clear();
@@ -407,7 +407,7 @@ u16 SimNetwork::sync_group_clear(u8 board)
     });
 }
 
-u16 SimNetwork::sync_group_update(u8 board, u8 cycles, u8 per_cycle, const u16* cob_ids,
+u16 MasterBoards::sync_group_update(u8 board, u8 cycles, u8 per_cycle, const u16* cob_ids,
                                   const u8* records)
 {
     return on_board(board, [&](MasterEngine& engine) {
@@ -415,14 +415,14 @@ u16 SimNetwork::sync_group_update(u8 board, u8 cycles, u8 per_cycle, const u16* 
     });
 }
 
-u16 SimNetwork::sync_group_send(u8 board, u16 period_100us)
+u16 MasterBoards::sync_group_send(u8 board, u16 period_100us)
 {
     return on_board(board, [&](MasterEngine& engine) {
         return engine.sync_group_start(std::chrono::microseconds(100) * period_100us);
     });
 }
 
-void SimNetwork::set_tx_pdo(u8 board, u16 cob_id, const u8* data, u8 length)
+void MasterBoards::set_tx_pdo(u8 board, u16 cob_id, const u8* data, u8 length)
 {
     u16 result = SIM_OK;
     BoardNetwork* found = network(board, result);
@@ -433,7 +433,7 @@ void SimNetwork::set_tx_pdo(u8 board, u16 cob_id, const u8* data, u8 length)
     found->deliver_pdo(cob_id, std::vector<u8>(data, data + size));
 }
 
-void SimNetwork::set_object(u8 board, u8 node, u16 index, u8 subindex, const u8* data, u32 length)
+void MasterBoards::set_object(u8 board, u8 node, u16 index, u8 subindex, const u8* data, u32 length)
 {
     if (!valid_node(node) || (data == nullptr && length != 0)) {
         return;
@@ -451,7 +451,7 @@ void SimNetwork::set_object(u8 board, u8 node, u16 index, u8 subindex, const u8*
     }
 }
 
-u32 SimNetwork::get_object(u8 board, u8 node, u16 index, u8 subindex, u8* data, u32 size)
+u32 MasterBoards::get_object(u8 board, u8 node, u16 index, u8 subindex, u8* data, u32 size)
 {
     if (!valid_node(node)) {
         return 0;
@@ -473,7 +473,7 @@ u32 SimNetwork::get_object(u8 board, u8 node, u16 index, u8 subindex, u8* data, 
     return static_cast<u32>(value->size());
 }
 
-void SimNetwork::deliver(u8 board, const MasterEvent& event)
+void MasterBoards::deliver(u8 board, const MasterEvent& event)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -488,7 +488,7 @@ void SimNetwork::deliver(u8 board, const MasterEvent& event)
     }
 }
 
-int SimNetwork::inject(Event event, u8 board, u8 node, u8 state, const u8* data)
+int MasterBoards::inject(Event event, u8 board, u8 node, u8 state, const u8* data)
 {
     const EventHandler handler = mailbox_.record(event, board, node, state, data);
     if (handler == nullptr) {
@@ -501,7 +501,7 @@ int SimNetwork::inject(Event event, u8 board, u8 node, u8 state, const u8* data)
     return 1;
 }
 
-bool SimNetwork::statistics(u8 board, Statistics& statistics)
+bool MasterBoards::statistics(u8 board, Statistics& statistics)
 {
     BoardNetwork* found = existing_network(board);
     if (found == nullptr) {
@@ -516,14 +516,14 @@ bool SimNetwork::statistics(u8 board, Statistics& statistics)
     return true;
 }
 
-void SimNetwork::stop_sync_group(u8 board)
+void MasterBoards::stop_sync_group(u8 board)
 {
     if (BoardNetwork* found = existing_network(board)) {
         found->engine().sync_group_stop();
     }
 }
 
-void SimNetwork::set_sync_group_room(u8 board, u32 batches)
+void MasterBoards::set_sync_group_room(u8 board, u32 batches)
 {
     u16 result = SIM_OK;
     if (BoardNetwork* found = network(board, result)) {
@@ -531,7 +531,7 @@ void SimNetwork::set_sync_group_room(u8 board, u32 batches)
     }
 }
 
-void SimNetwork::set_sync_group_manual(bool manual)
+void MasterBoards::set_sync_group_manual(bool manual)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     settings_.sync_group_manual = manual;
@@ -542,39 +542,39 @@ void SimNetwork::set_sync_group_manual(bool manual)
     }
 }
 
-u32 SimNetwork::consume_sync_cycles(u8 board, u32 cycles)
+u32 MasterBoards::consume_sync_cycles(u8 board, u32 cycles)
 {
     BoardNetwork* found = existing_network(board);
     return found != nullptr ? found->engine().sync_group_step(cycles) : 0;
 }
 
-u32 SimNetwork::sync_group_pending(u8 board)
+u32 MasterBoards::sync_group_pending(u8 board)
 {
     BoardNetwork* found = existing_network(board);
     return found != nullptr ? static_cast<u32>(found->engine().sync_group_status().queued_cycles)
                             : 0;
 }
 
-bool SimNetwork::sync_group_running(u8 board)
+bool MasterBoards::sync_group_running(u8 board)
 {
     BoardNetwork* found = existing_network(board);
     return found != nullptr && found->engine().sync_group_status().running;
 }
 
-u32 SimNetwork::sync_group_records(u8 board, u16 cob_id, u8* records, u32 max_records)
+u32 MasterBoards::sync_group_records(u8 board, u16 cob_id, u8* records, u32 max_records)
 {
     BoardNetwork* found = existing_network(board);
     return found != nullptr ? found->sync_group_log().read(cob_id, records, max_records) : 0;
 }
 
-u16 SimNetwork::node_kind(u8 board, u8 node)
+u16 MasterBoards::node_kind(u8 board, u8 node)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto found = node_kinds_.find({board, node});
     return found != node_kinds_.end() ? found->second : settings_.default_node;
 }
 
-bool SimNetwork::set_drive_type(u8 board, u8 node, u16 kind)
+bool MasterBoards::set_drive_type(u8 board, u8 node, u16 kind)
 {
     if (!valid_node(node) || !sim::SimulatedNode::valid_kind(kind)) {
         return false;
@@ -588,7 +588,7 @@ bool SimNetwork::set_drive_type(u8 board, u8 node, u16 kind)
     return true;
 }
 
-bool SimNetwork::set_default_nodes(u16 kind)
+bool MasterBoards::set_default_nodes(u16 kind)
 {
     if (!sim::SimulatedNode::valid_kind(kind)) {
         return false;
@@ -598,13 +598,13 @@ bool SimNetwork::set_default_nodes(u16 kind)
     return true;
 }
 
-bool SimNetwork::power_cycle(u8 board, u8 node)
+bool MasterBoards::power_cycle(u8 board, u8 node)
 {
     BoardNetwork* found = existing_network(board);
     return found != nullptr && found->power_cycle(node);
 }
 
-bool SimNetwork::inject_drive_fault(u8 board, u8 node, u8 fault)
+bool MasterBoards::inject_drive_fault(u8 board, u8 node, u8 fault)
 {
     BoardNetwork* found = existing_network(board);
     sim::cia402::Cia402Drive* drive = found != nullptr ? found->drive(node) : nullptr;
@@ -618,7 +618,7 @@ bool SimNetwork::inject_drive_fault(u8 board, u8 node, u8 fault)
     }
 }
 
-bool SimNetwork::drive_state(u8 board, u8 node, SimDriveState& state)
+bool MasterBoards::drive_state(u8 board, u8 node, SimDriveState& state)
 {
     BoardNetwork* found = existing_network(board);
     sim::cia402::Cia402Drive* drive = found != nullptr ? found->drive(node) : nullptr;

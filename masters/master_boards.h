@@ -25,10 +25,10 @@ using master_interface::u16;
 using master_interface::u32;
 using master_interface::EventHandler;
 
-class SimNetwork {
+class MasterBoards {
 public:
-    static SimNetwork& instance();
-    ~SimNetwork();
+    static MasterBoards& instance();
+    ~MasterBoards();
 
     CallRecorder& recorder() { return recorder_; }
     void reset();
@@ -108,7 +108,7 @@ private:
         std::unique_ptr<BoardNetwork> network;  // after `events`, which it reports to
     };
 
-    SimNetwork();
+    MasterBoards();
 
     // The board's network, set up when first needed; null if it cannot be (`result` says why).
     BoardNetwork* network(u8 board, u16& result);
