@@ -1,6 +1,6 @@
 // SDO round trips per second between the master engine and a simulated slave on the virtual
 // bus: expedited uploads and downloads, and a segmented upload of 64 bytes.
-#include "can/virtual_can_bus.h"
+#include "canopen/can/virtual_can_bus.h"
 #include "canopen/master/master_engine.h"
 #include "canopen/slave/slave_node.h"
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace zephrel::sim;
+using namespace zephrel;
 
 class NoEvents : public canopen::master::EventSink {
 public:
@@ -28,7 +28,7 @@ struct Network {
         slave->power_on(std::chrono::microseconds(0));
         engine.add_node(5);
     }
-    can::VirtualCanBus bus;
+    canopen::can::VirtualCanBus bus;
     NoEvents events;
     std::unique_ptr<canopen::SlaveNode> slave;
     canopen::master::MasterEngine engine;

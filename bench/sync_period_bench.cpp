@@ -2,7 +2,7 @@
 // sends SYNC every 5 ms on the virtual bus for at least 10 s (or the seconds given as the first
 // argument), a second endpoint takes the bus time stamps, and the program prints the error of
 // each period against the nominal 5 ms.
-#include "can/virtual_can_bus.h"
+#include "canopen/can/virtual_can_bus.h"
 #include "canopen/master/master_engine.h"
 
 #include <algorithm>
@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace zephrel::sim;
+using namespace zephrel;
 using namespace std::chrono_literals;
 
 class NoEvents : public canopen::master::EventSink {
@@ -37,11 +37,11 @@ int main(int argc, char** argv)
     const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 10.0;
     constexpr long long kPeriodUs = 5000;
 
-    can::VirtualCanBus bus(1000000);
+    canopen::can::VirtualCanBus bus(1000000);
     std::mutex mutex;
     std::vector<std::uint64_t> stamps;
     auto listener = bus.attach();
-    listener->set_receiver([&](const can::CanFrame& frame) {
+    listener->set_receiver([&](const canopen::can::CanFrame& frame) {
         if (frame.id == 0x80) {
             std::lock_guard<std::mutex> lock(mutex);
             stamps.push_back(frame.time_us);

@@ -1,6 +1,6 @@
 // Frames per second through the virtual bus: one sender and a growing number of listeners, and
 // request-answer round trips as an SDO client and server make them.
-#include "can/virtual_can_bus.h"
+#include "canopen/can/virtual_can_bus.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace zephrel::sim::can;
+using namespace zephrel::canopen::can;
 
 constexpr int kBatch = 1000;
 

@@ -1,4 +1,4 @@
-// Faults in two demo drives, injected through the simulated master: a following error in the
+// Faults in two demo drives, injected through the master library: a following error in the
 // first while it runs, an over-current in the third. Each shows in Zephrel_MotorStatus and the
 // alarm readout, and clears with Zephrel_ResetAlarm (the drive's alarm) and Zephrel_Servo_Reset
 // (the fault reset of the CiA 402 state machine), after which the drive is switched on again.

@@ -1,5 +1,5 @@
 // Interpolated motion of two demo drives: a line move and then a circle, streamed through the
-// simulated master's sync group one set-point per axis every 5 ms, then stopped. The drives
+// master library's sync group one set-point per axis every 5 ms, then stopped. The drives
 // tell how many set-points they took and whether the stream ever ran dry.
 #include "demo_steps.h"
 #include "sim_master.h"

@@ -1,4 +1,4 @@
-// A power cycle of the third demo drive through the simulated master: the drive boots and
+// A power cycle of the third demo drive through the master library: the drive boots and
 // sends its boot-up message, the library's boot-up handler adds and configures it again by
 // itself, and the application sees it answer again. Having lost its position reference, it is
 // homed and then moved.

@@ -1,4 +1,4 @@
-// The demo's recording: the simulated master writes the frame trace; a sampler thread reads
+// The demo's recording: the master library writes the frame trace; a sampler thread reads
 // every demo axis' position and velocity from the simulated drives every 10 ms and writes them
 // to a CSV, labelled with the part of the demo under way.
 #include "demo_steps.h"

@@ -1,4 +1,4 @@
-// The demo in parts: each part shows one area of the library on the simulated master and
+// The demo in parts: each part shows one area of the library on the master library and
 // returns false when a step failed. main() runs them in the order an application would.
 #pragma once
 

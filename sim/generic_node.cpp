@@ -1,4 +1,4 @@
-#include "generic_node.h"
+#include "sim/generic_node.h"
 
 namespace zephrel::sim {
 
@@ -41,7 +41,7 @@ constexpr GenericObject kGenericObjects[] = {
 
 }  // namespace
 
-std::unique_ptr<canopen::SlaveNode> make_generic_node(std::unique_ptr<can::CanTransport> transport,
+std::unique_ptr<canopen::SlaveNode> make_generic_node(std::unique_ptr<canopen::can::CanTransport> transport,
                                                       std::uint8_t node_id)
 {
     canopen::SlaveOptions options;

@@ -3,7 +3,7 @@
 // drive answers for, so that the library's reads and PDO mappings succeed without any set-up.
 #pragma once
 
-#include "can/can_transport.h"
+#include "canopen/can/can_transport.h"
 #include "canopen/slave/slave_node.h"
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 
 namespace zephrel::sim {
 
-std::unique_ptr<canopen::SlaveNode> make_generic_node(std::unique_ptr<can::CanTransport> transport,
+std::unique_ptr<canopen::SlaveNode> make_generic_node(std::unique_ptr<canopen::can::CanTransport> transport,
                                                       std::uint8_t node_id);
 
 }  // namespace zephrel::sim

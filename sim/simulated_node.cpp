@@ -1,23 +1,20 @@
-#include "simulated_node.h"
+#include "sim/simulated_node.h"
 
-#include "cia402/drive_variants.h"
-#include "generic_node.h"
-#include "sim_master.h"
+#include "sim/cia402/drive_variants.h"
+#include "sim/generic_node.h"
 
 namespace zephrel::sim {
 
-static_assert(SIM_DRIVE_ANY_TYPE == cia402::kAnyDriveType);
-
 bool SimulatedNode::valid_kind(std::uint16_t kind)
 {
-    return kind == SIM_NODE_GENERIC || cia402::drive_variant(kind) != nullptr;
+    return kind == kGeneric || cia402::drive_variant(kind) != nullptr;
 }
 
-std::unique_ptr<SimulatedNode> SimulatedNode::create(std::unique_ptr<can::CanTransport> transport,
+std::unique_ptr<SimulatedNode> SimulatedNode::create(std::unique_ptr<canopen::can::CanTransport> transport,
                                                      std::uint8_t node_id, std::uint16_t kind)
 {
     std::unique_ptr<SimulatedNode> node(new SimulatedNode());
-    if (kind == SIM_NODE_GENERIC) {
+    if (kind == kGeneric) {
         node->generic_ = make_generic_node(std::move(transport), node_id);
         return node->generic_ != nullptr ? std::move(node) : nullptr;
     }

@@ -2,9 +2,9 @@
 // type (cia402/cia402_drive.h), or the generic placeholder node (generic_node.h).
 #pragma once
 
-#include "can/can_transport.h"
+#include "canopen/can/can_transport.h"
 #include "canopen/slave/slave_node.h"
-#include "cia402/cia402_drive.h"
+#include "sim/cia402/cia402_drive.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,10 +13,14 @@ namespace zephrel::sim {
 
 class SimulatedNode {
 public:
-    // `kind`: a drive type 0 to 4, SIM_DRIVE_ANY_TYPE or SIM_NODE_GENERIC (sim_master.h).
+    // The kind of the generic placeholder node; a drive's kind is its drive type, or
+    // cia402::kAnyDriveType.
+    static constexpr std::uint16_t kGeneric = 0xFFFF;
+
+    // `kind`: a drive type 0 to 4, cia402::kAnyDriveType or kGeneric.
     static bool valid_kind(std::uint16_t kind);
     // A powered-off node, or null for an invalid kind or node-ID.
-    static std::unique_ptr<SimulatedNode> create(std::unique_ptr<can::CanTransport> transport,
+    static std::unique_ptr<SimulatedNode> create(std::unique_ptr<canopen::can::CanTransport> transport,
                                                  std::uint8_t node_id, std::uint16_t kind);
 
     canopen::SlaveNode& slave();

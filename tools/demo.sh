@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the build dependencies, builds the library, the simulated master libraries and the
+# Installs the build dependencies, builds the library, the master libraries and the
 # demo, runs the demo against the simulated drives and draws the plot of its axes. The frame
 # trace, the CSV and the plot go to build/default/demo (or the folder given).
 set -euo pipefail

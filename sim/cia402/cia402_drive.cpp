@@ -1,10 +1,10 @@
-#include "cia402/cia402_drive.h"
+#include "sim/cia402/cia402_drive.h"
 
 #include "canopen/protocol/sdo_protocol.h"
 #include "canopen/slave/emergency_producer.h"
 #include "canopen/slave/pdo_objects.h"
-#include "cia402/cia402_bits.h"
-#include "cia402/drive_objects.h"
+#include "sim/cia402/cia402_bits.h"
+#include "sim/cia402/drive_objects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,8 +36,6 @@ constexpr std::uint16_t kOutputTargetReached = 1u << 2;
 constexpr std::uint16_t kOutputSpeedZero = 1u << 3;
 constexpr std::uint16_t kOutputHomingAttained = 1u << 4;
 
-constexpr std::uint16_t kTransmitPdosLooked = 4;
-
 // The objects that shape the motion (read into MotionObjects), all subindex 0 and without
 // hooks of their own.
 constexpr std::uint16_t kMotionObjects[] = {
@@ -48,21 +46,11 @@ constexpr std::uint16_t kMotionObjects[] = {
     object::kMaxTorque,           object::kTorqueLimitControl,    object::kTorqueLimitValue,
     object::kQuickStopOption,     object::kFaultReactionOption,
 };
-// A value the statusword, alarm and outputs never take (their top bits stay clear): "not
-// written yet".
-constexpr std::uint16_t kNotWrittenYet = 0xFFFF;
-
-bool is_signed(DataType type)
-{
-    return type == DataType::Integer8 || type == DataType::Integer16 ||
-           type == DataType::Integer32 || type == DataType::Integer64;
-}
-
 std::uint64_t raw(double value) { return static_cast<std::uint64_t>(std::llround(value)); }
 
 }  // namespace
 
-std::unique_ptr<Cia402Drive> Cia402Drive::create(std::unique_ptr<can::CanTransport> transport,
+std::unique_ptr<Cia402Drive> Cia402Drive::create(std::unique_ptr<canopen::can::CanTransport> transport,
                                                  std::uint8_t node_id,
                                                  const DriveOptions& options)
 {
@@ -101,7 +89,11 @@ Cia402Drive::~Cia402Drive()
 void Cia402Drive::install()
 {
     add_drive_objects(*node_, variant_);
-    node_->edit([this](canopen::ObjectDictionary& dictionary) { dictionary_ = &dictionary; });
+    node_->edit([this](canopen::ObjectDictionary& dictionary) {
+        dictionary_ = &dictionary;
+        reader_.attach(dictionary);
+        publisher_.attach(*node_, dictionary);
+    });
     using canopen::ObjectHooks;
     const auto refuse_unless = [](bool accepted) {
         return accepted ? 0u : canopen::sdo_abort::kValueRange;
@@ -180,7 +172,7 @@ DriveSnapshot Cia402Drive::snapshot() const
     node_->edit([&](canopen::ObjectDictionary&) {
         snapshot.state = state_;
         snapshot.mode = static_cast<std::int8_t>(mode_);
-        snapshot.statusword = published_statusword_;
+        snapshot.statusword = publisher_.statusword();
         snapshot.position = motion_.position;
         snapshot.velocity = motion_.velocity;
         snapshot.torque = motion_.torque;
@@ -248,11 +240,8 @@ void Cia402Drive::on_boot()
     homing_.reset(kFastestAcceleration);
     interpolation_.deactivate();
     // The objects took their power-on values: every actual value is written afresh.
-    published_ = PublishedValues{};
+    publisher_.forget();
     objects_stale_ = true;
-    published_statusword_ = kNotWrittenYet;
-    published_alarm_ = kNotWrittenYet;
-    published_outputs_ = kNotWrittenYet;
     publish();
 }
 
@@ -283,29 +272,44 @@ void Cia402Drive::on_controlword()
         }
     }
     if (state_ == DeviceState::OperationEnabled) {
-        const bool bit = (controlword & control::kNewSetPoint) != 0;
-        const bool rising = bit && (previous & control::kNewSetPoint) == 0;
-        if (mode_ == OperationMode::ProfilePosition) {
-            if (rising) {
-                profile_position_.take(controlword, position_request());
-            } else if (!bit) {
-                profile_position_.release();
-            }
-        } else if (mode_ == OperationMode::Homing) {
-            if (rising) {
-                Homing::Request request;
-                request.method = static_cast<std::int8_t>(value(object::kHomingMethod));
-                request.switch_speed = static_cast<double>(value(object::kHomingSpeeds, 1));
-                request.zero_speed = static_cast<double>(value(object::kHomingSpeeds, 2));
-                request.acceleration = acceleration_object(object::kHomingAcceleration);
-                request.home_offset = static_cast<double>(value(object::kHomeOffset));
-                homing_.start(request);
-            } else if (!bit && (previous & control::kNewSetPoint) != 0) {
-                homing_.interrupt();
-            }
-        }
+        hand_over_set_point(previous, controlword);
     }
     publish();
+}
+
+void Cia402Drive::hand_over_set_point(std::uint16_t previous, std::uint16_t controlword)
+{
+    const bool bit = (controlword & control::kNewSetPoint) != 0;
+    const bool was = (previous & control::kNewSetPoint) != 0;
+    switch (mode_) {
+    case OperationMode::ProfilePosition: position_set_point(bit, was, controlword); break;
+    case OperationMode::Homing: homing_set_point(bit, was); break;
+    default: break;  // the other modes take their set-points without a handshake
+    }
+}
+
+void Cia402Drive::position_set_point(bool bit, bool was, std::uint16_t controlword)
+{
+    if (bit && !was) {
+        profile_position_.take(controlword, position_request());
+    } else if (!bit) {
+        profile_position_.release();
+    }
+}
+
+void Cia402Drive::homing_set_point(bool bit, bool was)
+{
+    if (bit && !was) {
+        Homing::Request request;
+        request.method = static_cast<std::int8_t>(value(object::kHomingMethod));
+        request.switch_speed = static_cast<double>(value(object::kHomingSpeeds, 1));
+        request.zero_speed = static_cast<double>(value(object::kHomingSpeeds, 2));
+        request.acceleration = acceleration_object(object::kHomingAcceleration);
+        request.home_offset = static_cast<double>(value(object::kHomeOffset));
+        homing_.start(request);
+    } else if (!bit && was) {
+        homing_.interrupt();
+    }
 }
 
 void Cia402Drive::on_mode()
@@ -550,103 +554,30 @@ void Cia402Drive::publish()
     statusword = static_cast<std::uint16_t>(statusword | mode_bits |
                                             (target_reached ? status::kTargetReached : 0));
 
-    const bool switch_active = home_switch(motion_.position);
-    canopen::ObjectDictionary& dictionary = *dictionary_;
-    if (statusword != published_statusword_) {
-        dictionary.set_number(object::kStatusword, 0, statusword);
-    }
-    put(object::kModesDisplay, static_cast<std::uint64_t>(static_cast<std::uint8_t>(mode_)),
-        published_.mode);
-    const std::uint64_t position = raw(motion_.position);
-    if (position != published_.position) {
-        dictionary.set_number(object::kPositionDemand, 0, position);
-    }
-    put(object::kPositionActual, position, published_.position);
-    put(object::kVelocityActual, raw(motion_.velocity), published_.velocity);
-    put(object::kTorqueActual, raw(std::clamp(motion_.torque, -32768.0, 32767.0)),
-        published_.torque);
-    put(object::kDigitalInputs, switch_active ? kHomeSwitchInput : 0, published_.inputs);
-    if (statusword != published_statusword_) {
-        published_statusword_ = statusword;
-        signal_pdos_mapping(object::kStatusword);
-    }
+    DriveReport report;
+    report.statusword = statusword;
+    report.mode = static_cast<std::uint64_t>(static_cast<std::uint8_t>(mode_));
+    report.position = raw(motion_.position);
+    report.velocity = raw(motion_.velocity);
+    report.torque = raw(std::clamp(motion_.torque, -32768.0, 32767.0));
+    report.inputs = home_switch(motion_.position) ? kHomeSwitchInput : 0;
     if (has(variant_, kAlarmObject)) {
-        if (alarm_ != published_alarm_) {
-            dictionary.set_number(object::kAlarm, 0, alarm_);
-            published_alarm_ = alarm_;
-            signal_pdos_mapping(object::kAlarm);
-        }
+        report.alarm = alarm_;
     }
     if (has(variant_, kDigitalOutputsObject)) {
         const bool ready = state_ == DeviceState::ReadyToSwitchOn ||
                            state_ == DeviceState::SwitchedOn ||
                            state_ == DeviceState::OperationEnabled;
         const double threshold = static_cast<double>(value(object::kVelocityThreshold));
-        const auto outputs = static_cast<std::uint16_t>(
+        report.outputs = static_cast<std::uint16_t>(
             (ready ? kOutputReady : 0) |
             (fault_ || alarm_ != kNoAlarm ? kOutputAlarm : 0) |
             (state_ == DeviceState::OperationEnabled && target_reached ? kOutputTargetReached
                                                                        : 0) |
             (speed <= threshold ? kOutputSpeedZero : 0) |
             (homing_attained_ ? kOutputHomingAttained : 0));
-        if (outputs != published_outputs_) {
-            dictionary.set_number(object::kDigitalOutputs, 0, outputs);
-            published_outputs_ = outputs;
-            signal_pdos_mapping(object::kDigitalOutputs);
-        }
     }
-}
-
-void Cia402Drive::put(std::uint16_t index, std::uint64_t raw_value, std::uint64_t& published)
-{
-    if (raw_value != published) {
-        dictionary_->set_number(index, 0, raw_value);
-        published = raw_value;
-    }
-}
-
-void Cia402Drive::signal_pdos_mapping(std::uint16_t index)
-{
-    for (std::uint16_t pdo = 0; pdo < kTransmitPdosLooked; ++pdo) {
-        const auto mapping = canopen::mapping_index(canopen::PdoDirection::Transmit, pdo);
-        const auto count = dictionary_->get_number(mapping, 0).value_or(0);
-        for (std::uint8_t entry = 1; entry <= count; ++entry) {
-            if ((dictionary_->get_number(mapping, entry).value_or(0) >> 16) == index) {
-                node_->signal_transmit_event(static_cast<std::uint16_t>(pdo + 1));
-                break;
-            }
-        }
-    }
-}
-
-const canopen::ObjectEntry* Cia402Drive::entry(std::uint16_t index, std::uint8_t subindex) const
-{
-    const std::uint32_t key = static_cast<std::uint32_t>(index) << 8 | subindex;
-    for (const KnownEntry& known : known_entries_) {
-        if (known.key == key) {
-            return known.entry;
-        }
-    }
-    const canopen::ObjectEntry* found = dictionary_->find(index, subindex);
-    if (found != nullptr) {
-        known_entries_.push_back({key, found});
-    }
-    return found;
-}
-
-std::int64_t Cia402Drive::value(std::uint16_t index, std::uint8_t subindex) const
-{
-    const canopen::ObjectEntry* found = entry(index, subindex);
-    if (found == nullptr) {
-        return 0;
-    }
-    const std::size_t size = found->value.size();
-    const std::uint64_t bits = canopen::from_little_endian(found->value.data(), size);
-    if (is_signed(found->spec.type) && size > 0 && size < 8) {
-        const unsigned shift = static_cast<unsigned>(64 - 8 * size);
-        return static_cast<std::int64_t>(bits << shift) >> shift;
-    }
-    return static_cast<std::int64_t>(bits);
+    publisher_.publish(report);
 }
 
 double Cia402Drive::acceleration_object(std::uint16_t index) const

@@ -31,19 +31,21 @@
 // node's lock, in which its hooks and listeners run.
 #pragma once
 
-#include "can/can_transport.h"
+#include "canopen/can/can_transport.h"
 #include "canopen/slave/slave_node.h"
-#include "cia402/cia402_bits.h"
-#include "cia402/device_control.h"
-#include "cia402/drive_faults.h"
-#include "cia402/drive_variants.h"
-#include "cia402/homing.h"
-#include "cia402/interpolated_position.h"
-#include "cia402/load_model.h"
-#include "cia402/motion_state.h"
-#include "cia402/profile_position.h"
-#include "cia402/profile_torque.h"
-#include "cia402/profile_velocity.h"
+#include "sim/cia402/cia402_bits.h"
+#include "sim/cia402/device_control.h"
+#include "sim/cia402/drive_faults.h"
+#include "sim/cia402/drive_variants.h"
+#include "sim/cia402/homing.h"
+#include "sim/cia402/interpolated_position.h"
+#include "sim/cia402/load_model.h"
+#include "sim/cia402/motion_state.h"
+#include "sim/cia402/object_reader.h"
+#include "sim/cia402/profile_position.h"
+#include "sim/cia402/profile_torque.h"
+#include "sim/cia402/profile_velocity.h"
+#include "sim/cia402/status_publisher.h"
 
 #include <cstdint>
 #include <memory>
@@ -78,7 +80,7 @@ class Cia402Drive {
 public:
     // A powered-off drive, or null for an unknown drive type or a node the slave framework
     // refuses (node-ID outside 1 to 127, null transport).
-    static std::unique_ptr<Cia402Drive> create(std::unique_ptr<can::CanTransport> transport,
+    static std::unique_ptr<Cia402Drive> create(std::unique_ptr<canopen::can::CanTransport> transport,
                                                std::uint8_t node_id,
                                                const DriveOptions& options = {});
     ~Cia402Drive();
@@ -107,6 +109,11 @@ private:
     void on_sync();
     void on_boot();
     void on_controlword();
+    // Bit 4 of the controlword hands the mode of operation a new set-point on its rising edge;
+    // what its falling edge does depends on the mode. `bit` is the bit now, `was` before.
+    void hand_over_set_point(std::uint16_t previous, std::uint16_t controlword);
+    void position_set_point(bool bit, bool was, std::uint16_t controlword);
+    void homing_set_point(bool bit, bool was);
     void on_mode();
     void on_alarm_cleared();
 
@@ -137,11 +144,11 @@ private:
     void raise(DriveFault fault);
     bool home_switch(double position) const;
     void publish();
-    // Writes an actual value into its object unless it holds it already.
-    void put(std::uint16_t index, std::uint64_t raw, std::uint64_t& published);
-    void signal_pdos_mapping(std::uint16_t index);
 
-    std::int64_t value(std::uint16_t index, std::uint8_t subindex = 0) const;
+    std::int64_t value(std::uint16_t index, std::uint8_t subindex = 0) const
+    {
+        return reader_.value(index, subindex);
+    }
     double acceleration_object(std::uint16_t index) const;
     ProfilePosition::Request position_request() const;
     std::int16_t quick_stop_option() const;
@@ -161,18 +168,6 @@ private:
     std::uint16_t alarm_ = kNoAlarm;
     bool internal_limit_ = false;
     bool homing_attained_ = false;  // since the drive booted
-    std::uint16_t published_statusword_ = 0xFFFF;  // none yet
-    // What the actual-value objects hold, so that a pass writes only what changed.
-    struct PublishedValues {
-        std::uint64_t mode = ~0ull;
-        std::uint64_t position = ~0ull;
-        std::uint64_t velocity = ~0ull;
-        std::uint64_t torque = ~0ull;
-        std::uint64_t inputs = ~0ull;
-    };
-    PublishedValues published_;
-    std::uint16_t published_alarm_ = 0xFFFF;  // none yet
-    std::uint16_t published_outputs_ = 0xFFFF;
 
     ProfilePosition profile_position_;
     ProfileVelocity profile_velocity_;
@@ -180,17 +175,13 @@ private:
     Homing homing_;
     InterpolatedPosition interpolation_;
 
+    ObjectReader reader_;
+    StatusPublisher publisher_;
+
     // Last, so destroyed first: no hook or listener runs into a drive that is going away.
     std::unique_ptr<canopen::SlaveNode> node_;
     // The node's dictionary, for the code that runs with the node's lock held.
     canopen::ObjectDictionary* dictionary_ = nullptr;
-    // The entries the drive has read, found once: a dictionary's entries stay where they are.
-    struct KnownEntry {
-        std::uint32_t key;
-        const canopen::ObjectEntry* entry;
-    };
-    mutable std::vector<KnownEntry> known_entries_;
-    const canopen::ObjectEntry* entry(std::uint16_t index, std::uint8_t subindex) const;
 };
 
 }  // namespace zephrel::sim::cia402

@@ -1,6 +1,6 @@
-#include "cia402/device_control.h"
+#include "sim/cia402/device_control.h"
 
-#include "cia402/cia402_bits.h"
+#include "sim/cia402/cia402_bits.h"
 
 namespace zephrel::sim::cia402 {
 

@@ -1,4 +1,4 @@
-#include "cia402/drive_faults.h"
+#include "sim/cia402/drive_faults.h"
 
 namespace zephrel::sim::cia402 {
 

@@ -1,4 +1,4 @@
-#include "cia402/drive_objects.h"
+#include "sim/cia402/drive_objects.h"
 
 namespace zephrel::sim::cia402 {
 

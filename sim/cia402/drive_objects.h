@@ -3,7 +3,7 @@
 #pragma once
 
 #include "canopen/slave/slave_node.h"
-#include "cia402/drive_variants.h"
+#include "sim/cia402/drive_variants.h"
 
 #include <cstdint>
 

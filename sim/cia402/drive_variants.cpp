@@ -1,4 +1,4 @@
-#include "cia402/drive_variants.h"
+#include "sim/cia402/drive_variants.h"
 
 namespace zephrel::sim::cia402 {
 

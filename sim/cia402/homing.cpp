@@ -1,6 +1,6 @@
-#include "cia402/homing.h"
+#include "sim/cia402/homing.h"
 
-#include "cia402/ramp.h"
+#include "sim/cia402/ramp.h"
 
 namespace zephrel::sim::cia402 {
 

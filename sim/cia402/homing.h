@@ -9,7 +9,7 @@
 // The homing acceleration (0x609A) shapes every ramp.
 #pragma once
 
-#include "cia402/motion_state.h"
+#include "sim/cia402/motion_state.h"
 
 #include <cstdint>
 #include <functional>

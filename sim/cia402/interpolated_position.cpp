@@ -1,4 +1,4 @@
-#include "cia402/interpolated_position.h"
+#include "sim/cia402/interpolated_position.h"
 
 #include <algorithm>
 #include <cmath>

@@ -15,7 +15,7 @@
 // SYNCs follow). The velocity is the distance of the step over its time, as an encoder tells.
 #pragma once
 
-#include "cia402/motion_state.h"
+#include "sim/cia402/motion_state.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "cia402/load_model.h"
+#include "sim/cia402/load_model.h"
 
 #include <algorithm>
 #include <cmath>

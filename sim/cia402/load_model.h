@@ -4,7 +4,7 @@
 // control follows its set-points exactly and the load tells what torque that takes.
 #pragma once
 
-#include "cia402/motion_state.h"
+#include "sim/cia402/motion_state.h"
 
 namespace zephrel::sim::cia402 {
 

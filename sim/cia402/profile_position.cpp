@@ -1,6 +1,6 @@
-#include "cia402/profile_position.h"
+#include "sim/cia402/profile_position.h"
 
-#include "cia402/cia402_bits.h"
+#include "sim/cia402/cia402_bits.h"
 
 namespace zephrel::sim::cia402 {
 

@@ -9,8 +9,8 @@
 // drive entered the mode or was enabled).
 #pragma once
 
-#include "cia402/motion_state.h"
-#include "cia402/ramp.h"
+#include "sim/cia402/motion_state.h"
+#include "sim/cia402/ramp.h"
 
 #include <cstdint>
 #include <optional>

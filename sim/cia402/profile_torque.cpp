@@ -1,4 +1,4 @@
-#include "cia402/profile_torque.h"
+#include "sim/cia402/profile_torque.h"
 
 #include <algorithm>
 #include <cmath>

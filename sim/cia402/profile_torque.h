@@ -2,8 +2,8 @@
 // (0x6087; 0 takes it at once), within the maximum torque, and drives the load.
 #pragma once
 
-#include "cia402/load_model.h"
-#include "cia402/motion_state.h"
+#include "sim/cia402/load_model.h"
+#include "sim/cia402/motion_state.h"
 
 namespace zephrel::sim::cia402 {
 

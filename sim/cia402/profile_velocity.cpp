@@ -1,4 +1,4 @@
-#include "cia402/profile_velocity.h"
+#include "sim/cia402/profile_velocity.h"
 
 #include <cmath>
 

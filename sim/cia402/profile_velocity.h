@@ -2,8 +2,8 @@
 // acceleration and deceleration, and reports when it runs at it and when it stands.
 #pragma once
 
-#include "cia402/motion_state.h"
-#include "cia402/ramp.h"
+#include "sim/cia402/motion_state.h"
+#include "sim/cia402/ramp.h"
 
 namespace zephrel::sim::cia402 {
 

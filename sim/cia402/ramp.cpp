@@ -1,4 +1,4 @@
-#include "cia402/ramp.h"
+#include "sim/cia402/ramp.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // or the limits of the ramp under way, as a drive does when a set-point replaces another.
 #pragma once
 
-#include "cia402/motion_state.h"
+#include "sim/cia402/motion_state.h"
 
 namespace zephrel::sim::cia402 {
 

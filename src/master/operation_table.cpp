@@ -2,88 +2,18 @@
 
 namespace zephrel::master {
 
-// Variant 1 shares codes between neighbours (20021, 20022, 20052, 20053): its numbering skips
-// two and then four positions. Variant 3 gives both SyncGroupCycUpdata operations 20077.
-const std::array<OperationEntry, kOperationCount> kLookupOrder = {{
-    {Operation::GetVersion, L"GetVersion", 20001, 20001},
-    {Operation::SetFunctionTimeout, L"SetFunctionTimeout", 20002, 20002},
-    {Operation::InitMaster, L"InitMaster", 20003, 20003},
-    {Operation::ShutdownMaster, L"ShutdownMaster", 20004, 20004},
-    {Operation::GetCANStatus, L"GetCANStatus", 20005, 20005},
-    {Operation::SetMasterMode, L"SetMasterMode", 20006, 20006},
-    {Operation::GetMasterMode, L"GetMasterMode", 20007, 20007},
-    {Operation::GetFirmwareVersion, L"GetFirmwareVersion", 20008, 20008},
-    {Operation::EDS_Load, L"EDS_Load", 20009, 20009},
-    {Operation::AddNode, L"AddNode", 20010, 20010},
-    {Operation::RemoveNode, L"RemoveNode", 20011, 20011},
-    {Operation::ScanNode, L"ScanNode", 20012, 20012},
-    {Operation::GetNodeList, L"GetNodeList", 20013, 20013},
-    {Operation::NMTChangeState, L"NMTChangeState", 20014, 20014},
-    {Operation::NMTGetState, L"NMTGetState", 20015, 20015},
-    {Operation::NMTGuarding, L"NMTGuarding", 20016, 20016},
-    {Operation::NMTHeartbeat, L"NMTHeartbeat", 20017, 20017},
-    {Operation::SDOReadData, L"SDOReadData", 20018, 20018},
-    {Operation::SDOReadFile, L"SDOReadFile", 20019, 20019},
-    {Operation::SDOWriteData, L"SDOWriteData", 20020, 20020},
-    {Operation::SDOAbortTransmit, L"SDOAbortTransmit", 20021, 20021},
-    {Operation::PDOWrite, L"PDOWrite", 20022, 20022},
-    {Operation::PDORemote, L"PDORemote", 20021, 20023},
-    {Operation::SetPDORemotePolling, L"SetPDORemotePolling", 20022, 20024},
-    {Operation::GetPDOLastData, L"GetPDOLastData", 20023, 20025},
-    {Operation::GetMultiPDOData, L"GetMultiPDOData", 20024, 20026},
-    {Operation::GetMultiPDOData_Fast, L"GetMultiPDOData_Fast", 0, 20027},
-    {Operation::GetRxPDOID, L"GetRxPDOID", 20025, 20028},
-    {Operation::GetTxPDOID, L"GetTxPDOID", 20026, 20029},
-    {Operation::InstallPDO, L"InstallPDO", 20027, 20030},
-    {Operation::DynamicPDO, L"DynamicPDO", 20028, 20031},
-    {Operation::RemovePDO, L"RemovePDO", 20029, 20032},
-    {Operation::ChangePDOID, L"ChangePDOID", 20030, 20033},
-    {Operation::GetPDOMapInfo, L"GetPDOMapInfo", 20031, 20034},
-    {Operation::InstallPDO_List, L"InstallPDO_List", 20032, 20035},
-    {Operation::RemovePDO_List, L"RemovePDO_List", 20033, 20036},
-    {Operation::PDOUseEntry, L"PDOUseEntry", 20034, 20037},
-    {Operation::PDOTxType, L"PDOTxType", 20035, 20038},
-    {Operation::PDOEventTimer, L"PDOEventTimer", 20036, 20039},
-    {Operation::ChangeSYNCID, L"ChangeSYNCID", 20037, 20040},
-    {Operation::SetSYNC_List, L"SetSYNC_List", 20038, 20041},
-    {Operation::GetSYNCID, L"GetSYNCID", 20039, 20042},
-    {Operation::SendSYNCMsg, L"SendSYNCMsg", 20040, 20043},
-    {Operation::GetCyclicSYNCInfo, L"GetCyclicSYNCInfo", 20041, 20044},
-    {Operation::ChangeEMCYID, L"ChangeEMCYID", 20042, 20045},
-    {Operation::SetEMCY_List, L"SetEMCY_List", 20043, 20046},
-    {Operation::GetEMCYID, L"GetEMCYID", 20044, 20047},
-    {Operation::ReadLastEMCY, L"ReadLastEMCY", 20045, 20048},
-    {Operation::InstallEMCYISR, L"InstallEMCYISR", 20046, 20049},
-    {Operation::RemoveEMCYISR, L"RemoveEMCYISR", 20047, 20050},
-    {Operation::InstallNMTErrISR, L"InstallNMTErrISR", 20048, 20051},
-    {Operation::RemoveNMTErrISR, L"RemoveNMTErrISR", 20049, 20052},
-    {Operation::GetEMCYData, L"GetEMCYData", 20050, 20053},
-    {Operation::GetNMTError, L"GetNMTError", 20051, 20054},
-    {Operation::InstallReadSDOISR, L"InstallReadSDOISR", 20052, 20055},
-    {Operation::RemoveReadSDOISR, L"RemoveReadSDOISR", 20053, 20056},
-    {Operation::InstallWriteSDOISR, L"InstallWriteSDOISR", 20052, 20057},
-    {Operation::RemoveWriteSDOISR, L"RemoveWriteSDOISR", 20053, 20058},
-    {Operation::InstallRxPDOISR, L"InstallRxPDOISR", 20054, 20059},
-    {Operation::RemoveRxPDOISR, L"RemoveRxPDOISR", 20055, 20060},
-    {Operation::InstallRemotePDOISR, L"InstallRemotePDOISR", 20056, 20061},
-    {Operation::RemoveRemotePDOISR, L"RemoveRemotePDOISR", 20057, 20062},
-    {Operation::GetMasterReadSDOEvent, L"GetMasterReadSDOEvent", 20058, 20063},
-    {Operation::GetMasterWriteSDOEvent, L"GetMasterWriteSDOEvent", 20059, 20064},
-    {Operation::ResponseMasterSDO, L"ResponseMasterSDO", 20060, 20065},
-    {Operation::GetMasterRemotePDOEvent, L"GetMasterRemotePDOEvent", 20061, 20066},
-    {Operation::GetMasterRxPDOEvent, L"GetMasterRxPDOEvent", 20062, 20067},
-    {Operation::ResponseMasterPDO, L"ResponseMasterPDO", 20063, 20068},
-    {Operation::GetBootUpNodeAfterAdd, L"GetBootUpNodeAfterAdd", 20064, 20069},
-    {Operation::InstallBootUpISR, L"InstallBootUpISR", 20065, 20070},
-    {Operation::RemoveBootUpISR, L"RemoveBootUpISR", 20066, 20071},
-    {Operation::RemoveAndResetNode, L"RemoveAndResetNode", 20067, 20072},
-    {Operation::InstallSYNCGroupISR, L"InstallSYNCGroupISR", 0, 20073},
-    {Operation::RemoveSYNCGroupISR, L"RemoveSYNCGroupISR", 0, 20074},
-    {Operation::GetSYNCGroupStopState, L"GetSYNCGroupStopState", 0, 20075},
-    {Operation::SyncGroupClear, L"SyncGroupClear", 0, 20076},
-    {Operation::SyncGroupCycUpdata, L"SyncGroupCycUpdata", 0, 20077},
-    {Operation::SyncGroupCycUpdata_Fast, L"SyncGroupCycUpdata_Fast", 0, 20077},
-    {Operation::SyncGroupCycSend, L"SyncGroupCycSend", 0, 20078},}};
+#define ZEPHREL_ENTRY(name, tolvane, nimbrel) {Operation::name, L## #name, tolvane, nimbrel},
+#define ZEPHREL_CALLED_ENTRY(name, tolvane, nimbrel, parameters, arguments) \
+    ZEPHREL_ENTRY(name, tolvane, nimbrel)
+#define ZEPHREL_CALLED_ENTRY_3(name, nimbrel, parameters, arguments) ZEPHREL_ENTRY(name, 0, nimbrel)
+#define ZEPHREL_ENTRY_3(name, nimbrel) ZEPHREL_ENTRY(name, 0, nimbrel)
+const std::array<OperationEntry, kOperationCount> kLookupOrder = {
+    {ZEPHREL_MASTER_OPERATIONS(ZEPHREL_CALLED_ENTRY, ZEPHREL_ENTRY, ZEPHREL_CALLED_ENTRY_3,
+                               ZEPHREL_ENTRY_3)}};
+#undef ZEPHREL_ENTRY
+#undef ZEPHREL_CALLED_ENTRY
+#undef ZEPHREL_CALLED_ENTRY_3
+#undef ZEPHREL_ENTRY_3
 
 std::uint16_t lookup_failure_code(Variant variant, Operation operation)
 {

@@ -1,6 +1,8 @@
 // The operations of the CANopen master library in the order the loaders look them up, with the
-// result code that a failed look-up gives in each variant.
+// result code that a failed look-up gives in each variant (master_operations.h lists them).
 #pragma once
+
+#include "master_interface/master_operations.h"
 
 #include <array>
 #include <cstddef>
@@ -8,88 +10,18 @@
 
 namespace zephrel::master {
 
+#define ZEPHREL_OPERATION_NAME(name, ...) name,
 enum class Operation : std::uint8_t {
-    GetVersion,
-    SetFunctionTimeout,
-    InitMaster,
-    ShutdownMaster,
-    GetCANStatus,
-    SetMasterMode,
-    GetMasterMode,
-    GetFirmwareVersion,
-    EDS_Load,
-    AddNode,
-    RemoveNode,
-    ScanNode,
-    GetNodeList,
-    NMTChangeState,
-    NMTGetState,
-    NMTGuarding,
-    NMTHeartbeat,
-    SDOReadData,
-    SDOReadFile,
-    SDOWriteData,
-    SDOAbortTransmit,
-    PDOWrite,
-    PDORemote,
-    SetPDORemotePolling,
-    GetPDOLastData,
-    GetMultiPDOData,
-    GetMultiPDOData_Fast,
-    GetRxPDOID,
-    GetTxPDOID,
-    InstallPDO,
-    DynamicPDO,
-    RemovePDO,
-    ChangePDOID,
-    GetPDOMapInfo,
-    InstallPDO_List,
-    RemovePDO_List,
-    PDOUseEntry,
-    PDOTxType,
-    PDOEventTimer,
-    ChangeSYNCID,
-    SetSYNC_List,
-    GetSYNCID,
-    SendSYNCMsg,
-    GetCyclicSYNCInfo,
-    ChangeEMCYID,
-    SetEMCY_List,
-    GetEMCYID,
-    ReadLastEMCY,
-    InstallEMCYISR,
-    RemoveEMCYISR,
-    InstallNMTErrISR,
-    RemoveNMTErrISR,
-    GetEMCYData,
-    GetNMTError,
-    InstallReadSDOISR,
-    RemoveReadSDOISR,
-    InstallWriteSDOISR,
-    RemoveWriteSDOISR,
-    InstallRxPDOISR,
-    RemoveRxPDOISR,
-    InstallRemotePDOISR,
-    RemoveRemotePDOISR,
-    GetMasterReadSDOEvent,
-    GetMasterWriteSDOEvent,
-    ResponseMasterSDO,
-    GetMasterRemotePDOEvent,
-    GetMasterRxPDOEvent,
-    ResponseMasterPDO,
-    GetBootUpNodeAfterAdd,
-    InstallBootUpISR,
-    RemoveBootUpISR,
-    RemoveAndResetNode,
-    InstallSYNCGroupISR,
-    RemoveSYNCGroupISR,
-    GetSYNCGroupStopState,
-    SyncGroupClear,
-    SyncGroupCycUpdata,
-    SyncGroupCycUpdata_Fast,
-    SyncGroupCycSend,};
+    ZEPHREL_MASTER_OPERATIONS(ZEPHREL_OPERATION_NAME, ZEPHREL_OPERATION_NAME,
+                              ZEPHREL_OPERATION_NAME, ZEPHREL_OPERATION_NAME)
+};
+#undef ZEPHREL_OPERATION_NAME
 
-constexpr std::size_t kOperationCount = 79;
+#define ZEPHREL_OPERATION_ONE(...) +1
+constexpr std::size_t kOperationCount =
+    0 ZEPHREL_MASTER_OPERATIONS(ZEPHREL_OPERATION_ONE, ZEPHREL_OPERATION_ONE, ZEPHREL_OPERATION_ONE,
+                                ZEPHREL_OPERATION_ONE);
+#undef ZEPHREL_OPERATION_ONE
 
 enum class Variant : std::uint8_t { Tolvane = 1, Nimbrel = 3 };
 

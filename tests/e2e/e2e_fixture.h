@@ -1,4 +1,4 @@
-// One board of the simulated master with simulated drives of the types a test names, driven by
+// One board of the master library with simulated drives of the types a test names, driven by
 // the real library on the host platform. The library stays loaded for the whole process and
 // keeps its tables per node number, so each test uses node numbers no other test uses.
 #pragma once

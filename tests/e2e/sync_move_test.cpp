@@ -1,6 +1,6 @@
 // A synchronised move of two simulated drives, read back from the frame trace: both take their
 // set-points over at the one SYNC that follows them.
-#include "can/candump_format.h"
+#include "canopen/can/candump_format.h"
 #include "e2e_fixture.h"
 
 #include <algorithm>
@@ -12,23 +12,23 @@
 namespace zephrel::testing {
 namespace {
 
-using sim::can::CandumpRecord;
+using canopen::can::CandumpRecord;
 
-std::vector<sim::can::CanFrame> read_trace(const std::string& path)
+std::vector<canopen::can::CanFrame> read_trace(const std::string& path)
 {
-    std::vector<sim::can::CanFrame> frames;
+    std::vector<canopen::can::CanFrame> frames;
     std::ifstream file(path);
     std::string line;
     while (std::getline(file, line)) {
         CandumpRecord record;
-        if (sim::can::parse_candump_line(line, record)) {
+        if (canopen::can::parse_candump_line(line, record)) {
             frames.push_back(record.frame);
         }
     }
     return frames;
 }
 
-std::int32_t position_of(const sim::can::CanFrame& pdo)
+std::int32_t position_of(const canopen::can::CanFrame& pdo)
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(pdo.data[0]) |
                                      static_cast<std::uint32_t>(pdo.data[1]) << 8 |
@@ -36,7 +36,7 @@ std::int32_t position_of(const sim::can::CanFrame& pdo)
                                      static_cast<std::uint32_t>(pdo.data[3]) << 24);
 }
 
-std::uint16_t statusword_of(const sim::can::CanFrame& pdo)
+std::uint16_t statusword_of(const canopen::can::CanFrame& pdo)
 {
     return static_cast<std::uint16_t>(pdo.data[4] | pdo.data[5] << 8);
 }
@@ -63,7 +63,7 @@ TEST_F(EndToEndTest, TheAxesOfASynchronisedMoveStartAtTheSameSync)
     Zephrel_ShutdownMaster(kBoard);
     sim().trace("");  // closes the file
 
-    const std::vector<sim::can::CanFrame> frames = read_trace(trace);
+    const std::vector<canopen::can::CanFrame> frames = read_trace(trace);
     // The move's SYNC: the first after both set-point PDOs went out.
     std::map<std::uint16_t, bool> set_point_sent;
     std::optional<std::size_t> move_sync;

@@ -34,7 +34,7 @@ Calls join(std::initializer_list<Calls> parts)
 
 class IPModeTest : public DriveTest {
 protected:
-    // Node 5 as drive_type in the given mode on a board the simulated master has just met, so
+    // Node 5 as drive_type in the given mode on a board the master library has just met, so
     // that no PDO of an earlier set-up is left.
     void fresh_drive(std::uint16_t drive_type, std::uint8_t mode)
     {

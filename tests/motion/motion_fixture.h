@@ -1,5 +1,5 @@
-// Drives ready to move on board 0 of the simulated master (type 3), and the recorded calls a
-// move makes, spelt the way the simulated master records them.
+// Drives ready to move on board 0 of the master library (type 3), and the recorded calls a
+// move makes, spelt the way the master library records them.
 #pragma once
 
 #include "drive_test.h"
@@ -28,7 +28,7 @@ protected:
     // Starts a stand-in interpolation worker that never ends by itself.
     void start_streaming_worker();
 
-    // Recorded calls, as the simulated master writes them.
+    // Recorded calls, as the master library writes them.
     static std::string download(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
                                 const std::vector<std::uint8_t>& bytes, std::uint16_t result = 0);
     static std::vector<std::uint8_t> le32(std::uint32_t value);

@@ -58,7 +58,7 @@ TEST_F(MotionStopTest, OnlyTheLastControlwordDecidesTheResult)
 TEST_F(MotionStopTest, ANodeWithoutADriveStillGetsTheQuickStop)
 {
     EXPECT_EQ(Zephrel_MotionStop(0, 9, 100), ZEPHREL_ERR_CONTROLWORD)
-        << "the simulated master knows no node 9";
+        << "the master library knows no node 9";
     EXPECT_EQ(traffic(), (Calls{download32(9, 0x6085, 100, 3), controlword(9, 0x000B, 3)}));
     EXPECT_TRUE(messages().empty());
 }

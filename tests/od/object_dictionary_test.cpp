@@ -14,7 +14,7 @@ protected:
     {
         LibraryTest::SetUp();
         init_nimbrel_board(0);
-        // The node must be known to the simulated master for transfers to reach it.
+        // The node must be known to the master library for transfers to reach it.
         ASSERT_EQ(master::AddNode(0, 5, 1, 0, 0, master::kBlock), 0);
         nimbrel().clear_calls();
     }

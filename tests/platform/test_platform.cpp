@@ -8,8 +8,8 @@
 #include <atomic>
 #include <mutex>
 
-#ifndef ZEPHREL_SIM_DIR
-#error "ZEPHREL_SIM_DIR names the folder of the simulated master libraries"
+#ifndef ZEPHREL_MASTERS_DIR
+#error "ZEPHREL_MASTERS_DIR names the folder of the master libraries"
 #endif
 
 namespace zephrel::test_platform {
@@ -153,7 +153,7 @@ LibraryHandle load_library(const wchar_t* file_name)
             return nullptr;
         }
     }
-    const std::string path = std::string(ZEPHREL_SIM_DIR) + "/" + to_utf8(file_name);
+    const std::string path = std::string(ZEPHREL_MASTERS_DIR) + "/" + to_utf8(file_name);
     return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 

@@ -1,5 +1,5 @@
 // A fixture for tests of the functions that address drives: it puts drives of a given type on
-// an initialised board of the simulated master and sets the transmit PDO data they report.
+// an initialised board of the master library and sets the transmit PDO data they report.
 //
 //   class MyTest : public DriveTest {};    // board 0 initialised under master type 3
 //   add_drive(5, 1);                      // node 5, drive type 1, registered and ready
@@ -31,13 +31,13 @@ protected:
 
     // Transmit PDO 1 (0x180 + node): position, statusword and, for drive types 1 and 3, the
     // alarm code; transmit PDO 2 (0x280 + node): velocity, torque and, for drive types 1 and 3,
-    // the digital outputs. Set in both simulated masters, little-endian.
+    // the digital outputs. Set in both master libraries, little-endian.
     void set_tx_pdo1(std::uint8_t node, std::int32_t position, std::uint16_t statusword,
                      std::uint16_t alarm = 0, std::uint8_t board = 0);
     void set_tx_pdo2(std::uint8_t node, std::int32_t velocity, std::int16_t torque,
                      std::uint16_t outputs = 0, std::uint8_t board = 0);
 
-    // Starts afresh in both simulated masters: forgets the recorded calls and every script,
+    // Starts afresh in both master libraries: forgets the recorded calls and every script,
     // and a script's k-th call counts from here; sleeps() and messages() start here too.
     void clear_calls();
 

@@ -27,7 +27,7 @@ protected:
     void init_nimbrel_board(std::uint8_t board = 0);
     void init_tolvane_board(std::uint8_t board = 0);
 
-    // The calls recorded by the simulated master since it was last cleared.
+    // The calls recorded by the master library since it was last cleared.
     std::vector<std::string> traffic() { return nimbrel().calls(); }
 };
 

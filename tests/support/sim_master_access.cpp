@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#ifndef ZEPHREL_SIM_DIR
-#error "ZEPHREL_SIM_DIR names the folder of the simulated master libraries"
+#ifndef ZEPHREL_MASTERS_DIR
+#error "ZEPHREL_MASTERS_DIR names the folder of the master libraries"
 #endif
 
 namespace zephrel::testing {
@@ -25,7 +25,7 @@ SimMasterAccess& SimMasterAccess::nimbrel()
 
 SimMasterAccess::SimMasterAccess(const char* file_name, const char* prefix) : prefix_(prefix)
 {
-    const std::string path = std::string(ZEPHREL_SIM_DIR) + "/" + file_name;
+    const std::string path = std::string(ZEPHREL_MASTERS_DIR) + "/" + file_name;
     // Held open for the whole test run, so the simulated network outlives every unload of the
     // library under test.
     library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

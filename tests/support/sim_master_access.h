@@ -1,8 +1,8 @@
-// A test's handle on one simulated master library: its control interface, found in the same
+// A test's handle on one master library: its control interface, found in the same
 // shared object that the library under test loads.
 #pragma once
 
-#include "sim_master.h"
+#include "masters/sim_master.h"
 
 #include <array>
 #include <cstdint>

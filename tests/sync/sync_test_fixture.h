@@ -1,5 +1,5 @@
 // Drives on board 0 of the simulated NimbrelW master, ready for synchronised moves, and the text
-// of the calls a synchronised move makes, as the simulated master records them.
+// of the calls a synchronised move makes, as the master library records them.
 #pragma once
 
 #include "drive_test.h"

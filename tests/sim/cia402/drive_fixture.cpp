@@ -10,14 +10,14 @@ using canopen::testing::download_request;
 using canopen::testing::frame_of;
 using canopen::testing::upload_request;
 
-std::uint32_t data_word(const can::CanFrame& frame)
+std::uint32_t data_word(const canopen::can::CanFrame& frame)
 {
     return static_cast<std::uint32_t>(frame.data[4] | frame.data[5] << 8 | frame.data[6] << 16 |
                                       static_cast<std::uint32_t>(frame.data[7]) << 24);
 }
 
 // The SDO answer among the frames the drive sent (it may send PDOs and emergencies too).
-const can::CanFrame* sdo_answer(const Frames& frames, can::CanFrame& frame)
+const canopen::can::CanFrame* sdo_answer(const Frames& frames, canopen::can::CanFrame& frame)
 {
     for (const std::string& text : frames) {
         frame = frame_of(text);
@@ -45,7 +45,7 @@ std::uint32_t DriveTest::write(std::uint16_t index, std::uint8_t subindex, std::
                                std::uint8_t size)
 {
     bus_.inject(download_request(index, subindex, value, size));
-    can::CanFrame frame;
+    canopen::can::CanFrame frame;
     if (sdo_answer(bus_.take(), frame) == nullptr) {
         ADD_FAILURE() << "no SDO answer";
         return 0xFFFFFFFF;
@@ -56,7 +56,7 @@ std::uint32_t DriveTest::write(std::uint16_t index, std::uint8_t subindex, std::
 std::uint32_t DriveTest::read_result(std::uint16_t index, std::uint8_t subindex)
 {
     bus_.inject(upload_request(index, subindex));
-    can::CanFrame frame;
+    canopen::can::CanFrame frame;
     if (sdo_answer(bus_.take(), frame) == nullptr) {
         ADD_FAILURE() << "no SDO answer";
         return 0xFFFFFFFF;
@@ -67,7 +67,7 @@ std::uint32_t DriveTest::read_result(std::uint16_t index, std::uint8_t subindex)
 std::uint32_t DriveTest::read(std::uint16_t index, std::uint8_t subindex)
 {
     bus_.inject(upload_request(index, subindex));
-    can::CanFrame frame;
+    canopen::can::CanFrame frame;
     if (sdo_answer(bus_.take(), frame) == nullptr || frame.data[0] == 0x80) {
         ADD_FAILURE() << "upload of " << std::hex << index << ":" << int(subindex) << " failed";
         return 0xFFFFFFFF;

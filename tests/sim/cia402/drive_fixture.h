@@ -2,7 +2,7 @@
 // the drive's time in the test's hands: run() advances it 1 ms per step.
 #pragma once
 
-#include "cia402/cia402_drive.h"
+#include "sim/cia402/cia402_drive.h"
 #include "slave_fixture.h"
 #include "test_bus.h"
 

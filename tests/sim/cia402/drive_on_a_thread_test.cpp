@@ -1,8 +1,8 @@
 // A drive as the simulated network runs it: its control stepped by a ticker thread, frames
 // arriving on the virtual bus's thread, and a test looking at it from a third.
-#include "can/virtual_can_bus.h"
+#include "canopen/can/virtual_can_bus.h"
 #include "canopen/slave/slave_ticker.h"
-#include "cia402/cia402_drive.h"
+#include "sim/cia402/cia402_drive.h"
 #include "slave_fixture.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 
 TEST(DriveOnAThread, MovesWhileTheMasterTalksToItAndAFaultComesBetween)
 {
-    can::VirtualCanBus bus;
+    canopen::can::VirtualCanBus bus;
     auto master = bus.attach();
     DriveOptions options;
     options.drive_type = 3;

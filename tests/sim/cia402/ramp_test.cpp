@@ -1,5 +1,5 @@
 // The trapezoidal ramps, swept over random profiles for what every move must keep to.
-#include "cia402/ramp.h"
+#include "sim/cia402/ramp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,54 @@
+// Where CAN frames go: an in-process virtual bus or a SocketCAN interface. A node of the
+// simulated network (the master or a simulated slave) owns one transport endpoint.
+#pragma once
+
+#include "canopen/can/can_frame.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+namespace zephrel::canopen::can {
+
+// Results of the transport operations.
+enum class TransportResult : std::uint8_t {
+    Ok = 0,
+    NoInterface,   // the named interface does not exist or cannot be opened
+    SendFailed,    // the frame could not be queued for sending
+    Closed,        // the endpoint was closed
+    InvalidFrame,  // identifier above 0x7FF or length above 8: not a CAN 2.0A data frame
+};
+
+// Short name of a result, for messages and logs ("ok", "no interface", ...).
+const char* to_string(TransportResult result);
+
+class CanTransport {
+public:
+    using Receiver = std::function<void(const CanFrame&)>;
+
+    virtual ~CanTransport() = default;
+
+    // Sends a frame to every other endpoint on the bus.
+    virtual TransportResult send(const CanFrame& frame) = 0;
+
+    // Frames from other endpoints are handed to the receiver, in bus order, on a thread of the
+    // transport. Set before the first frame arrives.
+    virtual void set_receiver(Receiver receiver) = 0;
+
+    // The current time in microseconds on the clock that stamps the received frames, so that
+    // a frame sent now can be stamped on the same time base (traces mix both directions).
+    virtual std::uint64_t now_us() const
+    {
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                              std::chrono::steady_clock::now().time_since_epoch())
+                                              .count());
+    }
+};
+
+// Whether a frame is a CAN 2.0A data frame that a transport can carry.
+inline bool is_valid_frame(const CanFrame& frame)
+{
+    return frame.id <= 0x7FF && frame.length <= 8;
+}
+
+}  // namespace zephrel::canopen::can

@@ -1,0 +1,77 @@
+#include "canopen/can/tracing_transport.h"
+
+namespace zephrel::canopen::can {
+
+// What the inner transport's receiver needs; kept apart so that it can be set up before the
+// decorator is complete.
+struct TracingTransport::Shared {
+    std::shared_ptr<FrameTrace> trace;
+    std::string interface_name;
+    std::mutex order;  // a send and its trace line, against the trace lines of received frames
+    std::mutex receiver_mutex;
+    std::shared_ptr<const Receiver> receiver;
+
+    void received(const CanFrame& frame)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(order);
+            trace->write(frame, interface_name);
+        }
+        std::shared_ptr<const Receiver> current;
+        {
+            const std::lock_guard<std::mutex> lock(receiver_mutex);
+            current = receiver;
+        }
+        if (current && *current) {
+            (*current)(frame);
+        }
+    }
+};
+
+TracingTransport::TracingTransport(std::unique_ptr<CanTransport> inner, std::shared_ptr<FrameTrace> trace,
+                                   std::string interface_name)
+    : shared_(std::make_shared<Shared>()), inner_(std::move(inner))
+{
+    shared_->trace = std::move(trace);
+    shared_->interface_name = std::move(interface_name);
+    // Received frames are traced even before the owner sets a receiver.
+    inner_->set_receiver([shared = shared_](const CanFrame& frame) { shared->received(frame); });
+}
+
+TracingTransport::~TracingTransport()
+{
+    inner_.reset();
+}
+
+TransportResult TracingTransport::send(const CanFrame& frame)
+{
+    const std::lock_guard<std::mutex> lock(shared_->order);
+    const TransportResult result = inner_->send(frame);
+    if (result == TransportResult::Ok) {
+        CanFrame stamped = frame;
+        stamped.time_us = inner_->now_us();
+        shared_->trace->write(stamped, shared_->interface_name);
+    }
+    return result;
+}
+
+void TracingTransport::set_receiver(Receiver receiver)
+{
+    auto shared_receiver = std::make_shared<const Receiver>(std::move(receiver));
+    const std::lock_guard<std::mutex> lock(shared_->receiver_mutex);
+    shared_->receiver = std::move(shared_receiver);
+}
+
+std::uint64_t TracingTransport::now_us() const
+{
+    return inner_->now_us();
+}
+
+void trace_everything_heard(CanTransport& listener, std::shared_ptr<FrameTrace> trace, std::string interface_name)
+{
+    listener.set_receiver([trace = std::move(trace), name = std::move(interface_name)](const CanFrame& frame) {
+        trace->write(frame, name);
+    });
+}
+
+}  // namespace zephrel::canopen::can

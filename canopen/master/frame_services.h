@@ -1,0 +1,39 @@
+// The CiA 301 predefined connection set as the master sees it: which service a received
+// identifier belongs to, and the identifiers it sends to a node.
+#pragma once
+
+#include "canopen/protocol/cob_ids.h"
+#include "canopen/protocol/communication_objects.h"
+
+#include <cstdint>
+
+namespace zephrel::canopen::master {
+
+constexpr std::uint16_t sdo_request_id(std::uint8_t node) { return kSdoRequestBase + node; }
+
+enum class Service : std::uint8_t { Nmt, Sync, Emergency, SdoResponse, SdoRequest, Heartbeat, Pdo };
+
+// The service of a received frame; `node` gets the node-ID for the node-addressed services.
+inline Service classify(std::uint16_t cob_id, std::uint16_t sync_cob_id, std::uint8_t& node)
+{
+    node = static_cast<std::uint8_t>(cob_id & 0x7F);
+    if (cob_id == kNmtCobId) {
+        return Service::Nmt;
+    }
+    if (cob_id == sync_cob_id) {
+        return Service::Sync;
+    }
+    const std::uint16_t function = cob_id & 0x780;
+    if (node != 0) {
+        switch (function) {
+        case kEmergencyBase: return Service::Emergency;
+        case kSdoResponseBase: return Service::SdoResponse;
+        case kSdoRequestBase: return Service::SdoRequest;
+        case kHeartbeatBase: return Service::Heartbeat;
+        default: break;
+        }
+    }
+    return Service::Pdo;
+}
+
+}  // namespace zephrel::canopen::master

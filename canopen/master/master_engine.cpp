@@ -1,0 +1,162 @@
+#include "canopen/master/master_engine.h"
+
+#include "canopen/master/frame_services.h"
+#include "canopen/master/master_result.h"
+
+namespace zephrel::canopen::master {
+
+MasterEngine::MasterEngine(std::unique_ptr<can::CanTransport> transport, EventSink& events,
+                           EngineSettings settings)
+    : transport_(std::move(transport)),
+      events_(events),
+      sdo_(*transport_, settings.sdo_timeout),
+      nodes_(*transport_, sdo_, events),
+      pdos_(sdo_, [this](std::uint8_t node) { return nodes_.is_added(node); }),
+      receive_pdos_(*transport_),
+      sync_(*transport_),
+      sync_group_(*transport_, sync_, events,
+                  [this](std::uint16_t cob_id) { return pdos_.mapped_length(cob_id).value_or(8); },
+                  settings.sync_group_room)
+{
+    std::vector<TimedTask*> timed{&sync_group_};
+    if (settings.timers) {
+        timed.push_back(&sync_);
+        timed.push_back(&nodes_);
+    }
+    timer_ = std::make_unique<TimerThread>(std::move(timed));
+    transport_->set_receiver([this](const can::CanFrame& frame) { on_frame(frame); });
+}
+
+MasterEngine::~MasterEngine()
+{
+    timer_.reset();
+    // The endpoint goes first, so that no frame reaches the services while they go away.
+    transport_.reset();
+}
+
+void MasterEngine::on_frame(const can::CanFrame& frame)
+{
+    std::uint8_t node = 0;
+    switch (classify(frame.id, sync_.cob_id(), node)) {
+    case Service::SdoResponse: sdo_.on_response(node, frame); break;
+    case Service::Heartbeat:
+        nodes_.on_heartbeat(node, frame, std::chrono::steady_clock::now());
+        break;
+    case Service::Emergency: {
+        MasterEvent event;
+        event.kind = MasterEvent::Kind::Emergency;
+        event.node = node;
+        std::copy(frame.data.begin(), frame.data.begin() + std::min<std::uint8_t>(frame.length, 8),
+                  event.data.begin());
+        events_.on_event(event);
+        break;
+    }
+    case Service::Pdo: transmit_pdos_.on_frame(frame); break;
+    case Service::Nmt:
+    case Service::Sync:
+    case Service::SdoRequest: break;  // another master's traffic
+    }
+}
+
+std::uint16_t MasterEngine::heartbeat(std::uint8_t node, std::uint16_t producer_ms,
+                                      std::uint16_t consumer_ms)
+{
+    const std::uint16_t result =
+        nodes_.heartbeat(node, producer_ms, consumer_ms, std::chrono::steady_clock::now());
+    timer_->wake();
+    return result;
+}
+
+std::uint16_t MasterEngine::sdo_upload(std::uint8_t node, std::uint16_t index,
+                                       std::uint8_t subindex, std::vector<std::uint8_t>& data)
+{
+    if (!nodes_.is_added(node)) {
+        return node >= 1 && node <= 127 ? result::kNodeNotAdded : result::kArgument;
+    }
+    return sdo_.upload(node, index, subindex, data).result;
+}
+
+SdoOutcome MasterEngine::sdo_download(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
+                                      const std::uint8_t* data, std::size_t length)
+{
+    if (!nodes_.is_added(node)) {
+        return SdoOutcome{static_cast<std::uint16_t>(
+                              node >= 1 && node <= 127 ? result::kNodeNotAdded : result::kArgument),
+                          0};
+    }
+    return sdo_.download(node, index, subindex, data, length);
+}
+
+std::uint16_t MasterEngine::install_pdo(std::uint8_t node, std::uint16_t cob_id, bool transmit,
+                                        std::uint8_t number)
+{
+    if (!nodes_.is_added(node)) {
+        return node >= 1 && node <= 127 ? result::kNodeNotAdded : result::kArgument;
+    }
+    return pdos_.install(node, cob_id, transmit, number);
+}
+
+std::uint16_t MasterEngine::remove_pdo(std::uint8_t node, std::uint16_t cob_id)
+{
+    if (!nodes_.is_added(node)) {
+        return node >= 1 && node <= 127 ? result::kNodeNotAdded : result::kArgument;
+    }
+    return pdos_.remove(node, cob_id);
+}
+
+std::uint16_t MasterEngine::map_pdo_entry(std::uint8_t node, std::uint16_t cob_id,
+                                          std::uint8_t entry, std::uint32_t mapping)
+{
+    if (!nodes_.is_added(node)) {
+        return node >= 1 && node <= 127 ? result::kNodeNotAdded : result::kArgument;
+    }
+    return pdos_.map_entry(node, cob_id, entry, mapping);
+}
+
+std::uint16_t MasterEngine::receive_pdo_ids(std::uint8_t node,
+                                            std::vector<std::uint16_t>& cob_ids) const
+{
+    if (!nodes_.is_added(node)) {
+        return node >= 1 && node <= 127 ? result::kNodeNotAdded : result::kArgument;
+    }
+    cob_ids = pdos_.receive_pdos(node);
+    return result::kOk;
+}
+
+std::uint16_t MasterEngine::change_sync_id(std::uint8_t node, std::uint16_t cob_id)
+{
+    const std::uint32_t value = cob_id & 0x7FF;  // bit 30 clear: the node consumes SYNC
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value),
+                                   static_cast<std::uint8_t>(value >> 8), 0, 0};
+    return sdo_download(node, kSyncCobIdObject, 0, bytes, sizeof bytes).result;
+}
+
+std::uint16_t MasterEngine::send_sync(std::uint16_t cob_id, std::uint16_t period_ms,
+                                      std::uint8_t count)
+{
+    const std::uint16_t result = sync_.start(cob_id, std::chrono::milliseconds(period_ms), count,
+                                             std::chrono::steady_clock::now());
+    timer_->wake();
+    return result;
+}
+
+std::uint16_t MasterEngine::sync_group_start(std::chrono::microseconds period)
+{
+    const std::uint16_t result = sync_group_.start(period, std::chrono::steady_clock::now());
+    timer_->wake();
+    return result;
+}
+
+void MasterEngine::set_sync_group_manual(bool manual)
+{
+    sync_group_.set_manual(manual, std::chrono::steady_clock::now());
+    timer_->wake();
+}
+
+void MasterEngine::stop_cyclic_traffic()
+{
+    sync_.stop();
+    sync_group_.stop();
+}
+
+}  // namespace zephrel::canopen::master

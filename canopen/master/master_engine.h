@@ -1,0 +1,131 @@
+// The CANopen master on one CAN network: the services that the master library's
+// operations are made of, carried out as frames on a CanTransport. Events that frames or
+// timers bring go to an EventSink.
+#pragma once
+
+#include "canopen/can/can_transport.h"
+#include "canopen/master/master_events.h"
+#include "canopen/master/master_result.h"
+#include "canopen/master/node_manager.h"
+#include "canopen/master/pdo_configurator.h"
+#include "canopen/master/receive_pdo_sender.h"
+#include "canopen/master/sdo_client.h"
+#include "canopen/master/sync_group.h"
+#include "canopen/master/sync_producer.h"
+#include "canopen/master/timer_thread.h"
+#include "canopen/master/transmit_pdo_store.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace zephrel::canopen::master {
+
+struct EngineSettings {
+    std::chrono::milliseconds sdo_timeout{500};
+    std::size_t sync_group_room = SyncGroup::kDefaultRoom;  // batches
+    // Whether the cyclic SYNC, the SYNCs of a burst after its first and the heartbeat
+    // consumers' time-outs run on the real clock. Without, SendSYNCMsg sends its first SYNC
+    // only and no heartbeat is missed. The sync group runs on the real clock either way.
+    bool timers = true;
+};
+
+// Results are the SIM_ codes of sim_master.h. Operations that address a node refuse one that
+// was not added with result::kNodeNotAdded.
+class MasterEngine {
+public:
+    MasterEngine(std::unique_ptr<can::CanTransport> transport, EventSink& events,
+                 EngineSettings settings = {});
+    ~MasterEngine();
+    MasterEngine(const MasterEngine&) = delete;
+    MasterEngine& operator=(const MasterEngine&) = delete;
+
+    void set_sdo_timeout(std::chrono::milliseconds timeout) { sdo_.set_timeout(timeout); }
+
+    std::uint16_t add_node(std::uint8_t node) { return nodes_.add(node); }
+    std::uint16_t remove_node(std::uint8_t node) { return nodes_.remove(node); }
+    std::uint16_t remove_and_reset_node(std::uint8_t node) { return nodes_.remove(node, true); }
+    bool is_added(std::uint8_t node) const { return nodes_.is_added(node); }
+    std::uint8_t nmt_state(std::uint8_t node) const { return nodes_.state(node); }
+    std::uint16_t nmt_command(std::uint8_t node, std::uint8_t command)
+    {
+        return nodes_.command(node, command);
+    }
+    std::uint16_t heartbeat(std::uint8_t node, std::uint16_t producer_ms,
+                            std::uint16_t consumer_ms);
+
+    std::uint16_t sdo_upload(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
+                             std::vector<std::uint8_t>& data);
+    SdoOutcome sdo_download(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
+                            const std::uint8_t* data, std::size_t length);
+
+    std::uint16_t pdo_write(std::uint16_t cob_id, std::uint8_t offset, std::uint8_t length,
+                            const std::uint8_t* data)
+    {
+        return receive_pdos_.write(cob_id, offset, length, data);
+    }
+    PdoData transmit_pdo(std::uint16_t cob_id) const { return transmit_pdos_.read(cob_id); }
+
+    std::uint16_t install_pdo(std::uint8_t node, std::uint16_t cob_id, bool transmit,
+                              std::uint8_t number);
+    std::uint16_t remove_pdo(std::uint8_t node, std::uint16_t cob_id);
+    std::uint16_t map_pdo_entry(std::uint8_t node, std::uint16_t cob_id, std::uint8_t entry,
+                                std::uint32_t mapping);
+    std::uint16_t use_pdo_entries(std::uint16_t cob_id, std::uint8_t entries)
+    {
+        return pdos_.use_entries(cob_id, entries);
+    }
+    std::uint16_t pdo_transmission_type(std::uint16_t cob_id, std::uint8_t type)
+    {
+        return pdos_.transmission_type(cob_id, type);
+    }
+    std::uint16_t pdo_event_timer(std::uint16_t cob_id, std::uint16_t milliseconds)
+    {
+        return pdos_.event_timer(cob_id, milliseconds);
+    }
+    std::uint16_t receive_pdo_ids(std::uint8_t node, std::vector<std::uint16_t>& cob_ids) const;
+    // The COB-ID of SYNC in the node (object 0x1005).
+    std::uint16_t change_sync_id(std::uint8_t node, std::uint16_t cob_id);
+
+    std::uint16_t send_sync(std::uint16_t cob_id, std::uint16_t period_ms, std::uint8_t count);
+    SyncStatistics sync_statistics() const { return sync_.statistics(); }
+
+    std::uint16_t sync_group_update(std::uint8_t cycles, std::uint8_t per_cycle,
+                                    const std::uint16_t* cob_ids, const std::uint8_t* records)
+    {
+        return sync_group_.update(cycles, per_cycle, cob_ids, records);
+    }
+    std::uint16_t sync_group_start(std::chrono::microseconds period);
+    void sync_group_clear() { sync_group_.clear(); }
+    void sync_group_stop() { sync_group_.stop(); }
+    SyncGroupStatus sync_group_status() const { return sync_group_.status(); }
+    void set_sync_group_room(std::size_t batches) { sync_group_.set_room(batches); }
+    void set_sync_group_listener(SyncGroup::RecordSent listener)
+    {
+        sync_group_.set_record_listener(std::move(listener));
+    }
+    // In manual mode the sync group's periods pass only through sync_group_step(), which
+    // answers how many of the periods it passed carried records.
+    void set_sync_group_manual(bool manual);
+    std::uint32_t sync_group_step(std::uint32_t cycles) { return sync_group_.step(cycles); }
+
+    // Stops the cyclic SYNC and the sync group, as a shut-down master sends nothing by itself.
+    void stop_cyclic_traffic();
+
+private:
+    void on_frame(const can::CanFrame& frame);
+
+    std::unique_ptr<can::CanTransport> transport_;
+    EventSink& events_;
+    SdoClient sdo_;
+    NodeManager nodes_;
+    PdoConfigurator pdos_;
+    ReceivePdoSender receive_pdos_;
+    TransmitPdoStore transmit_pdos_;
+    SyncProducer sync_;
+    SyncGroup sync_group_;
+    std::unique_ptr<TimerThread> timer_;  // last: stopped before anything it polls goes away
+};
+
+}  // namespace zephrel::canopen::master

@@ -1,0 +1,198 @@
+#include "canopen/master/node_manager.h"
+
+#include "canopen/master/frame_services.h"
+#include "canopen/master/master_result.h"
+
+#include <vector>
+
+namespace zephrel::canopen::master {
+
+namespace {
+
+bool valid_node(std::uint8_t node) { return node >= 1 && node <= 127; }
+
+constexpr std::uint8_t kResetNode = 0x81;
+
+// The NMT command specifiers of CiA 301 7.2.8.3.1, with the state each leads to.
+struct NmtCommand {
+    std::uint8_t specifier;
+    std::uint8_t resulting_state;
+};
+constexpr NmtCommand kNmtCommands[] = {
+    {0x01, kNmtOperational},     // start remote node
+    {0x02, kNmtStopped},         // stop remote node
+    {0x80, kNmtPreOperational},  // enter pre-operational
+    {kResetNode, kNmtUnknown},   // reset node: known again from its boot-up
+    {0x82, kNmtUnknown},         // reset communication
+};
+
+}  // namespace
+
+NodeManager::NodeManager(can::CanTransport& transport, SdoClient& sdo, EventSink& events)
+    : transport_(transport), sdo_(sdo), events_(events)
+{
+}
+
+std::uint16_t NodeManager::add(std::uint8_t node)
+{
+    if (!valid_node(node)) {
+        return result::kArgument;
+    }
+    if (is_added(node)) {
+        return result::kNodeAlreadyAdded;
+    }
+    // The node's boot-up, sent before it answers, has then been seen as one of a node that was
+    // not yet added, so adding a node never raises its boot-up event.
+    std::vector<std::uint8_t> device_type;
+    const SdoOutcome probe = sdo_.upload(node, kDeviceTypeObject, 0, device_type);
+    if (probe.result == result::kSdoTimeout || probe.result == result::kSendFailed) {
+        return probe.result;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (nodes_[node].added) {
+        return result::kNodeAlreadyAdded;
+    }
+    nodes_[node].added = true;
+    return result::kOk;
+}
+
+std::uint16_t NodeManager::remove(std::uint8_t node, bool reset)
+{
+    if (!valid_node(node)) {
+        return result::kArgument;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!nodes_[node].added) {
+            return result::kNodeNotAdded;
+        }
+        nodes_[node] = Node{};
+    }
+    return reset ? send_command(node, kResetNode) : result::kOk;
+}
+
+std::uint16_t NodeManager::send_command(std::uint8_t node, std::uint8_t command_specifier)
+{
+    can::CanFrame frame;
+    frame.id = kNmtCobId;
+    frame.length = 2;
+    frame.data[0] = command_specifier;
+    frame.data[1] = node;
+    return transport_.send(frame) == can::TransportResult::Ok ? result::kOk : result::kSendFailed;
+}
+
+bool NodeManager::is_added(std::uint8_t node) const
+{
+    if (!valid_node(node)) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    return nodes_[node].added;
+}
+
+std::uint8_t NodeManager::state(std::uint8_t node) const
+{
+    if (!valid_node(node)) {
+        return kNmtUnknown;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    return nodes_[node].state;
+}
+
+std::uint16_t NodeManager::command(std::uint8_t node, std::uint8_t command_specifier)
+{
+    if (!valid_node(node)) {
+        return result::kArgument;
+    }
+    const NmtCommand* known = nullptr;
+    for (const NmtCommand& entry : kNmtCommands) {
+        if (entry.specifier == command_specifier) {
+            known = &entry;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!nodes_[node].added) {
+            return result::kNodeNotAdded;
+        }
+        if (known == nullptr) {
+            return result::kArgument;
+        }
+        nodes_[node].state = known->resulting_state;
+    }
+    return send_command(node, command_specifier);
+}
+
+std::uint16_t NodeManager::heartbeat(std::uint8_t node, std::uint16_t producer_ms,
+                                     std::uint16_t consumer_ms, TimePoint now)
+{
+    if (!is_added(node)) {
+        return valid_node(node) ? result::kNodeNotAdded : result::kArgument;
+    }
+    const std::uint8_t value[2] = {static_cast<std::uint8_t>(producer_ms),
+                                   static_cast<std::uint8_t>(producer_ms >> 8)};
+    const SdoOutcome written =
+        sdo_.download(node, kProducerHeartbeatObject, 0, value, sizeof value);
+    std::lock_guard<std::mutex> lock(mutex_);
+    Node& entry = nodes_[node];
+    entry.consumer_time = std::chrono::milliseconds(consumer_ms);
+    entry.last_heard = now;
+    entry.error_raised = false;
+    return written.result;
+}
+
+void NodeManager::on_heartbeat(std::uint8_t node, const can::CanFrame& frame, TimePoint now)
+{
+    if (!valid_node(node) || frame.length < 1) {
+        return;
+    }
+    const std::uint8_t reported = frame.data[0] & 0x7F;  // bit 7 is the node guarding toggle
+    bool booted_while_added = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Node& entry = nodes_[node];
+        entry.last_heard = now;
+        entry.error_raised = false;
+        // A node that boots is pre-operational until told otherwise.
+        entry.state = reported == kNmtBootUp ? kNmtPreOperational : reported;
+        booted_while_added = reported == kNmtBootUp && entry.added;
+    }
+    if (booted_while_added) {
+        MasterEvent event;
+        event.kind = MasterEvent::Kind::BootUp;
+        event.node = node;
+        events_.on_event(event);
+    }
+}
+
+std::optional<TimePoint> NodeManager::poll(TimePoint now)
+{
+    std::vector<MasterEvent> overdue;
+    std::optional<TimePoint> next;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (std::uint8_t node = 1; node <= 127; ++node) {
+            Node& entry = nodes_[node];
+            if (!entry.added || entry.consumer_time.count() == 0 || entry.error_raised) {
+                continue;
+            }
+            const TimePoint due = entry.last_heard + entry.consumer_time;
+            if (due <= now) {
+                entry.error_raised = true;
+                MasterEvent event;
+                event.kind = MasterEvent::Kind::NmtError;
+                event.node = node;
+                event.state = entry.state;
+                overdue.push_back(event);
+            } else if (!next || due < *next) {
+                next = due;
+            }
+        }
+    }
+    for (const MasterEvent& event : overdue) {
+        events_.on_event(event);
+    }
+    return next;
+}
+
+}  // namespace zephrel::canopen::master

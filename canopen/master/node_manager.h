@@ -1,0 +1,72 @@
+// The master's list of nodes and their NMT side: adding and removing nodes, NMT commands,
+// boot-up and heartbeat reception, and the heartbeat consumer that notices a silent node.
+#pragma once
+
+#include "canopen/can/can_transport.h"
+#include "canopen/master/master_events.h"
+#include "canopen/master/sdo_client.h"
+#include "canopen/master/timed_task.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+namespace zephrel::canopen::master {
+
+// NMT states as a heartbeat reports them (CiA 301 7.2.8.3.2.1).
+constexpr std::uint8_t kNmtBootUp = 0x00;
+constexpr std::uint8_t kNmtStopped = 0x04;
+constexpr std::uint8_t kNmtOperational = 0x05;
+constexpr std::uint8_t kNmtPreOperational = 0x7F;
+constexpr std::uint8_t kNmtUnknown = 0xFF;
+
+class NodeManager : public TimedTask {
+public:
+    NodeManager(can::CanTransport& transport, SdoClient& sdo, EventSink& events);
+
+    // 0, result::kArgument, result::kNodeAlreadyAdded, or the SDO result of the presence check
+    // (an upload of the device type; an abort still shows the node is there).
+    std::uint16_t add(std::uint8_t node);
+    // With `reset`, the node is sent NMT reset node once it is off the list, so that its boot-up
+    // raises no event.
+    std::uint16_t remove(std::uint8_t node, bool reset = false);
+    bool is_added(std::uint8_t node) const;
+
+    // Sends the NMT command (0x01, 0x02, 0x80, 0x81, 0x82) to an added node.
+    std::uint16_t command(std::uint8_t node, std::uint8_t command_specifier);
+
+    // The node's heartbeat producer time (object 0x1017) by SDO; a nonzero consumer time makes
+    // the master raise the NMT error event when no heartbeat comes for that long.
+    std::uint16_t heartbeat(std::uint8_t node, std::uint16_t producer_ms, std::uint16_t consumer_ms,
+                            TimePoint now);
+
+    std::uint8_t state(std::uint8_t node) const;
+
+    // A frame on 0x700 + node, received at `now`.
+    void on_heartbeat(std::uint8_t node, const can::CanFrame& frame, TimePoint now);
+
+    // Raises the NMT error event for every monitored node whose heartbeat is overdue; gives the
+    // next moment a heartbeat falls due, if any is monitored.
+    std::optional<TimePoint> poll(TimePoint now) override;
+
+private:
+    struct Node {
+        bool added = false;
+        std::uint8_t state = kNmtUnknown;
+        std::chrono::milliseconds consumer_time{0};
+        TimePoint last_heard{};
+        bool error_raised = false;
+    };
+
+    std::uint16_t send_command(std::uint8_t node, std::uint8_t command_specifier);
+
+    can::CanTransport& transport_;
+    SdoClient& sdo_;
+    EventSink& events_;
+    mutable std::mutex mutex_;
+    std::array<Node, 128> nodes_{};
+};
+
+}  // namespace zephrel::canopen::master

@@ -1,0 +1,57 @@
+// The master's SDO client (CiA 301 7.2.4): expedited and segmented uploads and downloads to any
+// node, one transfer per node at a time, each step answered within the time-out or aborted.
+#pragma once
+
+#include "canopen/can/can_transport.h"
+#include "canopen/master/sdo_results.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace zephrel::canopen::master {
+
+class SdoClient {
+public:
+    SdoClient(can::CanTransport& transport, std::chrono::milliseconds timeout);
+
+    void set_timeout(std::chrono::milliseconds timeout) { timeout_ms_.store(timeout.count()); }
+
+    // Blocks until the transfer ends. `data` receives the uploaded bytes.
+    SdoOutcome upload(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
+                      std::vector<std::uint8_t>& data);
+    SdoOutcome download(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
+                        const std::uint8_t* data, std::size_t length);
+
+    // A frame that arrived on 0x580 + node; called on the transport's receive thread.
+    void on_response(std::uint8_t node, const can::CanFrame& frame);
+
+private:
+    struct Channel {
+        std::mutex transfer;  // one transfer per node at a time
+        std::mutex slot_mutex;
+        std::condition_variable arrived;
+        bool waiting = false;
+        std::optional<can::CanFrame> response;
+    };
+    using Payload = std::array<std::uint8_t, 8>;
+
+    // Sends one request and waits for the node's answer. An abort from the node ends the
+    // transfer with its code; no answer sends the time-out abort.
+    std::optional<SdoOutcome> exchange(std::uint8_t node, const Payload& request,
+                                       can::CanFrame& response);
+    SdoOutcome abort(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
+                     std::uint32_t code);
+    SdoOutcome send_failed() const;
+
+    can::CanTransport& transport_;
+    std::atomic<std::int64_t> timeout_ms_;
+    std::array<Channel, 128> channels_;
+};
+
+}  // namespace zephrel::canopen::master

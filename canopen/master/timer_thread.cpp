@@ -1,0 +1,55 @@
+#include "canopen/master/timer_thread.h"
+
+namespace zephrel::canopen::master {
+
+TimerThread::TimerThread(std::vector<TimedTask*> tasks) : tasks_(std::move(tasks))
+{
+    thread_ = std::thread([this] { run(); });
+}
+
+TimerThread::~TimerThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void TimerThread::wake()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        woken_ = true;
+    }
+    changed_.notify_all();
+}
+
+void TimerThread::run()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopping_) {
+        woken_ = false;
+        lock.unlock();
+        std::optional<TimePoint> earliest;
+        const TimePoint now = std::chrono::steady_clock::now();
+        for (TimedTask* task : tasks_) {
+            const auto next = task->poll(now);
+            if (next && (!earliest || *next < *earliest)) {
+                earliest = next;
+            }
+        }
+        lock.lock();
+        if (woken_ || stopping_) {
+            continue;
+        }
+        if (earliest) {
+            changed_.wait_until(lock, *earliest, [this] { return woken_ || stopping_; });
+        } else {
+            changed_.wait(lock, [this] { return woken_ || stopping_; });
+        }
+    }
+}
+
+}  // namespace zephrel::canopen::master

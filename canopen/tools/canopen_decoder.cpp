@@ -1,0 +1,343 @@
+#include "canopen/tools/canopen_decoder.h"
+
+#include "canopen/protocol/cob_ids.h"
+#include "canopen/protocol/sdo_protocol.h"
+
+#include <cstdio>
+#include <cstdarg>
+
+namespace zephrel::canopen::tools {
+
+using can::CanFrame;
+
+namespace {
+
+
+struct NmtCommand {
+    std::uint8_t command;
+    const char* name;
+};
+
+constexpr NmtCommand kNmtCommands[] = {
+    {0x01, "start"},
+    {0x02, "stop"},
+    {0x80, "enter pre-operational"},
+    {0x81, "reset"},
+    {0x82, "reset communication"},
+};
+
+struct NmtState {
+    std::uint8_t state;
+    const char* name;
+};
+
+constexpr NmtState kNmtStates[] = {
+    {0x04, "stopped"},
+    {0x05, "operational"},
+    {0x7F, "pre-operational"},
+};
+
+// Emergency error code classes (CiA 301), most specific first.
+struct ErrorClass {
+    std::uint16_t code;
+    std::uint16_t mask;
+    const char* name;
+};
+
+constexpr ErrorClass kErrorClasses[] = {
+    {0x0000, 0xFF00, "error reset or no error"},
+    {0x8110, 0xFFFF, "CAN overrun"},
+    {0x8120, 0xFFFF, "CAN in error passive mode"},
+    {0x8130, 0xFFFF, "life guard or heartbeat error"},
+    {0x8140, 0xFFFF, "recovered from bus off"},
+    {0x8150, 0xFFFF, "CAN-ID collision"},
+    {0x8210, 0xFFFF, "PDO not processed due to length error"},
+    {0x8220, 0xFFFF, "PDO length exceeded"},
+    {0x8240, 0xFFFF, "unexpected SYNC data length"},
+    {0x8250, 0xFFFF, "RPDO time-out"},
+    {0x8100, 0xFF00, "communication"},
+    {0x8200, 0xFF00, "protocol error"},
+    {0x1000, 0xFF00, "generic error"},
+    {0x2000, 0xF000, "current"},
+    {0x3000, 0xF000, "voltage"},
+    {0x4000, 0xF000, "temperature"},
+    {0x5000, 0xFF00, "device hardware"},
+    {0x6000, 0xF000, "device software"},
+    {0x7000, 0xFF00, "additional modules"},
+    {0x8000, 0xF000, "monitoring"},
+    {0x9000, 0xFF00, "external error"},
+    {0xF000, 0xFF00, "additional functions"},
+    {0xFF00, 0xFF00, "device specific"},
+};
+
+// Services of the pre-defined connection set that carry a node-ID in their COB-ID.
+enum class Service { Emergency, Tpdo, Rpdo, SdoResponse, SdoRequest, ErrorControl };
+
+struct NodeService {
+    std::uint16_t base;
+    Service service;
+    std::uint8_t pdo_number;  // for PDOs
+};
+
+constexpr NodeService kNodeServices[] = {
+    {kEmergencyBase, Service::Emergency, 0},
+    {kDefaultTpdoBase[0], Service::Tpdo, 1},
+    {kDefaultRpdoBase[0], Service::Rpdo, 1},
+    {kDefaultTpdoBase[1], Service::Tpdo, 2},
+    {kDefaultRpdoBase[1], Service::Rpdo, 2},
+    {kDefaultTpdoBase[2], Service::Tpdo, 3},
+    {kDefaultRpdoBase[2], Service::Rpdo, 3},
+    {kDefaultTpdoBase[3], Service::Tpdo, 4},
+    {kDefaultRpdoBase[3], Service::Rpdo, 4},
+    {kSdoResponseBase, Service::SdoResponse, 0},
+    {kSdoRequestBase, Service::SdoRequest, 0},
+    {kHeartbeatBase, Service::ErrorControl, 0},
+};
+
+std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+
+std::string format(const char* pattern, ...)
+{
+    char buffer[256];
+    va_list arguments;
+    va_start(arguments, pattern);
+    std::vsnprintf(buffer, sizeof buffer, pattern, arguments);
+    va_end(arguments);
+    return buffer;
+}
+
+std::uint8_t length_of(const CanFrame& frame)
+{
+    return frame.length > 8 ? 8 : frame.length;
+}
+
+// The frame's bytes from `from` on, as "01 02 03".
+std::string bytes_of(const CanFrame& frame, std::uint8_t from = 0, std::uint8_t count = 8)
+{
+    std::string text;
+    const std::uint8_t end = length_of(frame) < from + count ? length_of(frame) : static_cast<std::uint8_t>(from + count);
+    for (std::uint8_t i = from; i < end; ++i) {
+        text += format(text.empty() ? "%02X" : " %02X", frame.data[i]);
+    }
+    return text;
+}
+
+std::string with_bytes(std::string text, const CanFrame& frame)
+{
+    const std::string bytes = bytes_of(frame);
+    return bytes.empty() ? text : text + ": " + bytes;
+}
+
+std::uint32_t little_endian(const CanFrame& frame, std::uint8_t from, std::uint8_t count)
+{
+    std::uint32_t value = 0;
+    for (std::uint8_t i = 0; i < count; ++i) {
+        value |= static_cast<std::uint32_t>(frame.data[from + i]) << (8 * i);
+    }
+    return value;
+}
+
+std::string object_of(const CanFrame& frame)
+{
+    return format("0x%04X:%02X", static_cast<unsigned>(little_endian(frame, 1, 2)), frame.data[3]);
+}
+
+std::string abort_of(const CanFrame& frame)
+{
+    const std::uint32_t code = little_endian(frame, 4, 4);
+    const char* text = sdo_abort_text(code);
+    return format("0x%08X (%s)", static_cast<unsigned>(code), text != nullptr ? text : "unknown abort code");
+}
+
+std::string describe_nmt(const CanFrame& frame)
+{
+    if (length_of(frame) != 2) {
+        return with_bytes("NMT (malformed)", frame);
+    }
+    const std::string target = frame.data[1] == 0 ? "all nodes" : format("node %u", frame.data[1]);
+    for (const NmtCommand& command : kNmtCommands) {
+        if (command.command == frame.data[0]) {
+            return format("NMT %s %s", command.name, target.c_str());
+        }
+    }
+    return format("NMT command 0x%02X %s", frame.data[0], target.c_str());
+}
+
+std::string describe_sync(const CanFrame& frame)
+{
+    switch (length_of(frame)) {
+    case 0:
+        return "SYNC";
+    case 1:
+        return format("SYNC counter %u", frame.data[0]);
+    default:
+        return with_bytes("SYNC (malformed)", frame);
+    }
+}
+
+std::string describe_emergency(const CanFrame& frame, unsigned node)
+{
+    if (length_of(frame) != 8) {
+        return with_bytes(format("EMCY from node %u (malformed)", node), frame);
+    }
+    const auto code = static_cast<std::uint16_t>(little_endian(frame, 0, 2));
+    const char* class_name = "unknown error class";
+    for (const ErrorClass& error_class : kErrorClasses) {
+        if ((code & error_class.mask) == error_class.code) {
+            class_name = error_class.name;
+            break;
+        }
+    }
+    return format("EMCY from node %u: error code 0x%04X (%s), error register 0x%02X, data %s", node,
+                  static_cast<unsigned>(code), class_name, frame.data[2], bytes_of(frame, 3, 5).c_str());
+}
+
+std::string describe_error_control(const CanFrame& frame, unsigned node)
+{
+    if (length_of(frame) != 1) {
+        return with_bytes(format("NMT error control of node %u (malformed)", node), frame);
+    }
+    const std::uint8_t state = frame.data[0] & 0x7F;  // bit 7 is the node guarding toggle
+    if (state == 0) {
+        return format("boot-up node %u", node);
+    }
+    for (const NmtState& known : kNmtStates) {
+        if (known.state == state) {
+            return format("heartbeat node %u: %s", node, known.name);
+        }
+    }
+    return format("heartbeat node %u: state 0x%02X", node, state);
+}
+
+std::string describe_pdo(const CanFrame& frame, unsigned node, const NodeService& service)
+{
+    const bool transmit = service.service == Service::Tpdo;
+    std::string text = format("%s 0x%03X %s node %u (%s%u)", transmit ? "TPDO" : "RPDO", frame.id,
+                              transmit ? "from" : "to", node, transmit ? "TPDO" : "RPDO", service.pdo_number);
+    const std::string bytes = bytes_of(frame);
+    return bytes.empty() ? text + ", no data" : text + ": " + bytes;
+}
+
+// Data bytes of a segment: 7 minus the unused count in bits 3 to 1.
+std::uint8_t segment_bytes(const CanFrame& frame)
+{
+    return static_cast<std::uint8_t>(7 - ((frame.data[0] >> 1) & 0x7));
+}
+
+std::string segment_of(const CanFrame& frame)
+{
+    const std::uint8_t count = segment_bytes(frame);
+    std::string text = format("toggle %u, %u bytes%s", (frame.data[0] >> 4) & 1u, count,
+                              (frame.data[0] & 1) != 0 ? ", last" : "");
+    const std::string bytes = bytes_of(frame, 1, count);
+    return bytes.empty() ? "(" + text + ")" : "(" + text + "): " + bytes;
+}
+
+// The initiation of a transfer: "SDO download 0x6083:00 = 1000 to node 5" when expedited,
+// "SDO upload 0x1008:00 from node 5: 12 bytes, segmented" when not.
+std::string initiation_of(const char* service, const CanFrame& frame, const char* direction, unsigned node)
+{
+    const bool expedited = (frame.data[0] & 0x02) != 0;
+    const bool size_indicated = (frame.data[0] & 0x01) != 0;
+    std::string text = format("SDO %s %s", service, object_of(frame).c_str());
+    if (expedited) {
+        const auto size = static_cast<std::uint8_t>(size_indicated ? 4 - ((frame.data[0] >> 2) & 0x3) : 4);
+        return text + format(" = %u %s node %u", static_cast<unsigned>(little_endian(frame, 4, size)), direction, node);
+    }
+    text += format(" %s node %u", direction, node);
+    if (size_indicated) {
+        return text + format(": %u bytes, segmented", static_cast<unsigned>(little_endian(frame, 4, 4)));
+    }
+    return text + ": segmented";
+}
+
+std::string describe_sdo_request(const CanFrame& frame, unsigned node)
+{
+    if (length_of(frame) != 8) {
+        return with_bytes(format("SDO request to node %u (malformed)", node), frame);
+    }
+    switch (frame.data[0] >> 5) {
+    case 0:
+        return format("SDO download segment to node %u %s", node, segment_of(frame).c_str());
+    case 1:
+        return initiation_of("download", frame, "to", node);
+    case 2:
+        return format("SDO upload %s from node %u", object_of(frame).c_str(), node);
+    case 3:
+        return format("SDO upload segment request to node %u (toggle %u)", node, (frame.data[0] >> 4) & 1u);
+    case 4:
+        return format("SDO abort %s to node %u: %s", object_of(frame).c_str(), node, abort_of(frame).c_str());
+    case 5:
+        return with_bytes(format("SDO block upload to node %u", node), frame);
+    case 6:
+        return with_bytes(format("SDO block download to node %u", node), frame);
+    default:
+        return with_bytes(format("SDO request to node %u, command 0x%02X", node, frame.data[0]), frame);
+    }
+}
+
+std::string describe_sdo_response(const CanFrame& frame, unsigned node)
+{
+    if (length_of(frame) != 8) {
+        return with_bytes(format("SDO response from node %u (malformed)", node), frame);
+    }
+    switch (frame.data[0] >> 5) {
+    case 0:
+        return format("SDO upload segment from node %u %s", node, segment_of(frame).c_str());
+    case 1:
+        return format("SDO download segment confirmed by node %u (toggle %u)", node, (frame.data[0] >> 4) & 1u);
+    case 2:
+        return initiation_of("upload", frame, "from", node);
+    case 3:
+        return format("SDO download %s confirmed by node %u", object_of(frame).c_str(), node);
+    case 4:
+        return format("SDO abort %s by node %u: %s", object_of(frame).c_str(), node, abort_of(frame).c_str());
+    case 5:
+        return with_bytes(format("SDO block download response from node %u", node), frame);
+    case 6:
+        return with_bytes(format("SDO block upload response from node %u", node), frame);
+    default:
+        return with_bytes(format("SDO response from node %u, command 0x%02X", node, frame.data[0]), frame);
+    }
+}
+
+}  // namespace
+
+std::string describe_canopen_frame(const CanFrame& frame)
+{
+    switch (frame.id) {
+    case 0x000:
+        return describe_nmt(frame);
+    case 0x080:
+        return describe_sync(frame);
+    case 0x100:
+        return with_bytes("TIME", frame);
+    case 0x7E4:
+        return with_bytes("LSS response", frame);
+    case 0x7E5:
+        return with_bytes("LSS request", frame);
+    default:
+        break;
+    }
+    for (const NodeService& service : kNodeServices) {
+        const unsigned node = static_cast<unsigned>(frame.id) - service.base;
+        if (frame.id > service.base && node <= 127) {
+            switch (service.service) {
+            case Service::Emergency:
+                return describe_emergency(frame, node);
+            case Service::Tpdo:
+            case Service::Rpdo:
+                return describe_pdo(frame, node, service);
+            case Service::SdoResponse:
+                return describe_sdo_response(frame, node);
+            case Service::SdoRequest:
+                return describe_sdo_request(frame, node);
+            case Service::ErrorControl:
+                return describe_error_control(frame, node);
+            }
+        }
+    }
+    return with_bytes(format("frame 0x%03X", static_cast<unsigned>(frame.id & 0x7FF)), frame);
+}
+
+}  // namespace zephrel::canopen::tools

@@ -1,0 +1,66 @@
+// One board's CAN network, as the settings select it: the master engine on SocketCAN, or on the
+// virtual bus of a simulated network whose nodes stand at the node-IDs the master adds or a
+// test sets objects of.
+#pragma once
+
+#include "canopen/can/frame_trace.h"
+#include "canopen/master/master_engine.h"
+#include "canopen/slave/slave_node.h"
+#include "masters/network_settings.h"
+#include "sim/simulated_network.h"
+#include "masters/sync_group_log.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace zephrel::masters {
+
+class BoardNetwork {
+public:
+    // The network the settings describe, or null with SIM_ERR_NO_INTERFACE in `result` when
+    // the SocketCAN interface cannot be opened. With a trace, the master's frames go to it
+    // under the interface's name (vbus<board> on the virtual bus).
+    static std::unique_ptr<BoardNetwork> create(std::uint8_t board, const NetworkSettings& settings,
+                                                canopen::master::EventSink& events,
+                                                std::shared_ptr<canopen::can::FrameTrace> trace,
+                                                std::uint16_t& result);
+    ~BoardNetwork();
+    BoardNetwork(const BoardNetwork&) = delete;
+    BoardNetwork& operator=(const BoardNetwork&) = delete;
+
+    canopen::master::MasterEngine& engine() { return *engine_; }
+    bool is_virtual() const { return simulated_ != nullptr; }
+
+    // The simulated node at the node-ID, set up as `kind` (see sim::SimulatedNode) and powered on
+    // (its boot-up sent) when it is first needed; null on a SocketCAN network, whose nodes are
+    // real. Nodes stay until the network goes.
+    canopen::SlaveNode* node(std::uint8_t node_id, std::uint16_t kind);
+    canopen::SlaveNode* existing_node(std::uint8_t node_id);
+    // The simulated drive at the node-ID, if one stands there.
+    sim::cia402::Cia402Drive* drive(std::uint8_t node_id);
+    // Switches the simulated node off and on; false when none stands there.
+    bool power_cycle(std::uint8_t node_id);
+
+    // Makes the master receive `data` on the COB-ID, as if its node had sent it; a simulated
+    // node that sends this PDO itself is given the data in the objects the PDO maps, so that
+    // it goes on sending them. Returns when the master has stored the data.
+    void deliver_pdo(std::uint16_t cob_id, const std::vector<std::uint8_t>& data);
+
+    // Returns when every frame sent so far has reached its receivers (virtual bus only).
+    void settle();
+
+    std::optional<canopen::can::BusStatistics> bus_statistics() const;
+    // Every record the sync group sent.
+    const SyncGroupLog& sync_group_log() const { return sync_group_log_; }
+
+private:
+    BoardNetwork() = default;
+
+    SyncGroupLog sync_group_log_;  // before the engine, which reports to it
+    std::unique_ptr<sim::SimulatedNetwork> simulated_;  // on the virtual bus only
+    std::unique_ptr<canopen::master::MasterEngine> engine_;
+};
+
+}  // namespace zephrel::masters

@@ -1,0 +1,65 @@
+// Runs the application's handlers for the events the networks raise, one after another on a
+// thread of the simulator, so that a handler may call the master operations (whose frames the
+// bus thread that raised the event must go on delivering).
+#pragma once
+
+#include "canopen/master/master_events.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace zephrel::masters {
+
+class EventDispatcher {
+public:
+    using Deliver =
+        std::function<void(std::uint8_t board, const canopen::master::MasterEvent& event)>;
+
+    explicit EventDispatcher(Deliver deliver);
+    // Events still queued are dropped; one under way is finished first.
+    ~EventDispatcher();
+
+    // Delivers nothing more and ends the delivery thread; later posts are dropped.
+    void stop();
+    EventDispatcher(const EventDispatcher&) = delete;
+    EventDispatcher& operator=(const EventDispatcher&) = delete;
+
+    void post(std::uint8_t board, const canopen::master::MasterEvent& event);
+    // Drops what is queued and returns when no handler runs any more (not from a handler).
+    void discard();
+
+private:
+    void run();
+
+    Deliver deliver_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::pair<std::uint8_t, canopen::master::MasterEvent>> queue_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+// The sink one board's engine reports to.
+class BoardEvents : public canopen::master::EventSink {
+public:
+    BoardEvents(EventDispatcher& dispatcher, std::uint8_t board)
+        : dispatcher_(dispatcher), board_(board)
+    {
+    }
+    void on_event(const canopen::master::MasterEvent& event) override
+    {
+        dispatcher_.post(board_, event);
+    }
+
+private:
+    EventDispatcher& dispatcher_;
+    std::uint8_t board_;
+};
+
+}  // namespace zephrel::masters

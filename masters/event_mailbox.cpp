@@ -1,0 +1,97 @@
+#include "masters/event_mailbox.h"
+
+#include "masters/sim_master.h"
+
+#include <cstring>
+
+namespace zephrel::masters {
+
+EventMailbox::u16 EventMailbox::install_handler(u8 board, Event event, EventHandler handler)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    handlers_[board][static_cast<std::size_t>(event)] = handler;
+    return SIM_OK;
+}
+
+EventMailbox::EventHandler EventMailbox::record(Event event, u8 board, u8 node, u8 state,
+                                                const u8* data)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    LastEvent& last = last_events_[static_cast<std::size_t>(event)];
+    last.valid = true;
+    last.board = board;
+    last.node = node;
+    last.state = state;
+    last.data = {};
+    if (data != nullptr) {
+        std::memcpy(last.data.data(), data, last.data.size());
+    }
+    const auto found = handlers_.find(board);
+    return found != handlers_.end() ? found->second[static_cast<std::size_t>(event)] : nullptr;
+}
+
+void EventMailbox::clear()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    handlers_.clear();
+    last_events_ = {};
+}
+
+const EventMailbox::LastEvent* EventMailbox::last(Event event, bool arguments_valid, u16& result)
+{
+    if (!arguments_valid) {
+        result = SIM_ERR_ARGUMENT;
+        return nullptr;
+    }
+    const LastEvent& found = last_events_[static_cast<std::size_t>(event)];
+    result = found.valid ? SIM_OK : SIM_ERR_NO_EVENT;
+    return found.valid ? &found : nullptr;
+}
+
+EventMailbox::u16 EventMailbox::nmt_error(u8* board, u8* node, u8* state)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    u16 result = SIM_OK;
+    if (const LastEvent* event = last(Event::NmtError, board && node && state, result)) {
+        *board = event->board;
+        *node = event->node;
+        *state = event->state;
+    }
+    return result;
+}
+
+EventMailbox::u16 EventMailbox::emergency(u8* board, u8* node, u8* data)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    u16 result = SIM_OK;
+    if (const LastEvent* event = last(Event::Emergency, board && node && data, result)) {
+        *board = event->board;
+        *node = event->node;
+        std::memcpy(data, event->data.data(), event->data.size());
+    }
+    return result;
+}
+
+EventMailbox::u16 EventMailbox::boot_up(u8* board, u8* node)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    u16 result = SIM_OK;
+    if (const LastEvent* event = last(Event::BootUp, board && node, result)) {
+        *board = event->board;
+        *node = event->node;
+    }
+    return result;
+}
+
+EventMailbox::u16 EventMailbox::sync_group_stop(u8* board, u8* stop_state)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    u16 result = SIM_OK;
+    if (const LastEvent* event = last(Event::SyncGroupStop, board && stop_state, result)) {
+        *board = event->board;
+        *stop_state = event->state;
+    }
+    return result;
+}
+
+}  // namespace zephrel::masters

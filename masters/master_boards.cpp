@@ -1,0 +1,641 @@
+#include "masters/master_boards.h"
+
+#include "masters/sim_master.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+namespace zephrel::masters {
+
+namespace {
+
+// The simulated nodes' kinds are those of the control interface.
+static_assert(SIM_DRIVE_ANY_TYPE == sim::cia402::kAnyDriveType);
+static_assert(SIM_NODE_GENERIC == sim::SimulatedNode::kGeneric);
+
+// The engine's results are passed through as the operations' results.
+static_assert(canopen::master::result::kOk == SIM_OK);
+static_assert(canopen::master::result::kArgument == SIM_ERR_ARGUMENT);
+static_assert(canopen::master::result::kNodeNotAdded == SIM_ERR_NODE_NOT_ADDED);
+static_assert(canopen::master::result::kNodeAlreadyAdded == SIM_ERR_NODE_ALREADY_ADDED);
+static_assert(canopen::master::result::kSdoNoObject == SIM_ERR_SDO_NO_OBJECT);
+static_assert(canopen::master::result::kSdoNoSubindex == SIM_ERR_SDO_NO_SUBINDEX);
+static_assert(canopen::master::result::kSdoWriteOnly == SIM_ERR_SDO_WRITE_ONLY);
+static_assert(canopen::master::result::kSdoReadOnly == SIM_ERR_SDO_READ_ONLY);
+static_assert(canopen::master::result::kSdoLength == SIM_ERR_SDO_LENGTH);
+static_assert(canopen::master::result::kSdoAborted == SIM_ERR_SDO_ABORTED);
+static_assert(canopen::master::result::kSdoTimeout == SIM_ERR_SDO_TIMEOUT);
+static_assert(canopen::master::result::kPdoInstalled == SIM_ERR_PDO_INSTALLED);
+static_assert(canopen::master::result::kPdoNotInstalled == SIM_ERR_PDO_NOT_INSTALLED);
+static_assert(canopen::master::result::kSdoProtocol == SIM_ERR_SDO_PROTOCOL);
+static_assert(canopen::master::result::kSyncGroupFull == SIM_ERR_SYNC_GROUP_FULL);
+static_assert(canopen::master::result::kSendFailed == SIM_ERR_SEND_FAILED);
+
+using canopen::master::MasterEngine;
+using canopen::master::MasterEvent;
+
+bool valid_node(u8 node) { return node >= 1 && node <= 127; }
+
+MasterBoards::Event event_of(MasterEvent::Kind kind)
+{
+    switch (kind) {
+    case MasterEvent::Kind::BootUp: return MasterBoards::Event::BootUp;
+    case MasterEvent::Kind::NmtError: return MasterBoards::Event::NmtError;
+    case MasterEvent::Kind::Emergency: return MasterBoards::Event::Emergency;
+    case MasterEvent::Kind::SyncGroupStop: break;
+    }
+    return MasterBoards::Event::SyncGroupStop;
+}
+
+// An object a test sets on a node that lacks it: a number for the sizes of one, else a domain.
+canopen::ObjectSpec spec_for(u32 length)
+{
+    canopen::ObjectSpec spec;
+    spec.access = canopen::Access::ReadWrite;
+    switch (length) {
+    case 1: spec.type = canopen::DataType::Unsigned8; break;
+    case 2: spec.type = canopen::DataType::Unsigned16; break;
+    case 4: spec.type = canopen::DataType::Unsigned32; break;
+    case 8: spec.type = canopen::DataType::Unsigned64; break;
+    default: spec.type = canopen::DataType::Domain; break;
+    }
+    spec.pdo_mappable = canopen::has_fixed_size(spec.type);
+    return spec;
+}
+
+}  // namespace
+
+MasterBoards& MasterBoards::instance()
+{
+    static MasterBoards boards;
+    return boards;
+}
+
+MasterBoards::MasterBoards()
+    : settings_(NetworkSettings::from_environment()),
+      dispatcher_([this](u8 board, const MasterEvent& event) { deliver(board, event); })
+{
+}
+
+MasterBoards::~MasterBoards()
+{
+    // At process exit the boards' bus threads may still report events: the dispatcher stops
+    // taking them first, then the networks and their threads go, and the dispatcher last.
+    dispatcher_.stop();
+    boards_.clear();
+}
+
+void MasterBoards::reset()
+{
+    std::map<u8, Board> gone;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        gone.swap(boards_);
+        node_kinds_.clear();
+        mailbox_.clear();
+        settings_ = NetworkSettings::from_environment();
+        recorder_.reset();
+    }
+    // Outside the lock: a handler under way may still call the operations, and taking the
+    // networks down waits for their threads.
+    dispatcher_.discard();
+    gone.clear();
+    dispatcher_.discard();
+    std::lock_guard<std::mutex> lock(mutex_);
+    trace_.reset();
+}
+
+void MasterBoards::configure(const NetworkSettings& settings)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (settings.trace_path != settings_.trace_path) {
+        trace_.reset();  // the networks set up from now on write the new file
+    }
+    settings_ = settings;
+    for (auto& [number, board] : boards_) {
+        if (board.network != nullptr) {
+            board.network->engine().set_sdo_timeout(
+                std::chrono::milliseconds(settings.sdo_timeout_ms));
+        }
+    }
+}
+
+NetworkSettings MasterBoards::settings()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return settings_;
+}
+
+void MasterBoards::raise_bus_events(bool raise)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_.bus_events = raise;
+}
+
+void MasterBoards::run_timers(bool run)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_.timers = run;
+}
+
+BoardNetwork* MasterBoards::network(u8 board, u16& result)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    Board& entry = boards_[board];
+    if (entry.network == nullptr) {
+        entry.events = std::make_unique<BoardEvents>(dispatcher_, board);
+        if (!settings_.trace_path.empty() && trace_ == nullptr) {
+            trace_ = std::make_shared<canopen::can::FrameTrace>(settings_.trace_path);
+        }
+        entry.network =
+            BoardNetwork::create(board, settings_, *entry.events,
+                                 settings_.trace_path.empty() ? nullptr : trace_, result);
+        if (entry.network == nullptr) {
+            return nullptr;
+        }
+    }
+    result = SIM_OK;
+    return entry.network.get();
+}
+
+BoardNetwork* MasterBoards::existing_network(u8 board)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = boards_.find(board);
+    return found != boards_.end() ? found->second.network.get() : nullptr;
+}
+
+BoardNetwork* MasterBoards::ready_network(u8 board, u16& result)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = boards_.find(board);
+    if (found == boards_.end() || !found->second.initialised || found->second.network == nullptr) {
+        result = SIM_ERR_BOARD;
+        return nullptr;
+    }
+    result = SIM_OK;
+    return found->second.network.get();
+}
+
+canopen::master::MasterEngine* MasterBoards::node_engine(u8 board, u8 node, u16& result)
+{
+    BoardNetwork* found = ready_network(board, result);
+    if (found == nullptr) {
+        return nullptr;
+    }
+    if (!valid_node(node)) {
+        result = SIM_ERR_ARGUMENT;
+        return nullptr;
+    }
+    return &found->engine();
+}
+
+u16 MasterBoards::board_ready(u8 board)
+{
+    u16 result = SIM_OK;
+    ready_network(board, result);
+    return result;
+}
+
+u16 MasterBoards::init_master(u8 board, u32 setting)
+{
+    u16 result = SIM_OK;
+    if (network(board, result) == nullptr) {
+        return result;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    Board& entry = boards_[board];
+    entry.initialised = true;
+    entry.setting = setting;
+    return SIM_OK;
+}
+
+u16 MasterBoards::shutdown_master(u8 board)
+{
+    u16 result = SIM_OK;
+    BoardNetwork* found = ready_network(board, result);
+    if (found == nullptr) {
+        return result;
+    }
+    found->engine().stop_cyclic_traffic();
+    std::lock_guard<std::mutex> lock(mutex_);
+    boards_[board].initialised = false;
+    return SIM_OK;
+}
+
+u16 MasterBoards::add_node(u8 board, u8 node)
+{
+    u16 result = SIM_OK;
+    BoardNetwork* found = ready_network(board, result);
+    if (found == nullptr) {
+        return result;
+    }
+    if (!valid_node(node)) {
+        return SIM_ERR_ARGUMENT;
+    }
+    if (found->engine().is_added(node)) {
+        return SIM_ERR_NODE_ALREADY_ADDED;
+    }
+    // The simulated node at this node-ID powers on and sends its boot-up.
+    found->node(node, node_kind(board, node));
+    return found->engine().add_node(node);
+}
+
+u16 MasterBoards::remove_node(u8 board, u8 node, bool reset)
+{
+    return on_node(board, node, [&](MasterEngine& engine) {
+        return reset ? engine.remove_and_reset_node(node) : engine.remove_node(node);
+    });
+}
+
+u16 MasterBoards::nmt_change_state(u8 board, u8 node, u8 command)
+{
+    return on_node(board, node, [&](MasterEngine& engine) {
+        return engine.nmt_command(node, command);
+    });
+}
+
+u16 MasterBoards::nmt_heartbeat(u8 board, u8 node, u16 producer_ms, u16 consumer_ms)
+{
+    return on_node(board, node, [&](MasterEngine& engine) {
+        return engine.heartbeat(node, producer_ms, consumer_ms);
+    });
+}
+
+u16 MasterBoards::sdo_read(u8 board, u8 node, u16 index, u8 subindex, u32* length, u8* data)
+{
+    if (length == nullptr || data == nullptr) {
+        return SIM_ERR_ARGUMENT;
+    }
+    return on_node(board, node, [&](MasterEngine& engine) {
+        std::vector<u8> value;
+        const u16 result = engine.sdo_upload(node, index, subindex, value);
+        if (result != SIM_OK) {
+            return result;
+        }
+        // The caller's buffer holds 8 bytes; a longer value is cut there.
+        const u32 size = static_cast<u32>(std::min<std::size_t>(value.size(), 8));
+        std::copy(value.begin(), value.begin() + size, data);
+        *length = size;
+        return static_cast<u16>(SIM_OK);
+    });
+}
+
+u16 MasterBoards::sdo_write(u8 board, u8 node, u16 index, u8 subindex, u32 length, const u8* data,
+                          u32* abort_code, u8* reply)
+{
+    if (data == nullptr && length != 0) {
+        return SIM_ERR_ARGUMENT;
+    }
+    return on_node(board, node, [&](MasterEngine& engine) {
+        const auto outcome = engine.sdo_download(node, index, subindex, data, length);
+        if (abort_code != nullptr) {
+            *abort_code = outcome.abort_code;
+        }
+        if (reply != nullptr) {
+            std::memset(reply, 0, 4);
+        }
+        return outcome.result;
+    });
+}
+
+u16 MasterBoards::read_pdo_data(u8 board, u8 count, const u16* cob_ids, u8* lengths, u8* data)
+{
+    if (count == 0 || cob_ids == nullptr || lengths == nullptr || data == nullptr) {
+        return SIM_ERR_ARGUMENT;
+    }
+    return on_board(board, [&](MasterEngine& engine) {
+        for (u8 i = 0; i < count; ++i) {
+            const auto pdo = engine.transmit_pdo(cob_ids[i]);
+            lengths[i] = pdo.length;
+            std::copy(pdo.data.begin(), pdo.data.end(), data + 8 * i);
+        }
+        return static_cast<u16>(SIM_OK);
+    });
+}
+
+u16 MasterBoards::pdo_write(u8 board, u16 cob_id, u8 offset, u8 length, const u8* data)
+{
+    if (data == nullptr || offset + length > 8) {
+        return SIM_ERR_ARGUMENT;
+    }
+    return on_board(board, [&](MasterEngine& engine) {
+        return engine.pdo_write(cob_id, offset, length, data);
+    });
+}
+
+u16 MasterBoards::install_pdo(u8 board, u8 node, u16 cob_id, u8 direction, u8 pdo_number)
+{
+    return on_node(board, node, [&](MasterEngine& engine) {
+        return engine.install_pdo(node, cob_id, direction == 1, pdo_number);
+    });
+}
+
+u16 MasterBoards::remove_pdo(u8 board, u8 node, u16 cob_id)
+{
+    return on_node(board, node, [&](MasterEngine& engine) {
+        return engine.remove_pdo(node, cob_id);
+    });
+}
+
+u16 MasterBoards::dynamic_pdo(u8 board, u8 node, u16 cob_id, u8 entry, u32 mapping)
+{
+    return on_node(board, node, [&](MasterEngine& engine) {
+        return engine.map_pdo_entry(node, cob_id, entry, mapping);
+    });
+}
+
+u16 MasterBoards::rx_pdo_ids(u8 board, u8 node, u8* count, u16* cob_ids)
+{
+    if (count == nullptr || cob_ids == nullptr) {
+        return SIM_ERR_ARGUMENT;
+    }
+    return on_node(board, node, [&](MasterEngine& engine) {
+        std::vector<u16> listed;
+        const u16 result = engine.receive_pdo_ids(node, listed);
+        if (result != SIM_OK) {
+            return result;
+        }
+        const std::size_t size = std::min<std::size_t>(listed.size(), 255);
+        std::copy(listed.begin(), listed.begin() + static_cast<long>(size), cob_ids);
+        *count = static_cast<u8>(size);
+        return static_cast<u16>(SIM_OK);
+    });
+}
+
+u16 MasterBoards::pdo_use_entry(u8 board, u16 cob_id, u8 entries)
+{
+    return on_board(board, [&](MasterEngine& engine) {
+        return engine.use_pdo_entries(cob_id, entries);
+    });
+}
+
+u16 MasterBoards::pdo_tx_type(u8 board, u16 cob_id, u8 transmission_type)
+{
+    return on_board(board, [&](MasterEngine& engine) {
+        return engine.pdo_transmission_type(cob_id, transmission_type);
+    });
+}
+
+u16 MasterBoards::pdo_event_timer(u8 board, u16 cob_id, u16 milliseconds)
+{
+    return on_board(board, [&](MasterEngine& engine) {
+        return engine.pdo_event_timer(cob_id, milliseconds);
+    });
+}
+
+u16 MasterBoards::change_sync_id(u8 board, u8 node, u16 cob_id)
+{
+    return on_node(board, node, [&](MasterEngine& engine) {
+        return engine.change_sync_id(node, cob_id);
+    });
+}
+
+u16 MasterBoards::send_sync(u8 board, u16 cob_id, u16 period_ms, u8 count)
+{
+    return on_board(board, [&](MasterEngine& engine) {
+        return engine.send_sync(cob_id, period_ms, count);
+    });
+}
+
+u16 MasterBoards::sync_group_clear(u8 board)
+{
+    return on_board(board, [](MasterEngine& engine) {
+        engine.sync_group_clear();
+        return static_cast<u16>(SIM_OK);
+    });
+}
+
+u16 MasterBoards::sync_group_update(u8 board, u8 cycles, u8 per_cycle, const u16* cob_ids,
+                                  const u8* records)
+{
+    return on_board(board, [&](MasterEngine& engine) {
+        return engine.sync_group_update(cycles, per_cycle, cob_ids, records);
+    });
+}
+
+u16 MasterBoards::sync_group_send(u8 board, u16 period_100us)
+{
+    return on_board(board, [&](MasterEngine& engine) {
+        return engine.sync_group_start(std::chrono::microseconds(100) * period_100us);
+    });
+}
+
+void MasterBoards::set_tx_pdo(u8 board, u16 cob_id, const u8* data, u8 length)
+{
+    u16 result = SIM_OK;
+    BoardNetwork* found = network(board, result);
+    if (found == nullptr) {
+        return;
+    }
+    const u8 size = data != nullptr ? std::min<u8>(length, 8) : 0;
+    found->deliver_pdo(cob_id, std::vector<u8>(data, data + size));
+}
+
+void MasterBoards::set_object(u8 board, u8 node, u16 index, u8 subindex, const u8* data, u32 length)
+{
+    if (!valid_node(node) || (data == nullptr && length != 0)) {
+        return;
+    }
+    u16 result = SIM_OK;
+    BoardNetwork* found = network(board, result);
+    canopen::SlaveNode* slave = found != nullptr ? found->node(node, node_kind(board, node)) : nullptr;
+    if (slave == nullptr) {
+        return;
+    }
+    canopen::Bytes value(data, data + length);
+    // The power-on value too, so that the object keeps it through the node's resets.
+    if (!slave->set_power_on(index, subindex, value)) {
+        slave->add_object(index, subindex, spec_for(length), value);
+    }
+}
+
+u32 MasterBoards::get_object(u8 board, u8 node, u16 index, u8 subindex, u8* data, u32 size)
+{
+    if (!valid_node(node)) {
+        return 0;
+    }
+    BoardNetwork* found = existing_network(board);
+    if (found != nullptr) {
+        found->settle();  // frames that need no answer, such as PDOs, may still be under way
+    }
+    canopen::SlaveNode* slave = found != nullptr ? found->existing_node(node) : nullptr;
+    const auto value = slave != nullptr ? slave->get(index, subindex) : std::nullopt;
+    if (!value) {
+        return 0;
+    }
+    if (data != nullptr) {
+        std::copy(value->begin(),
+                  value->begin() + static_cast<long>(std::min<std::size_t>(size, value->size())),
+                  data);
+    }
+    return static_cast<u32>(value->size());
+}
+
+void MasterBoards::deliver(u8 board, const MasterEvent& event)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!settings_.bus_events) {
+            return;
+        }
+    }
+    const EventHandler handler =
+        mailbox_.record(event_of(event.kind), board, event.node, event.state, event.data.data());
+    if (handler != nullptr) {
+        handler();
+    }
+}
+
+int MasterBoards::inject(Event event, u8 board, u8 node, u8 state, const u8* data)
+{
+    const EventHandler handler = mailbox_.record(event, board, node, state, data);
+    if (handler == nullptr) {
+        return 0;
+    }
+    // Handlers call back into the master operations, so they run without the lock, on a thread
+    // of the simulator as the master library's own callbacks do.
+    std::thread callback(handler);
+    callback.join();
+    return 1;
+}
+
+bool MasterBoards::statistics(u8 board, Statistics& statistics)
+{
+    BoardNetwork* found = existing_network(board);
+    if (found == nullptr) {
+        return false;
+    }
+    statistics.sync_group = found->engine().sync_group_status();
+    statistics.syncs_sent = found->engine().sync_statistics().sent;
+    if (const auto bus = found->bus_statistics()) {
+        statistics.frames = bus->frames;
+        statistics.bus_load = bus->load();
+    }
+    return true;
+}
+
+void MasterBoards::stop_sync_group(u8 board)
+{
+    if (BoardNetwork* found = existing_network(board)) {
+        found->engine().sync_group_stop();
+    }
+}
+
+void MasterBoards::set_sync_group_room(u8 board, u32 batches)
+{
+    u16 result = SIM_OK;
+    if (BoardNetwork* found = network(board, result)) {
+        found->engine().set_sync_group_room(batches);
+    }
+}
+
+void MasterBoards::set_sync_group_manual(bool manual)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_.sync_group_manual = manual;
+    for (auto& [number, board] : boards_) {
+        if (board.network != nullptr) {
+            board.network->engine().set_sync_group_manual(manual);
+        }
+    }
+}
+
+u32 MasterBoards::consume_sync_cycles(u8 board, u32 cycles)
+{
+    BoardNetwork* found = existing_network(board);
+    return found != nullptr ? found->engine().sync_group_step(cycles) : 0;
+}
+
+u32 MasterBoards::sync_group_pending(u8 board)
+{
+    BoardNetwork* found = existing_network(board);
+    return found != nullptr ? static_cast<u32>(found->engine().sync_group_status().queued_cycles)
+                            : 0;
+}
+
+bool MasterBoards::sync_group_running(u8 board)
+{
+    BoardNetwork* found = existing_network(board);
+    return found != nullptr && found->engine().sync_group_status().running;
+}
+
+u32 MasterBoards::sync_group_records(u8 board, u16 cob_id, u8* records, u32 max_records)
+{
+    BoardNetwork* found = existing_network(board);
+    return found != nullptr ? found->sync_group_log().read(cob_id, records, max_records) : 0;
+}
+
+u16 MasterBoards::node_kind(u8 board, u8 node)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = node_kinds_.find({board, node});
+    return found != node_kinds_.end() ? found->second : settings_.default_node;
+}
+
+bool MasterBoards::set_drive_type(u8 board, u8 node, u16 kind)
+{
+    if (!valid_node(node) || !sim::SimulatedNode::valid_kind(kind)) {
+        return false;
+    }
+    if (BoardNetwork* found = existing_network(board);
+        found != nullptr && found->existing_node(node) != nullptr) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    node_kinds_[{board, node}] = kind;
+    return true;
+}
+
+bool MasterBoards::set_default_nodes(u16 kind)
+{
+    if (!sim::SimulatedNode::valid_kind(kind)) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_.default_node = kind;
+    return true;
+}
+
+bool MasterBoards::power_cycle(u8 board, u8 node)
+{
+    BoardNetwork* found = existing_network(board);
+    return found != nullptr && found->power_cycle(node);
+}
+
+bool MasterBoards::inject_drive_fault(u8 board, u8 node, u8 fault)
+{
+    BoardNetwork* found = existing_network(board);
+    sim::cia402::Cia402Drive* drive = found != nullptr ? found->drive(node) : nullptr;
+    if (drive == nullptr) {
+        return false;
+    }
+    switch (fault) {
+    case SIM_DRIVE_FAULT_FOLLOWING_ERROR: drive->inject_fault(sim::cia402::DriveFault::FollowingError); return true;
+    case SIM_DRIVE_FAULT_OVER_CURRENT: drive->inject_fault(sim::cia402::DriveFault::OverCurrent); return true;
+    default: return false;
+    }
+}
+
+bool MasterBoards::drive_state(u8 board, u8 node, SimDriveState& state)
+{
+    BoardNetwork* found = existing_network(board);
+    sim::cia402::Cia402Drive* drive = found != nullptr ? found->drive(node) : nullptr;
+    if (drive == nullptr) {
+        return false;
+    }
+    const sim::cia402::DriveSnapshot snapshot = drive->snapshot();
+    state.position = snapshot.position;
+    state.velocity = snapshot.velocity;
+    state.torque = snapshot.torque;
+    state.statusword = snapshot.statusword;
+    state.mode = snapshot.mode;
+    state.state = static_cast<u8>(snapshot.state);
+    state.alarm = snapshot.alarm;
+    state.interpolation_set_points = static_cast<u32>(snapshot.interpolation_set_points);
+    state.interpolation_underruns = static_cast<u32>(snapshot.interpolation_underruns);
+    return true;
+}
+
+}  // namespace zephrel::masters

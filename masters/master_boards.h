@@ -1,0 +1,151 @@
+// The master library's boards: each board's CAN network (the master engine on SocketCAN or, on
+// the virtual bus, with its simulated nodes) and the mailbox of the events they raise. The
+// master operations check what the first form checked (board initialised, node numbers,
+// pointers) and leave the rest to the engine.
+#pragma once
+
+#include "master_interface/master_operations.h"
+#include "masters/board_network.h"
+#include "masters/call_recorder.h"
+#include "masters/event_dispatcher.h"
+#include "masters/event_mailbox.h"
+#include "masters/network_settings.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace zephrel::masters {
+
+using master_interface::u8;
+using master_interface::u16;
+using master_interface::u32;
+using master_interface::EventHandler;
+
+class MasterBoards {
+public:
+    static MasterBoards& instance();
+    ~MasterBoards();
+
+    CallRecorder& recorder() { return recorder_; }
+    void reset();
+    // Settings for the networks set up from now on; the SDO time-out also for the present ones.
+    void configure(const NetworkSettings& settings);
+    void raise_bus_events(bool raise);
+    // Whether the networks set up from now on run their timers on the real clock.
+    void run_timers(bool run);
+    NetworkSettings settings();
+
+    // Master operations (results as documented in sim_master.h).
+    u16 init_master(u8 board, u32 setting);
+    u16 shutdown_master(u8 board);
+    u16 add_node(u8 board, u8 node);
+    u16 remove_node(u8 board, u8 node, bool reset);
+    u16 nmt_change_state(u8 board, u8 node, u8 command);
+    u16 nmt_heartbeat(u8 board, u8 node, u16 producer_ms, u16 consumer_ms);
+    u16 sdo_read(u8 board, u8 node, u16 index, u8 subindex, u32* length, u8* data);
+    u16 sdo_write(u8 board, u8 node, u16 index, u8 subindex, u32 length, const u8* data,
+                  u32* abort_code, u8* reply);
+    u16 read_pdo_data(u8 board, u8 count, const u16* cob_ids, u8* lengths, u8* data);
+    u16 pdo_write(u8 board, u16 cob_id, u8 offset, u8 length, const u8* data);
+    u16 install_pdo(u8 board, u8 node, u16 cob_id, u8 direction, u8 pdo_number);
+    u16 remove_pdo(u8 board, u8 node, u16 cob_id);
+    u16 dynamic_pdo(u8 board, u8 node, u16 cob_id, u8 entry, u32 mapping);
+    u16 rx_pdo_ids(u8 board, u8 node, u8* count, u16* cob_ids);
+    u16 pdo_use_entry(u8 board, u16 cob_id, u8 entries);
+    u16 pdo_tx_type(u8 board, u16 cob_id, u8 transmission_type);
+    u16 pdo_event_timer(u8 board, u16 cob_id, u16 milliseconds);
+    u16 change_sync_id(u8 board, u8 node, u16 cob_id);
+    u16 send_sync(u8 board, u16 cob_id, u16 period_ms, u8 count);
+    u16 sync_group_clear(u8 board);
+    u16 sync_group_update(u8 board, u8 cycles, u8 per_cycle, const u16* cob_ids, const u8* records);
+    u16 sync_group_send(u8 board, u16 period_100us);
+
+    using Event = EventMailbox::Event;
+    EventMailbox& mailbox() { return mailbox_; }
+    u16 board_ready(u8 board);
+
+    // Control interface.
+    void set_tx_pdo(u8 board, u16 cob_id, const u8* data, u8 length);
+    void set_object(u8 board, u8 node, u16 index, u8 subindex, const u8* data, u32 length);
+    u32 get_object(u8 board, u8 node, u16 index, u8 subindex, u8* data, u32 size);
+    int inject(Event event, u8 board, u8 node, u8 state, const u8* data);
+    // Counters of a board's sync group and bus; false for a board without a network.
+    struct Statistics {
+        canopen::master::SyncGroupStatus sync_group;
+        std::uint64_t syncs_sent = 0;
+        std::uint64_t frames = 0;
+        double bus_load = 0.0;
+    };
+    bool statistics(u8 board, Statistics& statistics);
+
+    // The sync group (see sim_master.h): a stop that keeps what it holds, the room of a board's
+    // group in batches, manual mode for every board, cycles consumed by hand, what it holds,
+    // whether it runs, and every record it sent for a COB-ID.
+    void stop_sync_group(u8 board);
+    void set_sync_group_room(u8 board, u32 batches);
+    void set_sync_group_manual(bool manual);
+    u32 consume_sync_cycles(u8 board, u32 cycles);
+    u32 sync_group_pending(u8 board);
+    bool sync_group_running(u8 board);
+    u32 sync_group_records(u8 board, u16 cob_id, u8* records, u32 max_records);
+
+    // The simulated nodes (see sim_master.h).
+    bool set_drive_type(u8 board, u8 node, u16 kind);
+    bool set_default_nodes(u16 kind);
+    bool power_cycle(u8 board, u8 node);
+    bool inject_drive_fault(u8 board, u8 node, u8 fault);
+    bool drive_state(u8 board, u8 node, SimDriveState& state);
+
+private:
+    struct Board {
+        bool initialised = false;
+        u32 setting = 0;
+        std::unique_ptr<BoardEvents> events;
+        std::unique_ptr<BoardNetwork> network;  // after `events`, which it reports to
+    };
+
+    MasterBoards();
+
+    // The board's network, set up when first needed; null if it cannot be (`result` says why).
+    BoardNetwork* network(u8 board, u16& result);
+    // The board's network if it was set up, else null.
+    BoardNetwork* existing_network(u8 board);
+    // The network of an initialised board, else null with SIM_ERR_BOARD in `result`.
+    BoardNetwork* ready_network(u8 board, u16& result);
+    // What is to stand at the node-ID (sim::SimulatedNode's kinds).
+    u16 node_kind(u8 board, u8 node);
+    // An engine whose board is initialised and whose node is a valid number.
+    canopen::master::MasterEngine* node_engine(u8 board, u8 node, u16& result);
+    // What the operation on the engine of an initialised board returns; else why it cannot run.
+    template <typename Operation>
+    u16 on_board(u8 board, Operation&& operation)
+    {
+        u16 result = 0;
+        BoardNetwork* found = ready_network(board, result);
+        return found != nullptr ? static_cast<u16>(operation(found->engine())) : result;
+    }
+    // The same for an operation that addresses a node, which must be a valid node number.
+    template <typename Operation>
+    u16 on_node(u8 board, u8 node, Operation&& operation)
+    {
+        u16 result = 0;
+        canopen::master::MasterEngine* engine = node_engine(board, node, result);
+        return engine != nullptr ? static_cast<u16>(operation(*engine)) : result;
+    }
+    void deliver(u8 board, const canopen::master::MasterEvent& event);
+
+    std::mutex mutex_;
+    CallRecorder recorder_;
+    NetworkSettings settings_;
+    std::shared_ptr<canopen::can::FrameTrace> trace_;  // of settings_.trace_path, opened when first used
+    std::map<u8, Board> boards_;
+    std::map<std::pair<u8, u8>, u16> node_kinds_;  // by board and node, from SetDriveType
+    EventMailbox mailbox_;
+    EventDispatcher dispatcher_;  // last: its thread stops before the boards go
+};
+
+}  // namespace zephrel::masters

@@ -1,0 +1,44 @@
+// How the master library reaches its CAN network: the virtual bus with simulated nodes, or a
+// SocketCAN interface; the bit rate; the SDO time-out. Read from the environment when a
+// board's network is first set up (see the README), or set by the control interface.
+#pragma once
+
+#include "masters/sim_master.h"
+
+#include <cstdint>
+#include <string>
+
+namespace zephrel::masters {
+
+struct NetworkSettings {
+    static constexpr const char* kVirtual = "virtual";
+
+    std::string interface = kVirtual;  // "virtual", or a SocketCAN interface such as can0
+    std::uint32_t bit_rate = 1000000;  // bit/s; the virtual bus accounts its bus time with it
+    std::uint32_t sdo_timeout_ms = 500;
+    // Whether the events that frames bring (boot-up, heartbeat lost, emergency, sync group
+    // stopped) run the installed handlers; without, events come only from the Inject controls.
+    bool bus_events = true;
+    // Whether the network's timers run on the real clock: the simulated nodes' heartbeats and
+    // event-timer transmit PDOs, the master's cyclic SYNC and heartbeat consumers (see
+    // EngineSettings::timers). Without, the network sends only what an operation or a frame
+    // asks for at once, so that a test's traffic does not depend on the machine's pace.
+    bool timers = true;
+    // Whether the sync group's periods pass only when a test consumes cycles, so that
+    // streaming tests are deterministic; set by the control interface only.
+    bool sync_group_manual = false;
+    // A candump log of every frame the master sends and receives, when not empty.
+    std::string trace_path;
+    // What stands at the node-IDs that no drive type was set for (sim::SimulatedNode's kinds); set
+    // by the control interface only.
+    std::uint16_t default_node = SIM_DRIVE_ANY_TYPE;
+
+    bool is_virtual() const { return interface == kVirtual; }
+
+    // ZEPHREL_CAN_INTERFACE, ZEPHREL_CAN_BITRATE, ZEPHREL_SDO_TIMEOUT_MS,
+    // ZEPHREL_SIM_BUS_EVENTS and ZEPHREL_SIM_TIMERS (0 turns them off),
+    // ZEPHREL_CAN_TRACE; an unset or unreadable variable keeps the default.
+    static NetworkSettings from_environment();
+};
+
+}  // namespace zephrel::masters

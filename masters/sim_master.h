@@ -1,0 +1,208 @@
+/*
+ * The CANopen master libraries: libTolvane.so (operations Tolvane_...) and libNimbrelW.so
+ * (Nimbrel_...), built from one source, running on SocketCAN or on the simulated network.
+ * Besides the master operations each exports this control interface, with the prefix
+ * TolvaneSim_ or NimbrelSim_, through which tests and demos set the simulated network up and
+ * read what the library did to it.
+ *
+ * Results the master library operations return (besides what a script makes them return):
+ *   0   SIM_OK                      done
+ *   1   SIM_ERR_BOARD               the board's master is not initialised
+ *   2   SIM_ERR_ARGUMENT            a null pointer, node number 0 or above 127, or count 0
+ *   3   SIM_ERR_NODE_NOT_ADDED      the node was never added (or was removed)
+ *   4   SIM_ERR_NO_EVENT            a Get... operation found no event to report
+ *   10  SIM_ERR_NODE_ALREADY_ADDED  AddNode of a node that is already added (it stays added)
+ *   20  SIM_ERR_SDO_NO_OBJECT       the node aborted the SDO transfer with 0x06020000: no such
+ *                                   object
+ *   21  SIM_ERR_SDO_NO_SUBINDEX     abort 0x06090011: the object has no such subindex
+ *   22  SIM_ERR_SDO_WRITE_ONLY      abort 0x06010001: upload of a write-only object
+ *   23  SIM_ERR_SDO_READ_ONLY       abort 0x06010002: download to a read-only object
+ *   24  SIM_ERR_SDO_LENGTH          abort 0x06070010, 0x06070012 or 0x06070013: the length does not
+ *                                   match the object's type
+ *   25  SIM_ERR_SDO_ABORTED         the node aborted with another code (SDOWriteData reports every
+ *                                   abort code through its abort-code argument)
+ *   26  SIM_ERR_SDO_TIMEOUT         the node did not answer within the SDO time-out (also AddNode
+ *                                   of a node that does not answer); the master aborted with
+ *                                   0x05040000
+ *   27  SIM_ERR_PDO_INSTALLED       InstallPDO of a COB-ID that is already installed
+ *   28  SIM_ERR_PDO_NOT_INSTALLED   RemovePDO, DynamicPDO or PDOUseEntry of a COB-ID that is not;
+ *                                   PDOTxType or PDOEventTimer of a COB-ID that is neither
+ *                                   installed nor one of a node's four default PDO COB-IDs
+ *   29  SIM_ERR_SDO_PROTOCOL        the node answered out of protocol (a wrong command, toggle bit
+ *                                   or object); the master aborted the transfer
+ *   30  SIM_ERR_SYNC_GROUP_FULL     SyncGroupCycUpdata while the sync group holds as many batches
+ *                                   as it has room for (nothing of the batch is taken)
+ *   31  SIM_ERR_NO_INTERFACE        InitMaster: the configured SocketCAN interface cannot be opened
+ *   32  SIM_ERR_SEND_FAILED         a frame could not be sent on the bus
+ */
+#ifndef ZEPHREL_SIM_MASTER_H
+#define ZEPHREL_SIM_MASTER_H
+
+#include <stdint.h>
+
+#define SIM_OK 0u
+#define SIM_ERR_BOARD 1u
+#define SIM_ERR_ARGUMENT 2u
+#define SIM_ERR_NODE_NOT_ADDED 3u
+#define SIM_ERR_NO_EVENT 4u
+#define SIM_ERR_NODE_ALREADY_ADDED 10u
+#define SIM_ERR_SDO_NO_OBJECT 20u
+#define SIM_ERR_SDO_NO_SUBINDEX 21u
+#define SIM_ERR_SDO_WRITE_ONLY 22u
+#define SIM_ERR_SDO_READ_ONLY 23u
+#define SIM_ERR_SDO_LENGTH 24u
+#define SIM_ERR_SDO_ABORTED 25u
+#define SIM_ERR_SDO_TIMEOUT 26u
+#define SIM_ERR_PDO_INSTALLED 27u
+#define SIM_ERR_PDO_NOT_INSTALLED 28u
+#define SIM_ERR_SDO_PROTOCOL 29u
+#define SIM_ERR_SYNC_GROUP_FULL 30u
+#define SIM_ERR_NO_INTERFACE 31u
+#define SIM_ERR_SEND_FAILED 32u
+
+/* What stands at a node-ID of the virtual bus (Sim_SetDriveType, Sim_SetDefaultNodes). */
+#define SIM_DRIVE_ANY_TYPE 0xFFFEu /* a CiA 402 drive with the objects of every drive type */
+#define SIM_NODE_GENERIC 0xFFFFu   /* a placeholder that keeps what it is sent, moves nothing */
+
+/* Faults a simulated drive can be given (Sim_InjectDriveFault). */
+#define SIM_DRIVE_FAULT_FOLLOWING_ERROR 1u
+#define SIM_DRIVE_FAULT_OVER_CURRENT 2u
+
+/* What a simulated drive is doing (Sim_DriveState). */
+typedef struct SimDriveState {
+    double position; /* the position counter, increments */
+    double velocity; /* increments/s */
+    double torque;   /* thousandths of the rated torque */
+    uint16_t statusword;
+    int8_t mode;     /* mode of operation */
+    uint8_t state;   /* 0 not ready to switch on, 1 switch on disabled, 2 ready to switch on,
+                        3 switched on, 4 operation enabled, 5 quick stop active,
+                        6 fault reaction active, 7 fault */
+    uint16_t alarm;  /* the manufacturer's alarm code, 0 for none */
+    uint32_t interpolation_set_points; /* taken at SYNCs in interpolated position mode */
+    uint32_t interpolation_underruns;  /* SYNCs that ran dry inside a stream of set-points */
+} SimDriveState;
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+ * PREFIX##Sim_Reset: forgets boards, nodes, objects, PDOs, handlers, scripts and recorded calls.
+ * PREFIX##Sim_SetClock: the millisecond clock that stamps recorded calls (null: steady clock).
+ * PREFIX##Sim_CallCount / CallText / CallTime: the recorded operation calls, oldest first; the
+ *   text reads "Operation(arg, arg, ...) = result" with buffers as [0F 00]; CallText returns the
+ *   text's length and writes at most size - 1 characters and a terminating zero.
+ * PREFIX##Sim_ClearCalls: forgets the recorded calls only.
+ * PREFIX##Sim_RestartScripts: forgets every script, and the next call of each operation counts
+ *   as its first for scripts made from here on; the recorded calls stay.
+ * PREFIX##Sim_Script: operation (name without prefix) answers result on its call-th call since
+ *   the reset (counted from 1), or on every call when call is 0. A nonzero scripted result
+ *   leaves the operation without effect; a scripted 0 lets it act and answer 0.
+ * PREFIX##Sim_SetTxPdo: transmit PDO data that GetMultiPDOData(_Fast) reports for a COB-ID.
+ * PREFIX##Sim_SetObject / GetObject: a node's object dictionary entry; GetObject returns the
+ *   entry's length (0 when absent) and copies at most size bytes, once every frame sent so far
+ *   has reached the nodes.
+ * PREFIX##Sim_Configure: the network of each board set up from now on (see the README): interface
+ *   "virtual" or a SocketCAN interface name, bit rate in bit/s, SDO time-out in ms; null or 0
+ *   keeps the present setting. The SDO time-out also applies at once to
+ *   the networks already set up. Sim_Reset returns to the environment's settings.
+ * PREFIX##Sim_Trace: a candump log of every frame the master sends and receives, written to the
+ *   file at path (created or emptied) by the boards' networks set up from now on; null or ""
+ *   ends tracing for them.
+ * PREFIX##Sim_RaiseBusEvents: whether events that frames bring (a boot-up, a lost heartbeat, an
+ *   emergency, a stopped sync group) run the installed handlers (1, the default) or are dropped
+ *   (0), so that a test sees only the events it injects. Sim_Reset returns to the default.
+ * PREFIX##Sim_RunTimers: whether the networks set up from now on run their timers on the real
+ *   clock (1, the default) or not at all (0), so that a test's traffic does not depend on the
+ *   machine's pace. Without timers the simulated nodes send no heartbeats and no event-timer
+ *   transmit PDOs, only what frames ask of them (SDO answers, boot-up messages, the PDOs due at
+ *   a SYNC); SendSYNCMsg sends its first SYNC and no more; no heartbeat is missed. The sync
+ *   group keeps its period either way. Sim_Reset returns to the environment's setting.
+ * PREFIX##Sim_SyncGroupCounts: the board's sync group: periods whose cycle went out, periods
+ *   that found nothing queued (underruns), cycles still queued; 0 for a board without network.
+ * PREFIX##Sim_Inject...: makes the event known to the Get... operation and runs the board's
+ *   installed handler on a thread of the simulator; returns when the handler has returned, 1 if
+ *   a handler ran, 0 if none was installed. InjectSyncGroupStop first stops the board's sync
+ *   group (what it holds stays).
+ *
+ * The sync group of a board (master type 3 only), run by the board's master engine:
+ * SyncGroupCycUpdata takes a batch of cycles while the group holds fewer batches than its room
+ * (2 unless set), SyncGroupCycSend starts sending one cycle per period (its receive PDOs, then
+ * SYNC; SYNC alone and an underrun counted when it holds nothing), SyncGroupClear stops it and
+ * drops what it holds. A batch of 0 cycles is taken without holding anything.
+ * PREFIX##Sim_SetSyncGroupRoom: how many batches the board's group holds at most.
+ * PREFIX##Sim_SetSyncGroupManual: nonzero: the periods of every board's group pass only through
+ *   ConsumeSyncCycles, not on the clock. Reset goes back to the clock.
+ * PREFIX##Sim_ConsumeSyncCycles: while the group runs, passes cycles periods at once; returns
+ *   how many of them carried records.
+ * PREFIX##Sim_SyncGroupPending: cycles taken and not yet transmitted.
+ * PREFIX##Sim_SyncGroupRunning: 1 while the group transmits.
+ * PREFIX##Sim_SyncGroupRecords: every record transmitted for cob_id since the reset, oldest
+ *   first, 8 bytes each; returns their number and copies at most max_records.
+ *
+ * The simulated nodes of the virtual bus, set up when the master adds a node (or SetObject
+ * names one) and powered on then; see the README for what a simulated drive does:
+ * PREFIX##Sim_SetDriveType: what will stand at the board's node-ID: a CiA 402 servo drive of
+ *   drive type 0 to 4 (each with the objects the library's sequences for that type use),
+ *   SIM_DRIVE_ANY_TYPE (a drive with the objects of every type) or SIM_NODE_GENERIC. The
+ *   library's Zephrel_AddMotor does not tell the master the drive type, so an application on
+ *   the master library names it here, before it adds the drive. Returns 1, or 0 (nothing
+ *   changes) for another value, a node number 0 or above 127, or a node already set up.
+ * PREFIX##Sim_SetDefaultNodes: the same for every node that SetDriveType did not name, on every
+ *   board; SIM_DRIVE_ANY_TYPE after Sim_Reset. Returns 1, or 0 for another value.
+ * PREFIX##Sim_PowerCycle: the simulated node switches off and on again: it boots with its
+ *   power-on values and sends its boot-up message. Returns 1, or 0 when no node stands there.
+ * PREFIX##Sim_InjectDriveFault: the simulated drive suffers the fault: it reacts, enters the
+ *   fault state and sends its emergency message. Returns 1, or 0 when no drive stands there or
+ *   the fault is unknown.
+ * PREFIX##Sim_DriveState: what the simulated drive is doing, written to *state. Returns 1, or 0
+ *   (nothing written) when no drive stands there.
+ */
+#define ZEPHREL_SIM_CONTROL(PREFIX)                                                              \
+    void PREFIX##Sim_Reset(void);                                                                \
+    void PREFIX##Sim_SetClock(uint32_t (*clock)(void));                                          \
+    uint32_t PREFIX##Sim_CallCount(void);                                                        \
+    uint32_t PREFIX##Sim_CallText(uint32_t call, char* text, uint32_t size);                     \
+    uint32_t PREFIX##Sim_CallTime(uint32_t call);                                                \
+    void PREFIX##Sim_ClearCalls(void);                                                           \
+    void PREFIX##Sim_RestartScripts(void);                                                       \
+    void PREFIX##Sim_Script(const char* operation, uint32_t call, uint16_t result);              \
+    void PREFIX##Sim_SetTxPdo(uint8_t board, uint16_t cob_id, const uint8_t* data,               \
+                              uint8_t length);                                                   \
+    void PREFIX##Sim_SetObject(uint8_t board, uint8_t node, uint16_t index, uint8_t subindex,    \
+                               const uint8_t* data, uint32_t length);                            \
+    uint32_t PREFIX##Sim_GetObject(uint8_t board, uint8_t node, uint16_t index,                  \
+                                   uint8_t subindex, uint8_t* data, uint32_t size);              \
+    int PREFIX##Sim_InjectBootUp(uint8_t board, uint8_t node);                                   \
+    int PREFIX##Sim_InjectNmtError(uint8_t board, uint8_t node, uint8_t state);                  \
+    int PREFIX##Sim_InjectEmergency(uint8_t board, uint8_t node, const uint8_t* data);           \
+    int PREFIX##Sim_InjectSyncGroupStop(uint8_t board, uint8_t stop_state);                      \
+    void PREFIX##Sim_Configure(const char* interface_name, uint32_t bit_rate,                    \
+                               uint32_t sdo_timeout_ms);                                         \
+    void PREFIX##Sim_Trace(const char* path);                                                   \
+    void PREFIX##Sim_RaiseBusEvents(int raise);                                                  \
+    void PREFIX##Sim_RunTimers(int run);                                                         \
+    int PREFIX##Sim_SyncGroupCounts(uint8_t board, uint32_t* cycles_sent, uint32_t* underruns,   \
+                                    uint32_t* queued_cycles);                                    \
+    void PREFIX##Sim_SetSyncGroupRoom(uint8_t board, uint32_t batches);                          \
+    void PREFIX##Sim_SetSyncGroupManual(int manual);                                             \
+    uint32_t PREFIX##Sim_ConsumeSyncCycles(uint8_t board, uint32_t cycles);                      \
+    uint32_t PREFIX##Sim_SyncGroupPending(uint8_t board);                                        \
+    int PREFIX##Sim_SyncGroupRunning(uint8_t board);                                             \
+    uint32_t PREFIX##Sim_SyncGroupRecords(uint8_t board, uint16_t cob_id, uint8_t* records,      \
+                                          uint32_t max_records);                                 \
+    int PREFIX##Sim_SetDriveType(uint8_t board, uint8_t node, uint16_t drive_type);              \
+    int PREFIX##Sim_SetDefaultNodes(uint16_t drive_type);                                        \
+    int PREFIX##Sim_PowerCycle(uint8_t board, uint8_t node);                                     \
+    int PREFIX##Sim_InjectDriveFault(uint8_t board, uint8_t node, uint8_t fault);                \
+    int PREFIX##Sim_DriveState(uint8_t board, uint8_t node, SimDriveState* state);
+
+ZEPHREL_SIM_CONTROL(Tolvane)
+ZEPHREL_SIM_CONTROL(Nimbrel)
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZEPHREL_SIM_MASTER_H */

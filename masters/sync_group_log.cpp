@@ -1,0 +1,32 @@
+#include "masters/sync_group_log.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zephrel::masters {
+
+void SyncGroupLog::add(std::uint16_t cob_id, const Record& record)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    records_[cob_id].push_back(record);
+}
+
+std::uint32_t SyncGroupLog::read(std::uint16_t cob_id, std::uint8_t* records,
+                                 std::uint32_t max_records) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = records_.find(cob_id);
+    if (found == records_.end()) {
+        return 0;
+    }
+    const std::vector<Record>& log = found->second;
+    if (records != nullptr) {
+        const std::size_t count = std::min<std::size_t>(log.size(), max_records);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::memcpy(records + i * 8, log[i].data(), 8);
+        }
+    }
+    return static_cast<std::uint32_t>(log.size());
+}
+
+}  // namespace zephrel::masters

@@ -1,0 +1,115 @@
+// The engine as one piece: frames reach the service they belong to, and its timer thread
+// keeps the cyclic traffic going by itself.
+#include "canopen/master/master_engine.h"
+#include "recording_sink.h"
+#include "scripted_peer.h"
+#include "canopen/master/master_result.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace zephrel::canopen::master::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Frames = std::vector<std::string>;
+
+class MasterEngineTest : public ::testing::Test {
+protected:
+    MasterEngineTest()
+    {
+        auto owned = std::make_unique<ScriptedPeer>();
+        peer = owned.get();
+        engine = std::make_unique<MasterEngine>(std::move(owned), sink, EngineSettings{20ms, 8});
+    }
+
+    RecordingSink sink;
+    ScriptedPeer* peer = nullptr;
+    std::unique_ptr<MasterEngine> engine;
+};
+
+TEST_F(MasterEngineTest, ReceivedFramesReachTheirService)
+{
+    ASSERT_EQ(engine->add_node(5), result::kOk);
+    peer->deliver(0x185, {1, 2, 3, 4, 0x37, 0x02});
+    peer->deliver(0x085, {0x10, 0x81, 0x11, 0, 0, 0, 0, 0});  // emergency of node 5
+    peer->deliver(0x705, {0x00});
+    peer->deliver(0x080, {});  // another producer's SYNC is nobody's PDO
+
+    const PdoData tpdo = engine->transmit_pdo(0x185);
+    EXPECT_EQ(tpdo.length, 6);
+    EXPECT_EQ(tpdo.data, (std::array<std::uint8_t, 8>{1, 2, 3, 4, 0x37, 0x02, 0, 0}));
+    EXPECT_EQ(engine->transmit_pdo(0x285).length, 0);
+    EXPECT_EQ(engine->transmit_pdo(0x080).received, 0u);
+
+    const auto events = sink.events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, MasterEvent::Kind::Emergency);
+    EXPECT_EQ(events[0].node, 5);
+    EXPECT_EQ(events[0].data, (std::array<std::uint8_t, 8>{0x10, 0x81, 0x11, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(events[1].kind, MasterEvent::Kind::BootUp);
+}
+
+TEST_F(MasterEngineTest, NodeServicesRefuseANodeThatWasNotAdded)
+{
+    std::vector<std::uint8_t> data;
+    const std::uint8_t value[1] = {1};
+    std::vector<std::uint16_t> cob_ids;
+    EXPECT_EQ(engine->sdo_upload(9, 0x1000, 0, data), result::kNodeNotAdded);
+    EXPECT_EQ(engine->sdo_download(9, 0x6060, 0, value, 1).result, result::kNodeNotAdded);
+    EXPECT_EQ(engine->install_pdo(9, 0x189, true, 1), result::kNodeNotAdded);
+    EXPECT_EQ(engine->receive_pdo_ids(9, cob_ids), result::kNodeNotAdded);
+    EXPECT_EQ(engine->change_sync_id(9, 0x80), result::kNodeNotAdded);
+    EXPECT_EQ(engine->nmt_command(9, 0x01), result::kNodeNotAdded);
+    EXPECT_EQ(engine->sdo_upload(0, 0x1000, 0, data), result::kArgument);
+    EXPECT_TRUE(peer->sent().empty());
+}
+
+TEST_F(MasterEngineTest, ReceivePdoWritesSendTheImageWrittenSoFar)
+{
+    const std::uint8_t setpoint[6] = {0x10, 0x27, 0, 0, 0x1F, 0};
+    const std::uint8_t controlword[2] = {0x0F, 0};
+    EXPECT_EQ(engine->pdo_write(0x305, 0, 6, setpoint), result::kOk);
+    EXPECT_EQ(engine->pdo_write(0x305, 4, 2, controlword), result::kOk);
+    EXPECT_EQ(engine->pdo_write(0x305, 4, 5, controlword), result::kArgument);
+    EXPECT_EQ(texts(peer->sent()), (Frames{"305 [10 27 00 00 1F 00]", "305 [10 27 00 00 0F 00]"}));
+}
+
+TEST_F(MasterEngineTest, TheTimerThreadSendsTheCyclicSyncAndTheSyncGroupByItself)
+{
+    ASSERT_EQ(engine->add_node(1), result::kOk);
+    ASSERT_EQ(engine->install_pdo(1, 0x201, false, 1), result::kOk);
+    ASSERT_EQ(engine->map_pdo_entry(1, 0x201, 1, 0x60C10120), result::kOk);
+    ASSERT_EQ(engine->map_pdo_entry(1, 0x201, 2, 0x60400010), result::kOk);
+    peer->clear_sent();
+    const std::uint16_t cob_ids[1] = {0x201};
+    const std::uint8_t records[16] = {1, 0, 0, 0, 0x0F, 0, 0, 0, 2, 0, 0, 0, 0x0F, 0, 0, 0};
+    ASSERT_EQ(engine->sync_group_update(2, 1, cob_ids, records), result::kOk);
+    ASSERT_EQ(engine->sync_group_start(1ms), result::kOk);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (engine->sync_group_status().underruns == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    engine->stop_cyclic_traffic();
+    const Frames sent = texts(peer->sent());
+    ASSERT_GE(sent.size(), 5u);
+    // The records go with the length their PDO maps.
+    EXPECT_EQ(Frames(sent.begin(), sent.begin() + 5),
+              (Frames{"201 [01 00 00 00 0F 00]", "080 []", "201 [02 00 00 00 0F 00]", "080 []",
+                      "080 []"}));
+
+    peer->clear_sent();
+    const std::uint64_t before = engine->sync_statistics().sent;
+    ASSERT_EQ(engine->send_sync(0x80, 1, 0), result::kOk);
+    while (engine->sync_statistics().sent < before + 10 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    engine->stop_cyclic_traffic();
+    EXPECT_GE(peer->sent().size(), 10u);
+}
+
+}  // namespace
+}  // namespace zephrel::canopen::master::testing

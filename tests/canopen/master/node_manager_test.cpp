@@ -1,0 +1,106 @@
+// Nodes on the master's list: adding, NMT commands, boot-up and heartbeat reception.
+#include "canopen/master/node_manager.h"
+#include "recording_sink.h"
+#include "scripted_peer.h"
+#include "canopen/master/master_result.h"
+
+#include <gtest/gtest.h>
+
+namespace zephrel::canopen::master::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Frames = std::vector<std::string>;
+
+class NodeManagerTest : public ::testing::Test {
+protected:
+    NodeManagerTest() : sdo(peer, 20ms), nodes(peer, sdo, sink)
+    {
+        peer.set_receiver([this](const can::CanFrame& received) {
+            const auto node = static_cast<std::uint8_t>(received.id & 0x7F);
+            if ((received.id & 0x780) == 0x580) {
+                sdo.on_response(node, received);
+            } else {
+                nodes.on_heartbeat(node, received, now);
+            }
+        });
+    }
+
+    ScriptedPeer peer;
+    RecordingSink sink;
+    SdoClient sdo;
+    NodeManager nodes;
+    TimePoint now{};
+};
+
+TEST_F(NodeManagerTest, ANodeIsAddedOnceAndOnlyWhenItAnswers)
+{
+    EXPECT_EQ(nodes.add(5), result::kOk) << "an abort for the device type still shows the node is there";
+    EXPECT_EQ(nodes.add(5), result::kNodeAlreadyAdded);
+    EXPECT_TRUE(nodes.is_added(5));
+    peer.set_faults(6, {true, std::nullopt, false});
+    EXPECT_EQ(nodes.add(6), result::kSdoTimeout);
+    EXPECT_FALSE(nodes.is_added(6));
+    EXPECT_EQ(nodes.add(0), result::kArgument);
+    EXPECT_EQ(nodes.add(128), result::kArgument);
+    EXPECT_EQ(nodes.remove(5), result::kOk);
+    EXPECT_EQ(nodes.remove(5), result::kNodeNotAdded);
+    ASSERT_EQ(nodes.add(5), result::kOk);
+    peer.clear_sent();
+    EXPECT_EQ(nodes.remove(5, true), result::kOk);
+    EXPECT_EQ(texts(peer.sent()), (Frames{"000 [81 05]"}));
+    peer.deliver(0x705, {0x00});
+    EXPECT_TRUE(sink.events().empty()) << "the boot-up after the reset is one of a removed node";
+}
+
+TEST_F(NodeManagerTest, NmtCommandsGoToAddedNodesOnly)
+{
+    ASSERT_EQ(nodes.add(5), result::kOk);
+    peer.clear_sent();
+    EXPECT_EQ(nodes.command(5, 0x01), result::kOk);
+    EXPECT_EQ(nodes.command(5, 0x81), result::kOk);
+    EXPECT_EQ(nodes.command(5, 0x42), result::kArgument);
+    EXPECT_EQ(nodes.command(9, 0x01), result::kNodeNotAdded);
+    EXPECT_EQ(texts(peer.sent()), (Frames{"000 [01 05]", "000 [81 05]"}));
+}
+
+TEST_F(NodeManagerTest, ABootUpRaisesTheEventForAnAddedNodeOnly)
+{
+    peer.deliver(0x705, {0x00});  // before it was added: the boot-up at power-on
+    ASSERT_EQ(nodes.add(5), result::kOk);
+    peer.deliver(0x705, {0x00});
+    peer.deliver(0x706, {0x00});
+    const auto events = sink.events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, MasterEvent::Kind::BootUp);
+    EXPECT_EQ(events[0].node, 5);
+    EXPECT_EQ(nodes.state(5), kNmtPreOperational);
+    peer.deliver(0x705, {0x05});
+    EXPECT_EQ(nodes.state(5), kNmtOperational);
+}
+
+TEST_F(NodeManagerTest, AHeartbeatThatStopsRaisesOneNmtErrorUntilItComesBack)
+{
+    ASSERT_EQ(nodes.add(3), result::kOk);
+    EXPECT_EQ(nodes.heartbeat(3, 100, 250, now), result::kOk);
+    EXPECT_EQ(peer.downloads(), (std::vector<std::string>{"1017:00 = 64"}));
+    now += 200ms;
+    peer.deliver(0x703, {0x05});
+    EXPECT_EQ(nodes.poll(now + 249ms), now + 250ms);
+    EXPECT_TRUE(sink.events().empty());
+    EXPECT_EQ(nodes.poll(now + 250ms), std::nullopt);
+    EXPECT_EQ(nodes.poll(now + 900ms), std::nullopt);
+    auto events = sink.events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, MasterEvent::Kind::NmtError);
+    EXPECT_EQ(events[0].node, 3);
+    EXPECT_EQ(events[0].state, kNmtOperational);
+
+    now += 1s;
+    peer.deliver(0x703, {0x05});
+    nodes.poll(now + 300ms);
+    EXPECT_EQ(sink.events().size(), 2u) << "monitoring starts again with the next heartbeat";
+}
+
+}  // namespace
+}  // namespace zephrel::canopen::master::testing

@@ -1,0 +1,115 @@
+// The SDO client against a scripted server: the frames of each transfer kind, and how every
+// way a transfer can end reaches the caller.
+#include "canopen/master/sdo_client.h"
+#include "canopen/protocol/sdo_protocol.h"
+#include "scripted_peer.h"
+#include "canopen/master/master_result.h"
+
+#include <gtest/gtest.h>
+
+namespace zephrel::canopen::master::testing {
+namespace {
+
+using Frames = std::vector<std::string>;
+
+class SdoClientTest : public ::testing::Test {
+protected:
+    SdoClientTest() : client(peer, std::chrono::milliseconds(20))
+    {
+        peer.set_receiver([this](const can::CanFrame& answer) {
+            client.on_response(static_cast<std::uint8_t>(answer.id - 0x580), answer);
+        });
+    }
+
+    ScriptedPeer peer;
+    SdoClient client;
+};
+
+TEST_F(SdoClientTest, ExpeditedTransfersSayHowManyBytesCarryData)
+{
+    for (const auto& [value, request] :
+         {std::pair{Bytes{0x11}, "605 [2F 40 60 00 11 00 00 00]"},
+          std::pair{Bytes{0x11, 0x22}, "605 [2B 40 60 00 11 22 00 00]"},
+          std::pair{Bytes{0x11, 0x22, 0x33}, "605 [27 40 60 00 11 22 33 00]"},
+          std::pair{Bytes{0x11, 0x22, 0x33, 0x44}, "605 [23 40 60 00 11 22 33 44]"}}) {
+        peer.clear_sent();
+        EXPECT_EQ(client.download(5, 0x6040, 0, value.data(), value.size()).result, result::kOk);
+        Bytes read;
+        EXPECT_EQ(client.upload(5, 0x6040, 0, read).result, result::kOk);
+        EXPECT_EQ(read, value);
+        EXPECT_EQ(texts(peer.sent()), (Frames{request, "605 [40 40 60 00 00 00 00 00]"}));
+    }
+}
+
+TEST_F(SdoClientTest, SegmentedTransfersAlternateTheToggleBit)
+{
+    const Bytes value = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    ASSERT_EQ(client.download(3, 0x1008, 0, value.data(), value.size()).result, result::kOk);
+    EXPECT_EQ(peer.object(3, 0x1008, 0), value);
+    EXPECT_EQ(texts(peer.sent()),
+              (Frames{"603 [21 08 10 00 0F 00 00 00]", "603 [00 01 02 03 04 05 06 07]",
+                      "603 [10 08 09 0A 0B 0C 0D 0E]", "603 [0D 0F 00 00 00 00 00 00]"}));
+    peer.clear_sent();
+    Bytes read;
+    ASSERT_EQ(client.upload(3, 0x1008, 0, read).result, result::kOk);
+    EXPECT_EQ(read, value);
+    EXPECT_EQ(texts(peer.sent()),
+              (Frames{"603 [40 08 10 00 00 00 00 00]", "603 [60 00 00 00 00 00 00 00]",
+                      "603 [70 00 00 00 00 00 00 00]", "603 [60 00 00 00 00 00 00 00]"}));
+}
+
+TEST_F(SdoClientTest, EachAbortCodeOfTheNodeReachesTheCallerAsItsResult)
+{
+    for (const auto& [abort_code, result] :
+         {std::pair{0x06020000u, result::kSdoNoObject},
+          std::pair{0x06090011u, result::kSdoNoSubindex},
+          std::pair{0x06010001u, result::kSdoWriteOnly},
+          std::pair{0x06010002u, result::kSdoReadOnly}, std::pair{0x06070010u, result::kSdoLength},
+          std::pair{0x06070012u, result::kSdoLength}, std::pair{0x06070013u, result::kSdoLength},
+          std::pair{0x08000022u, result::kSdoAborted}}) {
+        peer.set_faults(2, {false, abort_code, false});
+        const std::uint8_t value[6] = {};
+        for (const std::size_t length : {std::size_t{2}, std::size_t{6}}) {
+            const SdoOutcome written = client.download(2, 0x2000, 1, value, length);
+            EXPECT_EQ(written.result, result) << std::hex << abort_code;
+            EXPECT_EQ(written.abort_code, abort_code);
+        }
+        Bytes read{9};
+        EXPECT_EQ(client.upload(2, 0x2000, 1, read).result, result) << std::hex << abort_code;
+        EXPECT_TRUE(read.empty());
+    }
+}
+
+TEST_F(SdoClientTest, ASilentNodeTimesOutAndTheTransferIsAborted)
+{
+    peer.set_faults(7, {true, std::nullopt, false});
+    Bytes read;
+    const SdoOutcome outcome = client.upload(7, 0x1000, 0, read);
+    EXPECT_EQ(outcome.result, result::kSdoTimeout);
+    EXPECT_EQ(outcome.abort_code, sdo_abort::kTimeOut);
+    EXPECT_EQ(texts(peer.sent()),
+              (Frames{"607 [40 00 10 00 00 00 00 00]", "607 [80 00 10 00 00 00 04 05]"}));
+}
+
+TEST_F(SdoClientTest, AWrongToggleBitAbortsTheTransfer)
+{
+    peer.set_faults(4, {false, std::nullopt, true});
+    const Bytes value(10, 0xAA);
+    peer.set_object(4, 0x1008, 0, value);
+    const SdoOutcome written = client.download(4, 0x1008, 0, value.data(), value.size());
+    EXPECT_EQ(written.result, result::kSdoProtocol);
+    EXPECT_EQ(written.abort_code, sdo_abort::kToggleNotAlternated);
+    Bytes read;
+    EXPECT_EQ(client.upload(4, 0x1008, 0, read).result, result::kSdoProtocol);
+    EXPECT_EQ(text(peer.sent().back()), "604 [80 08 10 00 00 00 03 05]");
+}
+
+TEST_F(SdoClientTest, AFrameThatCannotBeSentFailsTheTransfer)
+{
+    peer.fail_sends(true);
+    const std::uint8_t value[1] = {1};
+    EXPECT_EQ(client.download(1, 0x6060, 0, value, 1).result, result::kSendFailed);
+}
+
+}  // namespace
+}  // namespace zephrel::canopen::master::testing

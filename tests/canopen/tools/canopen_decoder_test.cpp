@@ -1,0 +1,125 @@
+// Each CANopen service as the decoder names it, one frame at a time.
+#include "canopen/can/candump_format.h"
+#include "canopen/tools/canopen_decoder.h"
+
+#include <gtest/gtest.h>
+
+namespace zephrel::canopen::tools {
+
+using can::CanFrame;
+
+namespace {
+
+TEST(CanopenDecoder, NamesEachServiceOfThePredefinedConnectionSet)
+{
+    struct Case {
+        const char* frame;
+        const char* meaning;
+    };
+    const Case cases[] = {
+        {"000#0105", "NMT start node 5"},
+        {"000#0205", "NMT stop node 5"},
+        {"000#8000", "NMT enter pre-operational all nodes"},
+        {"000#8105", "NMT reset node 5"},
+        {"000#8205", "NMT reset communication node 5"},
+        {"000#0905", "NMT command 0x09 node 5"},
+        {"080#", "SYNC"},
+        {"080#07", "SYNC counter 7"},
+        {"100#0011223344AA", "TIME: 00 11 22 33 44 AA"},
+        {"085#3081110102030405",
+         "EMCY from node 5: error code 0x8130 (life guard or heartbeat error), error register 0x11, data 01 02 03 04 05"},
+        {"0FF#0000000000000000",
+         "EMCY from node 127: error code 0x0000 (error reset or no error), error register 0x00, data 00 00 00 00 00"},
+        {"085#1023010000000000",
+         "EMCY from node 5: error code 0x2310 (current), error register 0x01, data 00 00 00 00 00"},
+        {"185#1027000037060000", "TPDO 0x185 from node 5 (TPDO1): 10 27 00 00 37 06 00 00"},
+        {"4FF#01", "TPDO 0x4FF from node 127 (TPDO4): 01"},
+        {"205#", "RPDO 0x205 to node 5 (RPDO1), no data"},
+        {"305#E80300000F00", "RPDO 0x305 to node 5 (RPDO2): E8 03 00 00 0F 00"},
+        {"501#FF", "RPDO 0x501 to node 1 (RPDO4): FF"},
+        {"705#00", "boot-up node 5"},
+        {"705#04", "heartbeat node 5: stopped"},
+        {"705#85", "heartbeat node 5: operational"},  // node guarding toggle set
+        {"77F#7F", "heartbeat node 127: pre-operational"},
+        {"705#33", "heartbeat node 5: state 0x33"},
+        {"7E5#0401", "LSS request: 04 01"},
+        {"7E4#50", "LSS response: 50"},
+        // Identifiers of no service: node-ID 0, and beyond node-ID 127.
+        {"180#01", "frame 0x180: 01"},
+        {"680#01", "frame 0x680: 01"},
+        {"7FF#", "frame 0x7FF"},
+    };
+    for (const Case& c : cases) {
+        CanFrame frame;
+        ASSERT_TRUE(parse_frame_token(c.frame, frame)) << c.frame;
+        EXPECT_EQ(describe_canopen_frame(frame), c.meaning) << c.frame;
+    }
+}
+
+TEST(CanopenDecoder, FollowsSdoTransfersThroughBothDirections)
+{
+    struct Case {
+        const char* frame;
+        const char* meaning;
+    };
+    const Case cases[] = {
+        // Expedited download, with 4, 2 and 1 bytes indicated and with no size indicated.
+        {"605#2383600040420F00", "SDO download 0x6083:00 = 1000000 to node 5"},
+        {"605#2B836000E8030000", "SDO download 0x6083:00 = 1000 to node 5"},
+        {"605#2F606000FFFFFFFF", "SDO download 0x6060:00 = 255 to node 5"},
+        {"605#2240600006000000", "SDO download 0x6040:00 = 6 to node 5"},
+        {"585#6083600000000000", "SDO download 0x6083:00 confirmed by node 5"},
+        // Segmented download.
+        {"605#2108100112000000", "SDO download 0x1008:01 to node 5: 18 bytes, segmented"},
+        {"605#2008100000000000", "SDO download 0x1008:00 to node 5: segmented"},
+        {"605#005A657068726560", "SDO download segment to node 5 (toggle 0, 7 bytes): 5A 65 70 68 72 65 60"},
+        {"605#1B48490000000000", "SDO download segment to node 5 (toggle 1, 2 bytes, last): 48 49"},
+        {"585#2000000000000000", "SDO download segment confirmed by node 5 (toggle 0)"},
+        {"585#3000000000000000", "SDO download segment confirmed by node 5 (toggle 1)"},
+        // Expedited and segmented upload.
+        {"605#4041600000000000", "SDO upload 0x6041:00 from node 5"},
+        {"585#4B41600037060000", "SDO upload 0x6041:00 = 1591 from node 5"},
+        {"585#4164600018000000", "SDO upload 0x6064:00 from node 5: 24 bytes, segmented"},
+        {"605#6000000000000000", "SDO upload segment request to node 5 (toggle 0)"},
+        {"605#7000000000000000", "SDO upload segment request to node 5 (toggle 1)"},
+        {"585#0041424344454647", "SDO upload segment from node 5 (toggle 0, 7 bytes): 41 42 43 44 45 46 47"},
+        {"585#1D48000000000000", "SDO upload segment from node 5 (toggle 1, 1 bytes, last): 48"},
+        // Aborts from either side, with codes known and unknown.
+        {"585#8041600000000206",
+         "SDO abort 0x6041:00 by node 5: 0x06020000 (object does not exist in the object dictionary)"},
+        {"585#8040601111000906", "SDO abort 0x6040:11 by node 5: 0x06090011 (sub-index does not exist)"},
+        {"585#8041600010000706",
+         "SDO abort 0x6041:00 by node 5: 0x06070010 (data type does not match, length of service parameter does not "
+         "match)"},
+        {"605#8041600000000405", "SDO abort 0x6041:00 to node 5: 0x05040000 (SDO protocol timed out)"},
+        {"585#8000100078563412", "SDO abort 0x1000:00 by node 5: 0x12345678 (unknown abort code)"},
+        {"605#C000000000000000", "SDO block download to node 5: C0 00 00 00 00 00 00 00"},
+        {"585#E000000000000000", "SDO response from node 5, command 0xE0: E0 00 00 00 00 00 00 00"},
+        // Fewer than the 8 bytes an SDO always has.
+        {"605#2B8360", "SDO request to node 5 (malformed): 2B 83 60"},
+        {"585#", "SDO response from node 5 (malformed)"},
+    };
+    for (const Case& c : cases) {
+        CanFrame frame;
+        ASSERT_TRUE(parse_frame_token(c.frame, frame)) << c.frame;
+        EXPECT_EQ(describe_canopen_frame(frame), c.meaning) << c.frame;
+    }
+}
+
+TEST(CanopenDecoder, ReadsNoByteBeyondTheFrameLength)
+{
+    // Stale bytes behind the length must not show up as values.
+    CanFrame frame;
+    frame.id = 0x705;
+    frame.length = 0;
+    frame.data = {0x00, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+    EXPECT_EQ(describe_canopen_frame(frame), "NMT error control of node 5 (malformed)");
+    frame.id = 0x080;
+    EXPECT_EQ(describe_canopen_frame(frame), "SYNC");
+    frame.id = 0x000;
+    frame.length = 1;
+    EXPECT_EQ(describe_canopen_frame(frame), "NMT (malformed): 00");
+}
+
+}  // namespace
+}  // namespace zephrel::canopen::tools

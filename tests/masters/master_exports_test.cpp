@@ -1,0 +1,320 @@
+// The master libraries as an application sees them: their exported names, and the
+// behaviour behind the operations that the library relies on.
+#include "library_fixture.h"
+#include "master/dispatch.h"
+#include "master/operation_table.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace zephrel::testing {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+std::set<std::string> exported_names(const std::string& file)
+{
+    const std::string command =
+        "nm -D --defined-only " + std::string(ZEPHREL_LIBRARY_DIR) + "/" + file;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::set<std::string> names;
+    char line[512];
+    while (pipe && std::fgets(line, sizeof line, pipe.get()) != nullptr) {
+        char type = 0;
+        char name[400] = {};
+        if (std::sscanf(line, "%*s %c %399s", &type, name) == 2 && (type == 'T' || type == 'W')) {
+            names.insert(name);
+        }
+    }
+    return names;
+}
+
+TEST(SimulatedMasterExports, EachVariantExportsItsLookUpOrderAndItsControls)
+{
+    for (const auto& [file, prefix, variant, count] :
+         {std::tuple{"libTolvane.so", "Tolvane_", master::Variant::Tolvane, 71},
+          std::tuple{"libNimbrelW.so", "Nimbrel_", master::Variant::Nimbrel, 79}}) {
+        std::set<std::string> operations;
+        for (const auto& entry : master::kLookupOrder) {
+            if (master::lookup_failure_code(variant, entry.operation) != 0) {
+                operations.insert(prefix +
+                                  std::string(entry.name, entry.name + std::wcslen(entry.name)));
+            }
+        }
+        ASSERT_EQ(operations.size(), static_cast<std::size_t>(count));
+        std::set<std::string> found_operations;
+        for (const std::string& name : exported_names(file)) {
+            if (name.rfind(prefix, 0) == 0) {
+                found_operations.insert(name);
+            } else {
+                const std::string controls =
+                    std::string(prefix).replace(std::string(prefix).size() - 1, 1, "Sim_");
+                EXPECT_EQ(name.rfind(controls, 0), 0u) << file << " exports " << name;
+            }
+        }
+        EXPECT_EQ(found_operations, operations) << file;
+    }
+}
+
+class SimulatedMasterTest : public LibraryTest {
+protected:
+    void SetUp() override
+    {
+        LibraryTest::SetUp();
+        init_nimbrel_board(0);
+    }
+};
+
+TEST_F(SimulatedMasterTest, NodesAreAddedOnceAndOnlyAddedNodesAnswer)
+{
+    std::uint32_t length = 0;
+    std::uint8_t data[8] = {};
+    EXPECT_EQ(master::SDOReadData(0, 9, 0x1000, 0, &length, data, 1), 3);
+    EXPECT_EQ(master::AddNode(0, 9, 1, 0, 0, 1), 0);
+    EXPECT_EQ(master::AddNode(0, 9, 1, 0, 0, 1), 10);
+    // A new node answers the objects the library reads from a drive.
+    EXPECT_EQ(master::SDOReadData(0, 9, 0x6093, 1, &length, data, 1), 0);
+    EXPECT_EQ(master::SDOReadData(0, 9, 0x1000, 0, &length, data, 1), 0);
+    EXPECT_EQ(length, 4u);
+    EXPECT_EQ(data[0], 0x92);
+    EXPECT_EQ(master::RemoveAndResetNode(0, 9, 1), 0);
+    EXPECT_EQ(master::NMTChangeState(0, 9, 0x01, 1), 3);
+    EXPECT_EQ(master::AddNode(0, 0, 1, 0, 0, 1), 2);
+    EXPECT_EQ(master::AddNode(7, 1, 1, 0, 0, 1), 1) << "board 7 was never initialised";
+}
+
+TEST_F(SimulatedMasterTest, DownloadsAreStoredByValue)
+{
+    ASSERT_EQ(master::AddNode(0, 4, 1, 0, 0, 1), 0);
+    std::uint32_t abort_code = 99;
+    std::uint8_t reply[4] = {9, 9, 9, 9};
+    const std::uint8_t value[2] = {0x34, 0x12};
+    EXPECT_EQ(master::SDOWriteData(0, 4, 0x210C, 0, 2, value, &abort_code, reply, 1), 0);
+    EXPECT_EQ(abort_code, 0u);
+    EXPECT_EQ(nimbrel().object(0, 4, 0x210C, 0), (std::vector<std::uint8_t>{0x34, 0x12}));
+}
+
+TEST_F(SimulatedMasterTest, ScriptsAnswerOnTheirCallOrAlways)
+{
+    nimbrel().script("NMTHeartbeat", 2, 35);
+    nimbrel().script("RemoveNode", 0, 0);
+    ASSERT_EQ(master::AddNode(0, 4, 1, 0, 0, 1), 0);
+    EXPECT_EQ(master::NMTHeartbeat(0, 4, 0, 0, 1), 0);
+    EXPECT_EQ(master::NMTHeartbeat(0, 4, 0, 0, 1), 35);
+    EXPECT_EQ(master::NMTHeartbeat(0, 4, 0, 0, 1), 0);
+    // A scripted 0 makes even a call the master would refuse succeed.
+    EXPECT_EQ(master::RemoveNode(0, 99, 1), 0);
+    EXPECT_EQ(traffic(), (Calls{"AddNode(0, 4, 1, 0, 0, 1) = 0", "NMTHeartbeat(0, 4, 0, 0, 1) = 0",
+                                "NMTHeartbeat(0, 4, 0, 0, 1) = 35",
+                                "NMTHeartbeat(0, 4, 0, 0, 1) = 0", "RemoveNode(0, 99, 1) = 0"}));
+}
+
+TEST_F(SimulatedMasterTest, RestartedScriptsAreForgottenAndCountFromTheNextCall)
+{
+    ASSERT_EQ(master::AddNode(0, 4, 1, 0, 0, 1), 0);
+    nimbrel().script("NMTHeartbeat", 0, 7);
+    EXPECT_EQ(master::NMTHeartbeat(0, 4, 0, 0, 1), 7);
+    nimbrel().restart_scripts();
+    nimbrel().script("NMTHeartbeat", 2, 35);
+    EXPECT_EQ(master::NMTHeartbeat(0, 4, 0, 0, 1), 0);
+    EXPECT_EQ(master::NMTHeartbeat(0, 4, 0, 0, 1), 35);
+    EXPECT_EQ(traffic().size(), 4u) << "the record stays";
+}
+
+TEST_F(SimulatedMasterTest, PdosAreInstalledOnceAndReceivePdosListed)
+{
+    ASSERT_EQ(master::AddNode(0, 3, 1, 0, 0, 1), 0);
+    EXPECT_EQ(master::InstallPDO(0, 3, 0x303, 0, 2, 1), 0);
+    EXPECT_EQ(master::InstallPDO(0, 3, 0x203, 0, 1, 1), 0);
+    EXPECT_EQ(master::InstallPDO(0, 3, 0x183, 1, 1, 1), 0);
+    EXPECT_EQ(master::InstallPDO(0, 3, 0x303, 0, 2, 1), 27);
+    EXPECT_EQ(master::DynamicPDO(0, 3, 0x303, 0, 1, 0x607A0020, 1), 0);
+    EXPECT_EQ(master::DynamicPDO(0, 3, 0x403, 0, 1, 0x607A0020, 1), 28);
+
+    std::uint8_t count = 0;
+    std::uint16_t cob_ids[255] = {};
+    EXPECT_EQ(master::GetRxPDOID(0, 3, &count, cob_ids, 1), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(cob_ids[0], 0x303);
+    EXPECT_EQ(cob_ids[1], 0x203);
+
+    EXPECT_EQ(master::RemovePDO(0, 3, 0x303, 0, 1), 0);
+    EXPECT_EQ(master::RemovePDO(0, 3, 0x303, 0, 1), 28);
+    EXPECT_EQ(master::GetRxPDOID(0, 3, &count, cob_ids, 1), 0);
+    EXPECT_EQ(count, 1);
+}
+
+std::thread::id handler_thread;
+std::uint8_t reported_node = 0;
+
+void boot_up_handler()
+{
+    handler_thread = std::this_thread::get_id();
+    std::uint8_t board = 0;
+    master::GetBootUpNodeAfterAdd(&board, &reported_node);
+}
+
+TEST_F(SimulatedMasterTest, InjectedEventsRunTheHandlerOnTheSimulatorsThread)
+{
+    EXPECT_FALSE(nimbrel().inject_boot_up(0, 6)) << "no handler installed yet";
+    ASSERT_EQ(master::InstallBootUpISR(0, boot_up_handler), 0);
+    EXPECT_TRUE(nimbrel().inject_boot_up(0, 6));
+    EXPECT_EQ(reported_node, 6);
+    EXPECT_NE(handler_thread, std::this_thread::get_id());
+}
+
+// Waits in real time, for the simulated network's own threads, until the condition holds.
+template <typename Condition>
+bool eventually(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return condition();
+}
+
+std::atomic<int> boot_ups{0};
+
+void count_boot_up()
+{
+    std::uint8_t board = 0;
+    std::uint8_t node = 0;
+    if (master::GetBootUpNodeAfterAdd(&board, &node) == 0 && node == 6) {
+        ++boot_ups;
+    }
+}
+
+TEST_F(SimulatedMasterTest, ANodesOwnBootUpRunsTheHandlerWhenBusEventsAreRaised)
+{
+    boot_ups = 0;
+    ASSERT_EQ(master::InstallBootUpISR(0, count_boot_up), 0);
+    ASSERT_EQ(master::AddNode(0, 6, 1, 0, 0, 1), 0);
+    nimbrel().raise_bus_events(true);
+    ASSERT_EQ(master::NMTChangeState(0, 6, 0x81, 1), 0);
+    EXPECT_TRUE(eventually([] { return boot_ups.load() == 1; })) << "the reset node booted";
+    ASSERT_EQ(master::RemoveAndResetNode(0, 6, 1), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(boot_ups.load(), 1) << "a node that was removed first boots unreported";
+}
+
+TEST_F(SimulatedMasterTest, TheSyncGroupSendsEachQueuedCycleToTheNodesAndCountsUnderruns)
+{
+    nimbrel().set_sync_group_manual(true);
+    ASSERT_EQ(master::AddNode(0, 1, 1, 0, 0, 1), 0);
+    ASSERT_EQ(master::InstallPDO(0, 1, 0x201, 0, 1, 1), 0);
+    ASSERT_EQ(master::DynamicPDO(0, 1, 0x201, 0, 1, 0x60C10120, 1), 0);
+    ASSERT_EQ(master::DynamicPDO(0, 1, 0x201, 0, 2, 0x60400010, 1), 0);
+    ASSERT_EQ(master::NMTChangeState(0, 1, 0x01, 1), 0);
+    const std::uint16_t cob_ids[1] = {0x201};
+    const std::uint8_t records[16] = {0x10, 0, 0, 0, 0x0F, 0, 0, 0, 0x20, 0, 0, 0, 0x0F, 0, 0, 0};
+    ASSERT_EQ(master::SyncGroupCycUpdata(0, 2, 1, cob_ids, records, 1), 0);
+    ASSERT_EQ(master::SyncGroupCycSend(0, 0, 10, 1), 0);
+    EXPECT_EQ(nimbrel().consume_sync_cycles(0, 1), 1u);
+    // The node took the cycle's set-point over on reception.
+    EXPECT_EQ(nimbrel().object(0, 1, 0x60C1, 1), (std::vector<std::uint8_t>{0x10, 0, 0, 0}));
+    EXPECT_EQ(nimbrel().consume_sync_cycles(0, 2), 1u) << "the second period finds nothing";
+    EXPECT_EQ(nimbrel().object(0, 1, 0x60C1, 1), (std::vector<std::uint8_t>{0x20, 0, 0, 0}));
+    EXPECT_EQ(master::SyncGroupClear(0, 1), 0);
+    const auto counts = nimbrel().sync_group_counts(0);
+    EXPECT_EQ(counts.cycles_sent, 2u);
+    EXPECT_EQ(counts.underruns, 1u);
+    EXPECT_EQ(counts.queued, 0u);
+}
+
+TEST_F(SimulatedMasterTest, TheMastersFramesGoToTheTraceItIsGiven)
+{
+    const std::string path = ::testing::TempDir() + "simulated_master_trace.log";
+    nimbrel().trace(path);
+    ASSERT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_NIMBRELW, 2, 0), ZEPHREL_OK);
+    ASSERT_EQ(master::AddNode(2, 3, 1, 0, 0, 1), 0);
+    ASSERT_EQ(master::NMTChangeState(2, 3, 0x01, 1), 0);
+    nimbrel().trace("");
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find(" vbus2 703#00\n"), std::string::npos) << text.str();  // its boot-up
+    EXPECT_NE(text.str().find(" vbus2 603#4000100000000000\n"),
+              std::string::npos);  // the presence check
+    EXPECT_NE(text.str().find(" vbus2 000#0103\n"), std::string::npos);
+}
+
+// How many lines of the trace hold a frame with this text ("vbus3 080#").
+std::size_t frames_in_trace(const std::string& path, const std::string& frame)
+{
+    std::ifstream file(path);
+    std::size_t count = 0;
+    for (std::string line; std::getline(file, line);) {
+        count += line.find(" " + frame) != std::string::npos ? 1 : 0;
+    }
+    return count;
+}
+
+TEST_F(SimulatedMasterTest, WithoutTimersTheNetworkSendsOnlyWhatAnOperationAsksFor)
+{
+    const struct {
+        bool timers;
+        std::uint8_t board;
+    } cases[] = {{false, 3}, {true, 4}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.timers);
+        const std::string path =
+            ::testing::TempDir() + "timers_" + std::to_string(row.board) + ".log";
+        const std::string bus = "vbus" + std::to_string(row.board) + " ";
+        nimbrel().trace(path);
+        nimbrel().run_timers(row.timers);
+        ASSERT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_NIMBRELW, row.board, 0), ZEPHREL_OK);
+        ASSERT_EQ(master::AddNode(row.board, 3, 1, 0, 0, 1), 0);
+        // A heartbeat every 2 ms, a transmit PDO on a 2 ms event timer and a 2 ms cyclic SYNC.
+        ASSERT_EQ(master::NMTHeartbeat(row.board, 3, 2, 0, 1), 0);
+        ASSERT_EQ(master::InstallPDO(row.board, 3, 0x183, 1, 1, 1), 0);
+        ASSERT_EQ(master::DynamicPDO(row.board, 3, 0x183, 1, 1, 0x60410010, 1), 0);
+        ASSERT_EQ(master::PDOTxType(row.board, 0x183, 255, 1), 0);
+        ASSERT_EQ(master::PDOEventTimer(row.board, 0x183, 2, 1), 0);
+        ASSERT_EQ(master::NMTChangeState(row.board, 3, 0x01, 1), 0);
+        ASSERT_EQ(master::SendSYNCMsg(row.board, 0x80, 2, 0, 1), 0);
+        // With timers, wait until each kind has repeated (a loaded machine may take a while);
+        // without them, 50 ms of silence is what the node would have filled many times over.
+        const auto repeated = [&] {
+            return frames_in_trace(path, bus + "080#") >= 3 &&
+                   frames_in_trace(path, bus + "703#05") >= 3 &&
+                   frames_in_trace(path, bus + "183#") >= 3;
+        };
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } while (row.timers && !repeated() && std::chrono::steady_clock::now() < give_up);
+        ASSERT_EQ(master::ShutdownMaster(row.board), 0);
+        nimbrel().trace("");
+
+        const std::size_t syncs = frames_in_trace(path, bus + "080#");
+        const std::size_t heartbeats = frames_in_trace(path, bus + "703#05");
+        const std::size_t pdos = frames_in_trace(path, bus + "183#");
+        if (row.timers) {
+            EXPECT_GE(syncs, 3u);
+            EXPECT_GE(heartbeats, 3u);
+            EXPECT_GE(pdos, 3u);
+        } else {
+            EXPECT_EQ(syncs, 1u) << "the first SYNC goes out at once";
+            EXPECT_EQ(heartbeats, 0u);
+            EXPECT_EQ(pdos, 0u);
+        }
+    }
+}
+
+TEST_F(SimulatedMasterTest, CallsAreStampedWithTheVirtualClock)
+{
+    test_platform::set_now(1234);
+    master::ShutdownMaster(0);
+    EXPECT_EQ(nimbrel().call_times(), (std::vector<std::uint32_t>{1234}));
+}
+
+}  // namespace
+}  // namespace zephrel::testing

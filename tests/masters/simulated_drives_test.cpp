@@ -1,0 +1,155 @@
+// The simulated drives behind the master library: which kind of node stands at a node-ID,
+// and the controls that power-cycle a drive, give it a fault and tell what it is doing.
+#include "library_fixture.h"
+#include "master/dispatch.h"
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <chrono>
+#include <thread>
+
+namespace zephrel::testing {
+namespace {
+
+class SimulatedDrivesTest : public LibraryTest {
+protected:
+    void SetUp() override
+    {
+        LibraryTest::SetUp();
+        init_nimbrel_board(0);
+    }
+    std::uint16_t read(std::uint8_t node, std::uint16_t index, std::uint8_t subindex)
+    {
+        std::uint32_t length = 0;
+        std::uint8_t data[8] = {};
+        return master::SDOReadData(0, node, index, subindex, &length, data, 1);
+    }
+};
+
+struct KindCase {
+    std::uint16_t kind;
+    std::uint16_t index;
+    std::uint8_t subindex;
+    std::uint16_t read_result;
+    bool drive;
+};
+
+class NodeKinds : public SimulatedDrivesTest, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(NodeKinds, TheNodeAtANodeIdIsWhatWasSetForIt)
+{
+    ASSERT_TRUE(nimbrel().set_drive_type(0, 7, GetParam().kind));
+    ASSERT_EQ(master::AddNode(0, 7, 1, 0, 0, 1), 0);
+    EXPECT_EQ(read(7, GetParam().index, GetParam().subindex), GetParam().read_result);
+    SimDriveState state{};
+    EXPECT_EQ(nimbrel().drive_state(0, 7, state), GetParam().drive);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NodeKinds,
+    ::testing::Values(KindCase{4, 0x6510, 0x10, SIM_OK, true},
+                      KindCase{4, 0x6087, 0, SIM_ERR_SDO_NO_OBJECT, true},
+                      KindCase{1, 0x60C0, 0, SIM_OK, true},
+                      KindCase{SIM_DRIVE_ANY_TYPE, 0x6510, 0x10, SIM_OK, true},
+                      KindCase{SIM_DRIVE_ANY_TYPE, 0x60C0, 0, SIM_OK, true},
+                      KindCase{SIM_NODE_GENERIC, 0x6510, 0x10, SIM_OK, false}),
+    [](const ::testing::TestParamInfo<KindCase>& param) {
+        char name[40];
+        std::snprintf(name, sizeof name, "kind%04X_%04X_%02X", param.param.kind,
+                      param.param.index, param.param.subindex);
+        return std::string(name);
+    });
+
+TEST_F(SimulatedDrivesTest, TheDefaultKindStandsWhereNoneWasSet)
+{
+    nimbrel().set_default_nodes(3);
+    ASSERT_EQ(master::AddNode(0, 8, 1, 0, 0, 1), 0);
+    SimDriveState state{};
+    ASSERT_TRUE(nimbrel().drive_state(0, 8, state));
+    EXPECT_EQ(state.state, 1) << "switch on disabled";
+    EXPECT_EQ(read(8, 0x60C5, 0), SIM_OK) << "type 3 has its acceleration limits";
+}
+
+TEST_F(SimulatedDrivesTest, ADriveTypeIsRefusedForNodesThatAreUpAndForWhatIsNoKind)
+{
+    ASSERT_EQ(master::AddNode(0, 5, 1, 0, 0, 1), 0);
+    EXPECT_FALSE(nimbrel().set_drive_type(0, 5, 1)) << "node 5 stands already";
+    EXPECT_FALSE(nimbrel().set_drive_type(0, 6, 5));
+    EXPECT_FALSE(nimbrel().set_drive_type(0, 0, 1));
+    EXPECT_FALSE(nimbrel().set_drive_type(0, 128, 1));
+    EXPECT_TRUE(nimbrel().set_drive_type(1, 5, 1)) << "another board's node 5";
+}
+
+std::atomic<int> boot_ups{0};
+std::atomic<int> emergencies{0};
+std::uint8_t emergency_data[8] = {};
+
+void count_boot_up()
+{
+    std::uint8_t board = 0;
+    std::uint8_t node = 0;
+    if (master::GetBootUpNodeAfterAdd(&board, &node) == 0 && node == 4) {
+        ++boot_ups;
+    }
+}
+
+void keep_emergency()
+{
+    std::uint8_t board = 0;
+    std::uint8_t node = 0;
+    if (master::GetEMCYData(&board, &node, emergency_data) == 0 && node == 4) {
+        ++emergencies;
+    }
+}
+
+template <typename Condition>
+bool eventually(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return condition();
+}
+
+TEST_F(SimulatedDrivesTest, APowerCycledDriveBootsAgainAndSaysSo)
+{
+    boot_ups = 0;
+    nimbrel().set_drive_type(0, 4, 1);
+    ASSERT_EQ(master::AddNode(0, 4, 1, 0, 0, 1), 0);
+    ASSERT_EQ(master::InstallBootUpISR(0, count_boot_up), 0);
+    nimbrel().raise_bus_events(true);
+    const std::uint8_t shutdown[2] = {0x06, 0x00};
+    std::uint32_t abort_code = 0;
+    std::uint8_t reply[4] = {};
+    ASSERT_EQ(master::SDOWriteData(0, 4, 0x6040, 0, 2, shutdown, &abort_code, reply, 1), 0);
+    EXPECT_TRUE(nimbrel().power_cycle(0, 4));
+    EXPECT_TRUE(eventually([] { return boot_ups.load() == 1; }));
+    SimDriveState state{};
+    ASSERT_TRUE(nimbrel().drive_state(0, 4, state));
+    EXPECT_EQ(state.state, 1) << "switch on disabled again, not ready to switch on";
+    EXPECT_FALSE(nimbrel().power_cycle(0, 9)) << "nothing stands at node 9";
+}
+
+TEST_F(SimulatedDrivesTest, AnInjectedFaultSendsTheDrivesEmergencyAndShowsInItsState)
+{
+    emergencies = 0;
+    nimbrel().set_drive_type(0, 4, 3);
+    ASSERT_EQ(master::AddNode(0, 4, 1, 0, 0, 1), 0);
+    ASSERT_EQ(master::InstallEMCYISR(0, keep_emergency), 0);
+    nimbrel().raise_bus_events(true);
+    EXPECT_FALSE(nimbrel().inject_drive_fault(0, 4, 9)) << "no such fault";
+    EXPECT_TRUE(nimbrel().inject_drive_fault(0, 4, SIM_DRIVE_FAULT_FOLLOWING_ERROR));
+    ASSERT_TRUE(eventually([] { return emergencies.load() == 1; }));
+    EXPECT_EQ(std::vector<std::uint8_t>(emergency_data, emergency_data + 8),
+              (std::vector<std::uint8_t>{0x11, 0x86, 0x21, 0x24, 0, 0, 0, 0}));
+    SimDriveState state{};
+    ASSERT_TRUE(nimbrel().drive_state(0, 4, state));
+    EXPECT_EQ(state.state, 7) << "fault";
+    EXPECT_EQ(state.alarm, 0x0024);
+    EXPECT_FALSE(nimbrel().inject_drive_fault(0, 9, SIM_DRIVE_FAULT_OVER_CURRENT));
+}
+
+}  // namespace
+}  // namespace zephrel::testing
