@@ -1,5 +1,7 @@
 // Configuring a registered drive for use: pre-operational, PDOs, transmission timing, the
 // board's event handlers, the ready mark and the NMT start, as the plan of its drive type says.
+#include "drive/drive_initialisation.h"
+
 #include "drive/drive_types.h"
 #include "drive/event_handlers.h"
 #include "drive/initialisation_plans.h"
@@ -9,6 +11,7 @@
 #include "master/dispatch.h"
 #include "od/object_dictionary.h"
 #include "platform/platform.h"
+#include "state/clear_pulse.h"
 #include "zephrel.h"
 
 #include <algorithm>
@@ -123,7 +126,7 @@ u16 Initialisation::run()
     }
     platform::sleep_ms(plan_.settle_wait_ms);
     if (plan_.clears_position) {
-        Zephrel_ClearPulse(board_, node_, 0);
+        state::clear_pulse(board_, node_, 0);
     }
     return ZEPHREL_OK;
 }
@@ -318,16 +321,16 @@ u16 Initialisation::write_acceleration_limits()
 
 }  // namespace zephrel::drive
 
-using namespace zephrel;
+namespace zephrel::drive {
 
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_InitMotor(uint8_t board, uint8_t node,
-                                                               uint16_t event_time)
+std::uint16_t init_motor(std::uint8_t board, std::uint8_t node, std::uint16_t event_time)
 {
     const std::uint16_t drive_type = frame::globals().drive_type.get(node);
-    if (!drive::is_drive_type(drive_type)) {
-        drive::report_no_such_case(L"InitMotor", drive_type);
+    if (!is_drive_type(drive_type)) {
+        report_no_such_case(L"InitMotor", drive_type);
         return ZEPHREL_ERR_DRIVE_TYPE;
     }
-    return drive::Initialisation(board, node, event_time, drive::kInitialisationPlans[drive_type])
-        .run();
+    return Initialisation(board, node, event_time, kInitialisationPlans[drive_type]).run();
 }
+
+}  // namespace zephrel::drive

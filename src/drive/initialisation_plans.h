@@ -48,7 +48,7 @@ struct InitialisationPlan {
     bool has_interpolation_pdo = false;
     AccelerationLimits acceleration_limits = AccelerationLimits::NotWritten;
     std::uint32_t settle_wait_ms = 0;  // after the NMT start
-    bool clears_position = false;      // Zephrel_ClearPulse(0) at the end
+    bool clears_position = false;      // clear_pulse(0) at the end
 };
 
 constexpr ProbeReads kProbeWithMaxVelocity{3, {{{0x607F, 0x00}, {0x6093, 0x01}, {0x6093, 0x02}}}};

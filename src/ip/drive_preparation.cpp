@@ -1,9 +1,11 @@
 #include "ip/drive_preparation.h"
 
+#include "frame/node_table.h"
 #include "ip/ip_mode.h"
 #include "master/dispatch.h"
 #include "od/object_dictionary.h"
 #include "platform/platform.h"
+#include "state/power_state.h"
 #include "zephrel.h"
 
 namespace zephrel::ip {
@@ -49,7 +51,10 @@ std::uint16_t PrepareDrives(const IPCommand& command)
 std::uint16_t PowerDrives(const IPCommand& command)
 {
     for (std::size_t i = 0; i < command.axis_count; ++i) {
-        Zephrel_Servo_ON_OFF(command.board, command.nodes[i], 1);
+        // A node number beyond a drive's is left alone, as the switch-on refuses it.
+        if (frame::is_drive_node(command.nodes[i])) {
+            state::servo_on_off(command.board, command.nodes[i], 1);
+        }
     }
     return 0;
 }

@@ -139,4 +139,11 @@ void StartIPThread()
     controller().start_worker(ip_worker_thread);
 }
 
+void stop_interpolation()
+{
+    if (IsIPThreadRunning()) {
+        StopIPThread();
+    }
+}
+
 }  // namespace zephrel::ip

@@ -94,4 +94,8 @@ void StopIPThread();
 // Starts a worker on the queue unless one runs.
 void StartIPThread();
 
+// Stops the worker when one runs: streams of the worker must not interleave with other traffic
+// to the drives.
+void stop_interpolation();
+
 }  // namespace zephrel::ip

@@ -210,21 +210,16 @@ std::uint16_t ExitIP(std::uint8_t board, std::uint8_t node)
 
 }  // namespace zephrel::ip
 
-using namespace zephrel;
+namespace zephrel::ip {
 
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_IPInitial(uint8_t board, uint8_t node)
+std::uint16_t ip_initial(std::uint8_t board, std::uint8_t node)
 {
-    if (!frame::is_drive_node(node)) {
-        return ZEPHREL_ERR_NODE_NUMBER;
-    }
-    // The worker streams through the PDOs this reconfigures.
-    if (ip::IsIPThreadRunning()) {
-        ip::StopIPThread();
-    }
     const std::uint16_t drive_type = frame::globals().drive_type.get(node);
     if (!drive::is_drive_type(drive_type)) {
         drive::report_no_such_case(L"IPInitial", drive_type);
         return ZEPHREL_ERR_DRIVE_TYPE;
     }
-    return ip::enter_ip_mode(board, node, *ip::kEntrySequences[drive_type]);
+    return enter_ip_mode(board, node, *kEntrySequences[drive_type]);
 }
+
+}  // namespace zephrel::ip

@@ -1,10 +1,12 @@
 #include "ip/ip_worker.h"
 
 #include "frame/globals.h"
+#include "frame/node_table.h"
 #include "frame/show_message.h"
 #include "ip/drive_preparation.h"
 #include "master/dispatch.h"
 #include "platform/platform.h"
+#include "state/status_readouts.h"
 #include "zephrel.h"
 
 #include <cstdarg>
@@ -112,8 +114,11 @@ void IPWorker::start_up_pass()
     PrepareDrives(*current_);
     PowerDrives(*current_);
     for (std::size_t i = 0; i < axis_count_; ++i) {
+        // A position that cannot be read, or a node number beyond a drive's, starts from 0.
         std::int32_t position = 0;
-        Zephrel_PP_CurrentPosition(board_, nodes_[i], &position);
+        if (frame::is_drive_node(nodes_[i])) {
+            state::current_position(board_, nodes_[i], position);
+        }
         start_[i] = position;
     }
     batch_size_ = batch_cycles(axis_count_);

@@ -1,7 +1,8 @@
 // Starting the drive's own homing procedure.
+#include "motion/homing.h"
+
 #include "drive/pdo_layout.h"
 #include "frame/globals.h"
-#include "frame/node_table.h"
 #include "motion/motion_objects.h"
 #include "motion/move_preparation.h"
 #include "od/object_dictionary.h"
@@ -30,28 +31,17 @@ std::uint16_t read_status_pdo(std::uint8_t board, std::uint8_t node, state::PdoD
 
 }  // namespace
 
-}  // namespace zephrel::motion
-
-using namespace zephrel;
-
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_HM_HomeMove(uint8_t board, uint8_t node,
-                                                                 uint8_t method,
-                                                                 uint32_t switch_speed,
-                                                                 uint32_t zero_speed,
-                                                                 uint32_t acceleration)
+std::uint16_t home_move(std::uint8_t board, std::uint8_t node, std::uint8_t method,
+                        std::uint32_t switch_speed, std::uint32_t zero_speed,
+                        std::uint32_t acceleration)
 {
-    if (!frame::is_drive_node(node)) {
-        return ZEPHREL_ERR_NODE_NUMBER;
-    }
-    motion::stop_interpolation();
     const std::uint16_t drive_type = frame::globals().drive_type.get(node);
-    if (const std::uint16_t result =
-            motion::check_drive_type(L"Zephrel_HM_HomeMove()", drive_type)) {
+    if (const std::uint16_t result = check_drive_type(L"Zephrel_HM_HomeMove()", drive_type)) {
         return result;
     }
     // Homing always starts from a switched-off drive put into homing mode anew, whatever the
     // cache says.
-    if (const std::uint16_t result = Zephrel_Servo_ON_OFF(board, node, motion::kPowerOff)) {
+    if (const std::uint16_t result = state::servo_on_off(board, node, kPowerOff)) {
         return result;
     }
     if (const std::uint16_t result = od::SetOperationMode(board, node, od::kModeHoming)) {
@@ -65,27 +55,29 @@ extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_HM_HomeMove(uint8_t board, 
         return od::map_failure(result, ZEPHREL_ERR_SDO_UPLOAD);
     }
     if (const std::uint16_t result =
-            motion::download_in_order(board, node,
-                                      {{motion::kHomingMethod, method},
-                                       {motion::kHomeOffset, 0},
-                                       {motion::kHomingAcceleration, acceleration},
-                                       {motion::kHomingSwitchSearchSpeed, switch_speed},
-                                       {motion::kHomingZeroSearchSpeed, zero_speed}})) {
+            download_in_order(board, node,
+                              {{kHomingMethod, method},
+                               {kHomeOffset, 0},
+                               {kHomingAcceleration, acceleration},
+                               {kHomingSwitchSearchSpeed, switch_speed},
+                               {kHomingZeroSearchSpeed, zero_speed}})) {
         return result;
     }
-    if (const std::uint16_t result = Zephrel_Servo_ON_OFF(board, node, motion::kPowerOn)) {
+    if (const std::uint16_t result = state::servo_on_off(board, node, kPowerOn)) {
         return result;
     }
-    platform::sleep_ms(motion::kSwitchOnSettleMs);
+    platform::sleep_ms(kSwitchOnSettleMs);
     state::PdoData status{};
-    if (const std::uint16_t result = motion::read_status_pdo(board, node, status)) {
+    if (const std::uint16_t result = read_status_pdo(board, node, status)) {
         return result;
     }
     if (!state::reports_operation_enabled(status[drive::kStatuswordOffset])) {
-        platform::sleep_ms(motion::kSlowSwitchOnExtraMs);  // the start goes ahead regardless
+        platform::sleep_ms(kSlowSwitchOnExtraMs);  // the start goes ahead regardless
     }
     // Its result is not looked at: the status read after it tells whether the drive is there.
     od::WriteControlWord(board, node, state::kHomingStart);
-    platform::sleep_ms(motion::kAfterStartMs);
-    return motion::read_status_pdo(board, node, status);
+    platform::sleep_ms(kAfterStartMs);
+    return read_status_pdo(board, node, status);
 }
+
+}  // namespace zephrel::motion

@@ -1,8 +1,8 @@
 // The single-axis stop, whatever mode the drive runs in.
+#include "motion/motion_stop.h"
+
 #include "frame/globals.h"
-#include "frame/node_table.h"
 #include "motion/motion_objects.h"
-#include "motion/move_preparation.h"
 #include "platform/platform.h"
 #include "state/power_state.h"
 #include "zephrel.h"
@@ -21,24 +21,17 @@ constexpr state::ControlwordSequence kQuickStop{1, {0x000B /* Quick Stop */}};
 
 }  // namespace
 
-}  // namespace zephrel::motion
-
-using namespace zephrel;
-
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_MotionStop(uint8_t board, uint8_t node,
-                                                                uint32_t deceleration)
+std::uint16_t motion_stop(std::uint8_t board, std::uint8_t node, std::uint32_t deceleration)
 {
-    if (!frame::is_drive_node(node)) {
-        return ZEPHREL_ERR_NODE_NUMBER;
-    }
-    motion::stop_interpolation();
     // A drive that refuses the deceleration still has to stop, with the one it has.
-    motion::download(board, node, {motion::kQuickStopDeceleration, deceleration});
+    download(board, node, {kQuickStopDeceleration, deceleration});
     // Any other value, registered drive or not, gets the quick stop: stopping must not depend
     // on the library's bookkeeping.
-    if (frame::globals().drive_type.get(node) == motion::kDriveTypeStoppedByDisabling) {
-        platform::sleep_ms(motion::kBeforeDisablingMs);
-        return state::write_controlwords(board, node, motion::kDisableAndEnable);
+    if (frame::globals().drive_type.get(node) == kDriveTypeStoppedByDisabling) {
+        platform::sleep_ms(kBeforeDisablingMs);
+        return state::write_controlwords(board, node, kDisableAndEnable);
     }
-    return state::write_controlwords(board, node, motion::kQuickStop);
+    return state::write_controlwords(board, node, kQuickStop);
 }
+
+}  // namespace zephrel::motion

@@ -1,5 +1,5 @@
-// What every single-axis move does before it hands its set-point over: stop interpolated
-// motion, refuse drive types it has no sequence for, bring the drive into the move's mode of
+// What every single-axis move does before it hands its set-point over: refuse drive types it
+// has no sequence for, bring the drive into the move's mode of
 // operation and make sure its power stage is on. The three profile modes differ in how they
 // change the mode and switch on; the table of them is here.
 #pragma once
@@ -7,9 +7,6 @@
 #include <cstdint>
 
 namespace zephrel::motion {
-
-// Streams of the interpolation worker must not interleave with a move's traffic.
-void stop_interpolation();
 
 // Drive types 0 to 4 have a sequence in every move; for any other value this shows
 // "<move> has no such case(<drive type>)" and gives 30000, else 0.

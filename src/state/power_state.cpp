@@ -20,19 +20,8 @@ std::uint16_t write_controlwords(std::uint8_t board, std::uint8_t node,
     return result;
 }
 
-}  // namespace zephrel::state
-
-using namespace zephrel;
-
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_IsServoON(uint8_t board, uint8_t node,
-                                                               uint8_t* on)
+std::uint16_t is_servo_on(std::uint8_t board, std::uint8_t node, std::uint8_t& on)
 {
-    if (!frame::is_drive_node(node)) {
-        return ZEPHREL_ERR_NODE_NUMBER;
-    }
-    if (on == nullptr) {
-        return ZEPHREL_ERR_BAD_ARGUMENT;
-    }
     auto& globals = frame::globals();
     if (globals.ready.get(node) == 0) {
         return ZEPHREL_ERR_NODE_NOT_READY;
@@ -42,36 +31,34 @@ extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_IsServoON(uint8_t board, ui
         drive::report_no_such_case(L"Zephrel_IsServoON", drive_type);
         return ZEPHREL_ERR_DRIVE_TYPE;
     }
-    state::PdoData data;
+    PdoData data;
     if (const std::uint16_t result =
-            state::read_tx_pdo(board, drive::cob_id(drive::kTxPdo1Base, node), data)) {
+            read_tx_pdo(board, drive::cob_id(drive::kTxPdo1Base, node), data)) {
         return result;
     }
-    *on = state::reports_operation_enabled(data[drive::kStatuswordOffset]) ? 1 : 0;
+    on = reports_operation_enabled(data[drive::kStatuswordOffset]) ? 1 : 0;
     return ZEPHREL_OK;
 }
 
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_Servo_ON_OFF(uint8_t board, uint8_t node,
-                                                                  uint8_t on)
+std::uint16_t servo_on_off(std::uint8_t board, std::uint8_t node, std::uint8_t on)
 {
-    if (!frame::is_drive_node(node)) {
-        return ZEPHREL_ERR_NODE_NUMBER;
-    }
     const std::uint16_t drive_type = frame::globals().drive_type.get(node);
     if (!drive::is_drive_type(drive_type)) {
         drive::report_no_such_case(L"Zephrel_Servo_ON_OFF", drive_type);
         return ZEPHREL_ERR_DRIVE_TYPE;
     }
-    const state::PowerSwitching& switching = state::kPowerSwitching[drive_type];
+    const PowerSwitching& switching = kPowerSwitching[drive_type];
     if (!switching.has_power_stage) {
         return ZEPHREL_OK;
     }
     if (on == 0) {
-        return state::write_controlwords(board, node, switching.switch_off);
+        return write_controlwords(board, node, switching.switch_off);
     }
     // A drive whose state cannot be read is taken to be off and led through every step.
     std::uint8_t enabled = 0;
-    Zephrel_IsServoON(board, node, &enabled);
-    return state::write_controlwords(
-        board, node, enabled != 0 ? state::kSwitchOnFromEnabled : state::kSwitchOnFromOther);
+    is_servo_on(board, node, enabled);
+    return write_controlwords(board, node,
+                              enabled != 0 ? kSwitchOnFromEnabled : kSwitchOnFromOther);
 }
+
+}  // namespace zephrel::state

@@ -2,13 +2,14 @@
 // synchronous set-point receive PDO, so that all of them take their targets over at one SYNC.
 // The stop is such a move: a relative target of no distance at velocity 0, with the
 // accelerations and decelerations that the last move gave each list position.
+#include "sync/sync_move.h"
+
 #include "drive/drive_types.h"
 #include "drive/pdo_layout.h"
 #include "frame/globals.h"
 #include "ip/ip_controller.h"
 #include "master/dispatch.h"
 #include "od/object_dictionary.h"
-#include "sync/axis_list.h"
 #include "state/power_state.h"
 #include "sync/set_point_pdo.h"
 #include "zephrel.h"
@@ -134,7 +135,7 @@ std::uint16_t set_point_pass(const MoveRequest& move, const MoveSequence& sequen
             write_set_point_pdo(move.board, node, 0, kQuickStop);
         }
         if (sequence.switch_on_after_set_point) {
-            if (const std::uint16_t result = Zephrel_Servo_ON_OFF(move.board, node, 1)) {
+            if (const std::uint16_t result = state::servo_on_off(move.board, node, 1)) {
                 return result;
             }
         }
@@ -144,53 +145,36 @@ std::uint16_t set_point_pass(const MoveRequest& move, const MoveSequence& sequen
 
 }  // namespace
 
-}  // namespace zephrel::sync
-
-using namespace zephrel;
-
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCMove(
-    uint8_t board, uint8_t count, const uint8_t* nodes, const int32_t* targets,
-    const uint32_t* accelerations, const uint32_t* velocities, const uint32_t* decelerations,
-    uint8_t absolute)
+std::uint16_t sync_move(std::uint8_t board, std::uint8_t count, const std::uint8_t* nodes,
+                        const std::int32_t* targets, const std::uint32_t* accelerations,
+                        const std::uint32_t* velocities, const std::uint32_t* decelerations,
+                        std::uint8_t absolute)
 {
     // The first listed node decides the sequence even when the list is empty.
-    if (nodes == nullptr ||
-        !sync::axis_lists_usable(count, targets, accelerations, velocities, decelerations)) {
-        return ZEPHREL_ERR_BAD_ARGUMENT;
-    }
     const std::uint16_t drive_type = frame::globals().drive_type.get(nodes[0]);
     if (!drive::is_drive_type(drive_type)) {
         drive::report_no_such_case(L"Zephrel_SYNCMove()", drive_type);
         return ZEPHREL_ERR_DRIVE_TYPE;
     }
-    if (ip::IsIPThreadRunning()) {
-        ip::StopIPThread();
-    }
-    const sync::MoveSequence& sequence = *sync::kMoveByDriveType[drive_type];
-    const sync::MoveRequest move{board,      count,         nodes,         targets,
-                                 accelerations, velocities, decelerations, absolute != 0};
-    if (const std::uint16_t result = sync::profile_pass(move, sequence)) {
+    ip::stop_interpolation();
+    const MoveSequence& sequence = *kMoveByDriveType[drive_type];
+    const MoveRequest move{board,         count,      nodes,         targets,
+                           accelerations, velocities, decelerations, absolute != 0};
+    if (const std::uint16_t result = profile_pass(move, sequence)) {
         return result;
     }
-    if (const std::uint16_t result = sync::set_point_pass(move, sequence)) {
+    if (const std::uint16_t result = set_point_pass(move, sequence)) {
         return result;
     }
     if (!sequence.release_with_one_sync) {
         return ZEPHREL_OK;
     }
-    return master::SendSYNCMsg(board, drive::kSyncCobId, sync::kSingleSyncPeriodMs,
-                               sync::kSingleSyncCount, master::kBlock);
+    return master::SendSYNCMsg(board, drive::kSyncCobId, kSingleSyncPeriodMs, kSingleSyncCount,
+                               master::kBlock);
 }
 
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCStop(uint8_t board, uint8_t count,
-                                                               const uint8_t* nodes)
+std::uint16_t sync_stop(std::uint8_t board, std::uint8_t count, const std::uint8_t* nodes)
 {
-    if (nodes == nullptr || !sync::axis_lists_usable(count)) {
-        return ZEPHREL_ERR_BAD_ARGUMENT;
-    }
-    if (ip::IsIPThreadRunning()) {
-        ip::StopIPThread();
-    }
     frame::Globals& globals = frame::globals();
     std::array<std::int32_t, frame::kSyncAxisLimit> targets{};
     std::array<std::uint32_t, frame::kSyncAxisLimit> velocities{};
@@ -200,6 +184,8 @@ extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCStop(uint8_t board, uin
         accelerations[i] = globals.sync_acceleration[i].load(std::memory_order_relaxed);
         decelerations[i] = globals.sync_deceleration[i].load(std::memory_order_relaxed);
     }
-    return Zephrel_SYNCMove(board, count, nodes, targets.data(), accelerations.data(),
-                            velocities.data(), decelerations.data(), 0);
+    return sync_move(board, count, nodes, targets.data(), accelerations.data(), velocities.data(),
+                     decelerations.data(), 0);
 }
+
+}  // namespace zephrel::sync

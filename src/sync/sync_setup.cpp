@@ -1,5 +1,7 @@
 // Preparing one drive for synchronised moves: profile position mode, its set-point receive PDO
 // taken over at a SYNC, its interpolation receive PDO taken over on reception.
+#include "sync/sync_setup.h"
+
 #include "drive/drive_types.h"
 #include "drive/pdo_layout.h"
 #include "frame/globals.h"
@@ -91,11 +93,7 @@ std::uint16_t run_step(SetupStep step, std::uint8_t board, std::uint8_t node)
 
 }  // namespace
 
-}  // namespace zephrel::sync
-
-using namespace zephrel;
-
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCInitial(uint8_t board, uint8_t node)
+std::uint16_t sync_initial(std::uint8_t board, std::uint8_t node)
 {
     const std::uint16_t drive_type = frame::globals().drive_type.get(node);
     if (!drive::is_drive_type(drive_type)) {
@@ -103,14 +101,14 @@ extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCInitial(uint8_t board, 
         return ZEPHREL_ERR_DRIVE_TYPE;
     }
     // The worker streams into the interpolation receive PDO whose behaviour changes here.
-    if (ip::IsIPThreadRunning()) {
-        ip::StopIPThread();
-    }
-    const sync::SetupSequence& sequence = sync::kSetupByDriveType[drive_type];
+    ip::stop_interpolation();
+    const SetupSequence& sequence = kSetupByDriveType[drive_type];
     for (std::size_t i = 0; i < sequence.count; ++i) {
-        if (const std::uint16_t result = sync::run_step(sequence.steps[i], board, node)) {
+        if (const std::uint16_t result = run_step(sequence.steps[i], board, node)) {
             return result;
         }
     }
     return ZEPHREL_OK;
 }
+
+}  // namespace zephrel::sync

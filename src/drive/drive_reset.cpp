@@ -1,15 +1,17 @@
 // Clearing drive faults, softly with the fault-reset controlword or hard with an NMT reset and
 // a fresh initialisation, and clearing the manufacturer alarm.
+#include "drive/drive_reset.h"
+
+#include "drive/drive_initialisation.h"
 #include "drive/drive_types.h"
 #include "frame/globals.h"
-#include "ip/ip_controller.h"
 #include "master/dispatch.h"
 #include "od/object_dictionary.h"
 #include "platform/platform.h"
 #include "state/power_state.h"
 #include "zephrel.h"
 
-namespace zephrel::state {
+namespace zephrel::drive {
 
 namespace {
 
@@ -22,20 +24,13 @@ constexpr std::uint16_t kAlarmClear = 0x2001;
 // Drive types 0 to 4: whether the drive has the manufacturer alarm-clear object.
 constexpr bool kHasAlarmClear[] = {false, true, false, true, true};
 
-void stop_interpolation()
-{
-    if (ip::IsIPThreadRunning()) {
-        ip::StopIPThread();
-    }
-}
-
 std::uint16_t soft_reset(std::uint8_t board, std::uint8_t node)
 {
     std::uint8_t on = 0;
-    const bool was_on = Zephrel_IsServoON(board, node, &on) == ZEPHREL_OK && on == 1;
-    const std::uint16_t result = od::WriteControlWord(board, node, kFaultReset);
+    const bool was_on = state::is_servo_on(board, node, on) == ZEPHREL_OK && on == 1;
+    const std::uint16_t result = od::WriteControlWord(board, node, state::kFaultReset);
     if (was_on) {
-        Zephrel_Servo_ON_OFF(board, node, 1);
+        state::servo_on_off(board, node, 1);
     }
     return result;
 }
@@ -49,39 +44,28 @@ std::uint16_t hard_reset(std::uint8_t board, std::uint8_t node)
     master::NMTChangeState(board, node, kNmtResetNode, master::kBlock);
     platform::sleep_ms(kResetToStartWaitMs);
     master::NMTChangeState(board, node, kNmtStartRemoteNode, master::kBlock);
-    return Zephrel_InitMotor(board, node, globals.saved_event_time.load());
+    return init_motor(board, node, globals.saved_event_time.load());
 }
 
 }  // namespace
 
-}  // namespace zephrel::state
-
-using namespace zephrel;
-
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_Servo_Reset(uint8_t board, uint8_t node,
-                                                                 uint8_t hard)
+std::uint16_t servo_reset(std::uint8_t board, std::uint8_t node, std::uint8_t hard)
 {
-    if (!frame::is_drive_node(node)) {
-        return ZEPHREL_ERR_NODE_NUMBER;
-    }
-    state::stop_interpolation();
-    return hard == 0 ? state::soft_reset(board, node) : state::hard_reset(board, node);
+    return hard == 0 ? soft_reset(board, node) : hard_reset(board, node);
 }
 
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_ResetAlarm(uint8_t board, uint8_t node)
+std::uint16_t reset_alarm(std::uint8_t board, std::uint8_t node)
 {
-    if (!frame::is_drive_node(node)) {
-        return ZEPHREL_ERR_NODE_NUMBER;
-    }
-    state::stop_interpolation();
     const std::uint16_t drive_type = frame::globals().drive_type.get(node);
-    if (!drive::is_drive_type(drive_type)) {
-        drive::report_no_such_case(L"Zephrel_ResetAlarm", drive_type);
+    if (!is_drive_type(drive_type)) {
+        report_no_such_case(L"Zephrel_ResetAlarm", drive_type);
         return ZEPHREL_ERR_DRIVE_TYPE;
     }
-    if (!state::kHasAlarmClear[drive_type]) {
+    if (!kHasAlarmClear[drive_type]) {
         return ZEPHREL_ERR_DRIVE_TYPE;
     }
-    return od::map_failure(od::SDOWriteValue(board, node, state::kAlarmClear, 0, 2, 0),
+    return od::map_failure(od::SDOWriteValue(board, node, kAlarmClear, 0, 2, 0),
                            ZEPHREL_ERR_ALARM_CLEAR);
 }
+
+}  // namespace zephrel::drive
