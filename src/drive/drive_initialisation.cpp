@@ -2,10 +2,9 @@
 // board's event handlers, the ready mark and the NMT start, as the plan of its drive type says.
 #include "drive/drive_initialisation.h"
 
-#include "drive/drive_types.h"
+#include "profile/drive_profile.h"
 #include "drive/event_handlers.h"
-#include "drive/initialisation_plans.h"
-#include "drive/pdo_layout.h"
+#include "profile/pdo_layout.h"
 #include "drive/sdo_pdo_configuration.h"
 #include "frame/globals.h"
 #include "master/dispatch.h"
@@ -23,6 +22,21 @@ namespace {
 
 using master::u16;
 using master::u8;
+using profile::AccelerationLimits;
+using profile::InitialisationPlan;
+using profile::ObjectAddress;
+using profile::PdoMapping;
+using profile::SetpointRecovery;
+using profile::cob_id;
+using profile::is_drive_type;
+using profile::kInterpolationRxPdo;
+using profile::kInterpolationRxPdoBase;
+using profile::kSetpointRxPdo;
+using profile::kSetpointRxPdoBase;
+using profile::kSyncCobId;
+using profile::kTxPdo1Base;
+using profile::kTxPdo2Base;
+using profile::report_no_such_case;
 
 constexpr u8 kNmtStartRemoteNode = 0x01;
 constexpr u8 kNmtEnterPreOperational = 0x80;
@@ -330,7 +344,8 @@ std::uint16_t init_motor(std::uint8_t board, std::uint8_t node, std::uint16_t ev
         report_no_such_case(L"InitMotor", drive_type);
         return ZEPHREL_ERR_DRIVE_TYPE;
     }
-    return Initialisation(board, node, event_time, kInitialisationPlans[drive_type]).run();
+    const profile::InitialisationPlan& plan = profile::drive_profile(drive_type).initialisation;
+    return Initialisation(board, node, event_time, plan).run();
 }
 
 }  // namespace zephrel::drive

@@ -1,7 +1,7 @@
 // Registering a drive with the master library and the node drive-type table, and taking it out.
 #include "drive/drive_registration.h"
 
-#include "drive/drive_types.h"
+#include "profile/drive_types.h"
 #include "drive/registration.h"
 #include "frame/globals.h"
 #include "master/dispatch.h"
@@ -18,7 +18,7 @@ std::uint16_t add_motor(std::uint8_t board, std::uint8_t node, std::uint16_t p1,
     // Kept before the drive type is tested: the boot-up re-add uses the last values given.
     globals.add_node_p1.store(p1);
     globals.add_node_p2.store(p2);
-    if (drive_type > kHighestDriveType) {
+    if (drive_type > profile::kHighestDriveType) {
         return ZEPHREL_ERR_DRIVE_TYPE;
     }
     const std::uint16_t result = master::AddNode(board, node, kAddNodeMode, p1, p2, master::kBlock);

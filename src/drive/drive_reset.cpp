@@ -3,7 +3,7 @@
 #include "drive/drive_reset.h"
 
 #include "drive/drive_initialisation.h"
-#include "drive/drive_types.h"
+#include "profile/drive_profile.h"
 #include "frame/globals.h"
 #include "master/dispatch.h"
 #include "od/object_dictionary.h"
@@ -20,9 +20,6 @@ constexpr std::uint8_t kNmtStartRemoteNode = 0x01;
 constexpr std::uint32_t kResetToStartWaitMs = 2;
 
 constexpr std::uint16_t kAlarmClear = 0x2001;
-
-// Drive types 0 to 4: whether the drive has the manufacturer alarm-clear object.
-constexpr bool kHasAlarmClear[] = {false, true, false, true, true};
 
 std::uint16_t soft_reset(std::uint8_t board, std::uint8_t node)
 {
@@ -57,11 +54,11 @@ std::uint16_t servo_reset(std::uint8_t board, std::uint8_t node, std::uint8_t ha
 std::uint16_t reset_alarm(std::uint8_t board, std::uint8_t node)
 {
     const std::uint16_t drive_type = frame::globals().drive_type.get(node);
-    if (!is_drive_type(drive_type)) {
-        report_no_such_case(L"Zephrel_ResetAlarm", drive_type);
+    if (!profile::is_drive_type(drive_type)) {
+        profile::report_no_such_case(L"Zephrel_ResetAlarm", drive_type);
         return ZEPHREL_ERR_DRIVE_TYPE;
     }
-    if (!kHasAlarmClear[drive_type]) {
+    if (!profile::drive_profile(drive_type).has_alarm_clear) {
         return ZEPHREL_ERR_DRIVE_TYPE;
     }
     return od::map_failure(od::SDOWriteValue(board, node, kAlarmClear, 0, 2, 0),

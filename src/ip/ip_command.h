@@ -3,7 +3,7 @@
 // asked for its last set-points, from which the command after it starts.
 #pragma once
 
-#include "drive/pdo_layout.h"
+#include "profile/pdo_layout.h"
 #include "platform/platform.h"
 
 #include <array>
@@ -46,7 +46,7 @@ inline void write_setpoint_record(std::int32_t setpoint, std::uint8_t* record)
 
 constexpr std::uint16_t interpolation_cob_id(std::uint8_t node)
 {
-    return drive::cob_id(drive::kInterpolationRxPdoBase, node);
+    return profile::cob_id(profile::kInterpolationRxPdoBase, node);
 }
 
 // Where a command leaves its axes when it has ended.

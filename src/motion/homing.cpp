@@ -1,7 +1,7 @@
 // Starting the drive's own homing procedure.
 #include "motion/homing.h"
 
-#include "drive/pdo_layout.h"
+#include "profile/pdo_layout.h"
 #include "frame/globals.h"
 #include "motion/motion_objects.h"
 #include "motion/move_preparation.h"
@@ -26,7 +26,7 @@ constexpr std::uint8_t kPowerOn = 1;
 // The statusword PDO as the master last received it: 0, 35 passed through, or 117.
 std::uint16_t read_status_pdo(std::uint8_t board, std::uint8_t node, state::PdoData& data)
 {
-    return state::read_tx_pdo(board, drive::cob_id(drive::kTxPdo1Base, node), data);
+    return state::read_tx_pdo(board, profile::cob_id(profile::kTxPdo1Base, node), data);
 }
 
 }  // namespace
@@ -71,7 +71,7 @@ std::uint16_t home_move(std::uint8_t board, std::uint8_t node, std::uint8_t meth
     if (const std::uint16_t result = read_status_pdo(board, node, status)) {
         return result;
     }
-    if (!state::reports_operation_enabled(status[drive::kStatuswordOffset])) {
+    if (!state::reports_operation_enabled(status[profile::kStatuswordOffset])) {
         platform::sleep_ms(kSlowSwitchOnExtraMs);  // the start goes ahead regardless
     }
     // Its result is not looked at: the status read after it tells whether the drive is there.

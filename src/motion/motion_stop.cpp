@@ -4,6 +4,7 @@
 #include "frame/globals.h"
 #include "motion/motion_objects.h"
 #include "platform/platform.h"
+#include "profile/drive_profile.h"
 #include "state/power_state.h"
 #include "zephrel.h"
 
@@ -11,9 +12,8 @@ namespace zephrel::motion {
 
 namespace {
 
-// Drive type 4 does not take the quick stop command; it is brought to a halt by disabling
-// the voltage and enabled again at once, so it stays ready for the next move.
-constexpr std::uint16_t kDriveTypeStoppedByDisabling = 4;
+// A drive that takes no quick stop command is brought to a halt by disabling the voltage and
+// enabled again at once, so it stays ready for the next move.
 constexpr std::uint32_t kBeforeDisablingMs = 10;
 constexpr state::ControlwordSequence kDisableAndEnable{
     3, {0x0005 /* Disable Voltage */, state::kSwitchOn, state::kEnableOperation}};
@@ -27,7 +27,9 @@ std::uint16_t motion_stop(std::uint8_t board, std::uint8_t node, std::uint32_t d
     download(board, node, {kQuickStopDeceleration, deceleration});
     // Any other value, registered drive or not, gets the quick stop: stopping must not depend
     // on the library's bookkeeping.
-    if (frame::globals().drive_type.get(node) == kDriveTypeStoppedByDisabling) {
+    const std::uint16_t drive_type = frame::globals().drive_type.get(node);
+    if (profile::is_drive_type(drive_type) &&
+        profile::drive_profile(drive_type).stopped_by_disabling) {
         platform::sleep_ms(kBeforeDisablingMs);
         return state::write_controlwords(board, node, kDisableAndEnable);
     }

@@ -1,6 +1,6 @@
 #include "motion/move_preparation.h"
 
-#include "drive/drive_types.h"
+#include "profile/drive_types.h"
 #include "frame/globals.h"
 #include "od/object_dictionary.h"
 #include "state/power_state.h"
@@ -45,10 +45,10 @@ std::uint16_t switch_on(std::uint8_t board, std::uint8_t node, SwitchOn rule)
 
 std::uint16_t check_drive_type(const wchar_t* move, std::uint16_t drive_type)
 {
-    if (drive::is_drive_type(drive_type)) {
+    if (profile::is_drive_type(drive_type)) {
         return ZEPHREL_OK;
     }
-    drive::report_no_such_case(move, drive_type);
+    profile::report_no_such_case(move, drive_type);
     return ZEPHREL_ERR_DRIVE_TYPE;
 }
 

@@ -7,6 +7,7 @@
 #include "motion/move_preparation.h"
 #include "od/object_dictionary.h"
 #include "platform/platform.h"
+#include "profile/drive_profile.h"
 #include "state/status_readouts.h"
 #include "zephrel.h"
 
@@ -40,9 +41,6 @@ const SetPointHandshake& handshake(bool immediate, bool absolute)
     return kHandshakes[0];  // unreachable: the table covers all four
 }
 
-// Drive type 4 misses the edge of a queued set-point unless the two writes are apart.
-constexpr std::uint16_t kDriveTypeNeedingEdgeGap = 4;
-constexpr std::uint32_t kQueuedEdgeGapMs = 10;
 // A re-triggered set-point always needs the gap.
 constexpr std::uint32_t kRetriggerGapMs = 10;
 
@@ -75,8 +73,9 @@ std::uint16_t pp_motion_move(std::uint8_t board, std::uint8_t node, std::uint8_t
     // Only the hand-over's result tells whether the drive took the set-point.
     od::WriteControlWord(board, node, pair.prepare);
     frame::globals().relative_move.set(node, absolute != 0 ? kAbsolute : kRelative);
-    if (drive_type == kDriveTypeNeedingEdgeGap && immediate == 0) {
-        platform::sleep_ms(kQueuedEdgeGapMs);
+    const std::uint32_t gap_ms = profile::drive_profile(drive_type).queued_set_point_gap_ms;
+    if (immediate == 0 && gap_ms != 0) {
+        platform::sleep_ms(gap_ms);
     }
     return od::WriteControlWord(board, node, pair.hand_over);
 }

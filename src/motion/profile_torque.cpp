@@ -4,16 +4,10 @@
 #include "frame/globals.h"
 #include "motion/motion_objects.h"
 #include "motion/move_preparation.h"
+#include "profile/drive_profile.h"
 #include "zephrel.h"
 
 namespace zephrel::motion {
-
-namespace {
-
-// Drive type 4 has no torque slope object; its drives ramp by their own setting.
-constexpr std::uint16_t kDriveTypeWithoutTorqueSlope = 4;
-
-}  // namespace
 
 std::uint16_t pt_motion_move(std::uint8_t board, std::uint8_t node, std::uint32_t torque_slope,
                              std::int16_t torque)
@@ -25,7 +19,8 @@ std::uint16_t pt_motion_move(std::uint8_t board, std::uint8_t node, std::uint32_
     if (const std::uint16_t result = enter_mode(board, node, kProfileTorqueEntry)) {
         return result;
     }
-    if (drive_type != kDriveTypeWithoutTorqueSlope) {
+    // A drive without the torque slope object ramps by its own setting.
+    if (profile::drive_profile(drive_type).has_torque_slope) {
         if (const std::uint16_t result = download(board, node, {kTorqueSlope, torque_slope})) {
             return result;
         }

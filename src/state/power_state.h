@@ -1,5 +1,5 @@
 // The CiA 402 power state machine as this library drives it: the controlwords it writes, the
-// statusword test for Operation Enabled, and the controlword sequences per drive type.
+// statusword test for Operation Enabled, and the controlword sequences that switch it.
 #pragma once
 
 #include <array>
@@ -37,23 +37,12 @@ struct ControlwordSequence {
 constexpr ControlwordSequence kSwitchOnFromEnabled{1, {kEnableOperation}};
 constexpr ControlwordSequence kSwitchOnFromOther{3, {kShutdown, kSwitchOn, kEnableOperation}};
 
-struct PowerSwitching {
-    bool has_power_stage;  // false: nothing is ever written, switching succeeds
-    ControlwordSequence switch_off;
-};
-
-// By drive type 0 to 4.
-constexpr PowerSwitching kPowerSwitching[] = {
-    {false, {0, {}}},
-    {true, {1, {kSwitchOn}}},
-    {true, {1, {kSwitchOn}}},
-    {true, {1, {kSwitchOn}}},
-    {true, {2, {kSwitchOn, kShutdown}}},
-};
+constexpr ControlwordSequence kSwitchOffBySwitchOn{1, {kSwitchOn}};
+constexpr ControlwordSequence kSwitchOffThroughShutdown{2, {kSwitchOn, kShutdown}};
 
 // Sets on to 1 when the drive reports Operation Enabled in its statusword PDO, else to 0; a
-// failure leaves it as it was. Refuses a drive that is not ready (124), then a drive type beyond 0 to 4 (30000, with the
-// operator told). node is a drive node.
+// failure leaves it as it was. Refuses a drive that is not ready (124), then a drive type
+// beyond 0 to 4 (30000, with the operator told). node is a drive node.
 std::uint16_t is_servo_on(std::uint8_t board, std::uint8_t node, std::uint8_t& on);
 
 // Switches the power stage on (nonzero) or off by the drive type's sequence. Refuses a drive

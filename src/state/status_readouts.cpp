@@ -3,8 +3,8 @@
 // by SDO upload instead).
 #include "state/status_readouts.h"
 
-#include "drive/drive_types.h"
-#include "drive/pdo_layout.h"
+#include "profile/drive_profile.h"
+#include "profile/pdo_layout.h"
 #include "frame/globals.h"
 #include "frame/show_message.h"
 #include "od/byte_order.h"
@@ -26,12 +26,6 @@ constexpr std::uint16_t kFaultBit = 1u << 3;
 constexpr std::uint16_t kWarningBit = 1u << 7;
 constexpr std::uint16_t kTargetReachedBit = 1u << 10;
 
-// Where each drive type 0 to 4 keeps its current alarm.
-enum class AlarmSource { None, TxPdo1, ErrorField };
-constexpr AlarmSource kAlarmSource[] = {AlarmSource::None, AlarmSource::TxPdo1,
-                                        AlarmSource::ErrorField, AlarmSource::TxPdo1,
-                                        AlarmSource::ErrorField};
-
 bool is_ready(std::uint8_t node)
 {
     return frame::globals().ready.get(node) != 0;
@@ -51,7 +45,7 @@ std::uint16_t read_value(std::uint8_t board, std::uint8_t node, T& output, std::
         return ZEPHREL_ERR_NODE_NOT_READY;
     }
     PdoData data;
-    if (const std::uint16_t result = read_tx_pdo(board, drive::cob_id(base, node), data)) {
+    if (const std::uint16_t result = read_tx_pdo(board, profile::cob_id(base, node), data)) {
         return result;
     }
     output = extract(data);
@@ -68,16 +62,16 @@ std::uint16_t motor_status(std::uint8_t board, std::uint8_t node, std::uint8_t& 
         return ZEPHREL_ERR_NODE_NOT_READY;
     }
     const std::uint16_t drive_type = frame::globals().drive_type.get(node);
-    if (!drive::is_drive_type(drive_type)) {
+    if (!profile::is_drive_type(drive_type)) {
         frame::show_message(L"Zephrel_MotorStatus has no such case");
         return ZEPHREL_ERR_DRIVE_TYPE;
     }
     PdoData data;
     if (const std::uint16_t result =
-            read_tx_pdo(board, drive::cob_id(drive::kTxPdo1Base, node), data)) {
+            read_tx_pdo(board, profile::cob_id(profile::kTxPdo1Base, node), data)) {
         return result;
     }
-    const std::uint16_t status = od::le16(&data[drive::kStatuswordOffset]);
+    const std::uint16_t status = od::le16(&data[profile::kStatuswordOffset]);
     // The mode the library last set, not one read back from the drive.
     mode = frame::globals().mode_cache.get(node);
     if (ready != nullptr) {
@@ -100,8 +94,10 @@ std::uint16_t motor_status(std::uint8_t board, std::uint8_t node, std::uint8_t& 
 
 std::uint16_t servo_do_status(std::uint8_t board, std::uint8_t node, std::uint32_t& outputs)
 {
-    // Only drive type 1 is asked, although type 3 maps the same object.
-    if (frame::globals().drive_type.get(node) != 1) {
+    // Any value beyond the drive types is refused the same way, without a message.
+    const std::uint16_t drive_type = frame::globals().drive_type.get(node);
+    if (!profile::is_drive_type(drive_type) ||
+        !profile::drive_profile(drive_type).reports_digital_outputs) {
         return ZEPHREL_ERR_DRIVE_TYPE;
     }
     if (!is_ready(node)) {
@@ -109,10 +105,10 @@ std::uint16_t servo_do_status(std::uint8_t board, std::uint8_t node, std::uint32
     }
     PdoData data;
     if (const std::uint16_t result =
-            read_tx_pdo(board, drive::cob_id(drive::kTxPdo2Base, node), data)) {
+            read_tx_pdo(board, profile::cob_id(profile::kTxPdo2Base, node), data)) {
         return result;
     }
-    outputs = od::le16(&data[drive::kOutputsOffset]);
+    outputs = od::le16(&data[profile::kOutputsOffset]);
     return ZEPHREL_OK;
 }
 
@@ -122,21 +118,21 @@ std::uint16_t servo_alarm(std::uint8_t board, std::uint8_t node, std::uint32_t& 
         return ZEPHREL_ERR_NODE_NOT_READY;
     }
     const std::uint16_t drive_type = frame::globals().drive_type.get(node);
-    if (!drive::is_drive_type(drive_type)) {
-        drive::report_no_such_case(L"Zephrel_GetServoAlarm", drive_type);
+    if (!profile::is_drive_type(drive_type)) {
+        profile::report_no_such_case(L"Zephrel_GetServoAlarm", drive_type);
         return ZEPHREL_ERR_DRIVE_TYPE;
     }
-    switch (kAlarmSource[drive_type]) {
-    case AlarmSource::TxPdo1: {
+    switch (profile::drive_profile(drive_type).alarm_source) {
+    case profile::AlarmSource::TxPdo1: {
         PdoData data;
         if (const std::uint16_t result =
-                read_tx_pdo(board, drive::cob_id(drive::kTxPdo1Base, node), data)) {
+                read_tx_pdo(board, profile::cob_id(profile::kTxPdo1Base, node), data)) {
             return result;
         }
-        alarm = od::le16(&data[drive::kAlarmOffset]);
+        alarm = od::le16(&data[profile::kAlarmOffset]);
         return ZEPHREL_OK;
     }
-    case AlarmSource::ErrorField: {
+    case profile::AlarmSource::ErrorField: {
         std::uint8_t data[8] = {};
         std::uint32_t length = 0;
         const std::uint16_t result =
@@ -145,7 +141,7 @@ std::uint16_t servo_alarm(std::uint8_t board, std::uint8_t node, std::uint32_t& 
         alarm = od::le32(data);
         return result;
     }
-    case AlarmSource::None:
+    case profile::AlarmSource::None:
         break;
     }
     return ZEPHREL_ERR_DRIVE_TYPE;
@@ -153,23 +149,23 @@ std::uint16_t servo_alarm(std::uint8_t board, std::uint8_t node, std::uint32_t& 
 
 std::uint16_t current_position(std::uint8_t board, std::uint8_t node, std::int32_t& position)
 {
-    return read_value(board, node, position, drive::kTxPdo1Base, [](const PdoData& data) {
-        return static_cast<std::int32_t>(od::le32(&data[drive::kPositionOffset]));
+    return read_value(board, node, position, profile::kTxPdo1Base, [](const PdoData& data) {
+        return static_cast<std::int32_t>(od::le32(&data[profile::kPositionOffset]));
     });
 }
 
 std::uint16_t current_velocity(std::uint8_t board, std::uint8_t node, std::int32_t& velocity)
 {
-    return read_value(board, node, velocity, drive::kTxPdo2Base, [](const PdoData& data) {
-        return static_cast<std::int32_t>(od::le32(&data[drive::kVelocityOffset]));
+    return read_value(board, node, velocity, profile::kTxPdo2Base, [](const PdoData& data) {
+        return static_cast<std::int32_t>(od::le32(&data[profile::kVelocityOffset]));
     });
 }
 
 std::uint16_t current_torque(std::uint8_t board, std::uint8_t node, std::uint32_t& torque)
 {
     // Zero-extended: a negative torque reads as its 16-bit two's complement.
-    return read_value(board, node, torque, drive::kTxPdo2Base, [](const PdoData& data) {
-        return static_cast<std::uint32_t>(od::le16(&data[drive::kTorqueOffset]));
+    return read_value(board, node, torque, profile::kTxPdo2Base, [](const PdoData& data) {
+        return static_cast<std::uint32_t>(od::le16(&data[profile::kTorqueOffset]));
     });
 }
 

@@ -4,8 +4,8 @@
 // accelerations and decelerations that the last move gave each list position.
 #include "sync/sync_move.h"
 
-#include "drive/drive_types.h"
-#include "drive/pdo_layout.h"
+#include "profile/drive_profile.h"
+#include "profile/pdo_layout.h"
 #include "frame/globals.h"
 #include "ip/ip_controller.h"
 #include "master/dispatch.h"
@@ -77,11 +77,16 @@ constexpr MoveSequence kReleasedByOneSync = {{kChangeSetImmediately}, 1, true, f
 constexpr MoveSequence kReleasedBySyncCycle = {
     {state::kEnableOperation, kChangeSetImmediately}, 2, false, true, false};
 
-// By the drive type of the first listed axis; it decides for the whole list.
-constexpr const MoveSequence* kMoveByDriveType[drive::kHighestDriveType + 1] = {
-    &kReleasedByOneSync, &kReleasedByOneSync, &kReleasedByOneSync, &kReleasedByOneSync,
-    &kReleasedBySyncCycle,
-};
+const MoveSequence& move_sequence(profile::SyncRelease release)
+{
+    switch (release) {
+    case profile::SyncRelease::ByOneSync:
+        return kReleasedByOneSync;
+    case profile::SyncRelease::BySyncCycle:
+        return kReleasedBySyncCycle;
+    }
+    return kReleasedByOneSync;  // unreachable: every release is listed
+}
 
 std::uint16_t profile_pass(const MoveRequest& move, const MoveSequence& sequence)
 {
@@ -116,7 +121,7 @@ std::uint16_t write_set_point_pdo(std::uint8_t board, std::uint8_t node, std::in
                                   std::uint16_t controlword)
 {
     const SetPointPdo data = set_point_pdo(target, controlword);
-    return master::PDOWrite(board, drive::cob_id(drive::kSetpointRxPdoBase, node), 0, kSetPointPdoLength,
+    return master::PDOWrite(board, profile::cob_id(profile::kSetpointRxPdoBase, node), 0, kSetPointPdoLength,
                             data.data(), master::kBlock);
 }
 
@@ -152,12 +157,14 @@ std::uint16_t sync_move(std::uint8_t board, std::uint8_t count, const std::uint8
 {
     // The first listed node decides the sequence even when the list is empty.
     const std::uint16_t drive_type = frame::globals().drive_type.get(nodes[0]);
-    if (!drive::is_drive_type(drive_type)) {
-        drive::report_no_such_case(L"Zephrel_SYNCMove()", drive_type);
+    if (!profile::is_drive_type(drive_type)) {
+        profile::report_no_such_case(L"Zephrel_SYNCMove()", drive_type);
         return ZEPHREL_ERR_DRIVE_TYPE;
     }
     ip::stop_interpolation();
-    const MoveSequence& sequence = *kMoveByDriveType[drive_type];
+    // The drive type of the first listed axis decides for the whole list.
+    const MoveSequence& sequence =
+        move_sequence(profile::drive_profile(drive_type).sync_release);
     const MoveRequest move{board,         count,      nodes,         targets,
                            accelerations, velocities, decelerations, absolute != 0};
     if (const std::uint16_t result = profile_pass(move, sequence)) {
@@ -169,7 +176,7 @@ std::uint16_t sync_move(std::uint8_t board, std::uint8_t count, const std::uint8
     if (!sequence.release_with_one_sync) {
         return ZEPHREL_OK;
     }
-    return master::SendSYNCMsg(board, drive::kSyncCobId, kSingleSyncPeriodMs, kSingleSyncCount,
+    return master::SendSYNCMsg(board, profile::kSyncCobId, kSingleSyncPeriodMs, kSingleSyncCount,
                                master::kBlock);
 }
 

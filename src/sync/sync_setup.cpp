@@ -2,8 +2,8 @@
 // taken over at a SYNC, its interpolation receive PDO taken over on reception.
 #include "sync/sync_setup.h"
 
-#include "drive/drive_types.h"
-#include "drive/pdo_layout.h"
+#include "profile/drive_profile.h"
+#include "profile/pdo_layout.h"
 #include "frame/globals.h"
 #include "ip/ip_controller.h"
 #include "master/dispatch.h"
@@ -47,8 +47,6 @@ constexpr SetupStep kReleasedBySync[] = {
     SetupStep::OneSync,
 };
 
-// Drive type 4 accepts PDO communication changes only outside NMT operational, and gets its SYNC
-// messages from the cycle its initialisation started.
 constexpr SetupStep kBracketedByNmt[] = {
     SetupStep::EnterPreOperational,
     SetupStep::ProfilePositionMode,
@@ -57,13 +55,16 @@ constexpr SetupStep kBracketedByNmt[] = {
     SetupStep::StartRemoteNode,
 };
 
-constexpr SetupSequence kSetupByDriveType[drive::kHighestDriveType + 1] = {
-    {kReleasedBySync, std::size(kReleasedBySync)},
-    {kReleasedBySync, std::size(kReleasedBySync)},
-    {kReleasedBySync, std::size(kReleasedBySync)},
-    {kReleasedBySync, std::size(kReleasedBySync)},
-    {kBracketedByNmt, std::size(kBracketedByNmt)},
-};
+SetupSequence setup_sequence(profile::SyncSetup setup)
+{
+    switch (setup) {
+    case profile::SyncSetup::ReleasedBySync:
+        return {kReleasedBySync, std::size(kReleasedBySync)};
+    case profile::SyncSetup::BracketedByNmt:
+        return {kBracketedByNmt, std::size(kBracketedByNmt)};
+    }
+    return {kReleasedBySync, std::size(kReleasedBySync)};  // unreachable: every setup is listed
+}
 
 std::uint16_t run_step(SetupStep step, std::uint8_t board, std::uint8_t node)
 {
@@ -76,15 +77,15 @@ std::uint16_t run_step(SetupStep step, std::uint8_t board, std::uint8_t node)
         }
         return od::SetOperationMode(board, node, od::kModeProfilePosition);
     case SetupStep::SetPointPdoSynchronous:
-        return master::PDOTxType(board, drive::cob_id(drive::kSetpointRxPdoBase, node),
+        return master::PDOTxType(board, profile::cob_id(profile::kSetpointRxPdoBase, node),
                                  kSynchronous, master::kBlock);
     case SetupStep::InterpolationPdoAsynchronous:
-        return master::PDOTxType(board, drive::cob_id(drive::kInterpolationRxPdoBase, node),
+        return master::PDOTxType(board, profile::cob_id(profile::kInterpolationRxPdoBase, node),
                                  kAsynchronous, master::kBlock);
     case SetupStep::StartRemoteNode:
         return master::NMTChangeState(board, node, kStartRemoteNode, master::kBlock);
     case SetupStep::OneSync:
-        master::SendSYNCMsg(board, drive::kSyncCobId, kSingleSyncPeriodMs, kSingleSyncCount,
+        master::SendSYNCMsg(board, profile::kSyncCobId, kSingleSyncPeriodMs, kSingleSyncCount,
                             master::kBlock);
         return ZEPHREL_OK;
     }
@@ -96,13 +97,14 @@ std::uint16_t run_step(SetupStep step, std::uint8_t board, std::uint8_t node)
 std::uint16_t sync_initial(std::uint8_t board, std::uint8_t node)
 {
     const std::uint16_t drive_type = frame::globals().drive_type.get(node);
-    if (!drive::is_drive_type(drive_type)) {
-        drive::report_no_such_case(L"Zephrel_SYNCInitial()", drive_type);
+    if (!profile::is_drive_type(drive_type)) {
+        profile::report_no_such_case(L"Zephrel_SYNCInitial()", drive_type);
         return ZEPHREL_ERR_DRIVE_TYPE;
     }
     // The worker streams into the interpolation receive PDO whose behaviour changes here.
     ip::stop_interpolation();
-    const SetupSequence& sequence = kSetupByDriveType[drive_type];
+    const SetupSequence sequence =
+        setup_sequence(profile::drive_profile(drive_type).sync_setup);
     for (std::size_t i = 0; i < sequence.count; ++i) {
         if (const std::uint16_t result = run_step(sequence.steps[i], board, node)) {
             return result;
