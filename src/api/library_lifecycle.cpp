@@ -16,8 +16,9 @@ void library_unload()
 {
     // The worker runs code that calls into the master libraries; it must be gone before they are.
     ip::stop_interpolation();
-    // A worker that ended by itself still holds its thread handle.
-    ip::controller().forget_worker();
+    // Every worker thread still held returns before the master libraries go: one given up at
+    // a stop, or one that ended by itself.
+    ip::controller().join_workers();
     master::release_master_libraries();
 }
 

@@ -78,17 +78,17 @@ void IPWorker::run()
 void IPWorker::run_pass()
 {
     switch (state_) {
-    case kWaitingForCommand:
+    case WorkerState::WaitingForCommand:
         // A start-up that broke off half-way has nothing it could stream.
         guarded(kStreamingException, [&] { start_up_pass(); });
-        if (state_ == kWaitingForCommand && current_) {
-            state_ = kEnding;
+        if (state_ == WorkerState::WaitingForCommand && current_) {
+            state_ = WorkerState::Ending;
         }
         break;
-    case kStreaming:
+    case WorkerState::Streaming:
         streaming_pass();
         break;
-    default:
+    case WorkerState::Ending:
         control_.run_flag.store(0);
         break;
     }
@@ -130,25 +130,25 @@ void IPWorker::start_up_pass()
     if (const std::uint16_t result = offer_batch(fill())) {
         show_error(L"Dvm_SyncGroupCycUpdata = %d %X %X", static_cast<int>(result),
                    static_cast<unsigned>(cob_ids_[0]), static_cast<unsigned>(cob_ids_[1]));
-        state_ = kEnding;
+        state_ = WorkerState::Ending;
         return;
     }
     if (const std::uint16_t result =
             master::SyncGroupCycSend(board_, kSendMode, kSendPeriod100us, master::kBlock)) {
         show_error(L"Dvm_SyncGroupCycSend(_ModuleID=%d), Error %d", static_cast<int>(board_),
                    static_cast<int>(result));
-        state_ = kEnding;
+        state_ = WorkerState::Ending;
         return;
     }
     pending_ = fill();
     frame::globals().sync_group_running.store(1);
-    state_ = kStreaming;
+    state_ = WorkerState::Streaming;
 }
 
 void IPWorker::streaming_pass()
 {
     if (control_.stop_request.load() != 0) {
-        state_ = kEnding;
+        state_ = WorkerState::Ending;
         return;
     }
     guarded(kStreamingException, [&] {

@@ -105,5 +105,45 @@ TEST_F(IPControllerTest, ANewWorkerStartsWithAFreshControlRecord)
     EXPECT_EQ(test_platform::started_threads().size(), 1u);
 }
 
+TEST_F(IPControllerTest, AnAcknowledgedWorkerIsJoinedAtTheStop)
+{
+    ASSERT_TRUE(controller().start_worker(stand_in_worker));
+    acknowledge_after(1);
+    ip::StopIPThread();
+    EXPECT_EQ(test_platform::joined_threads(), (std::vector<std::size_t>{1}));
+}
+
+TEST_F(IPControllerTest, AGivenUpWorkerKeepsItsOwnRecordAndIsJoinedOnceItHasReturned)
+{
+    ASSERT_TRUE(controller().start_worker(stand_in_worker));
+    ip::IPControlRecord& given_up = record();
+    ip::StopIPThread();  // never acknowledged
+    EXPECT_TRUE(test_platform::joined_threads().empty()) << "it may still run";
+
+    ASSERT_TRUE(controller().start_worker(stand_in_worker));
+    ip::IPControlRecord& next = record();
+    ASSERT_NE(&next, &given_up);
+    EXPECT_EQ(static_cast<void*>(&next), test_platform::started_threads().back().parameter);
+    EXPECT_EQ(given_up.run_flag.load(), 0) << "a late return must not find itself told to run";
+    // Coming back late, it ends by its own record and leaves the new worker's alone.
+    given_up.finished_flag.store(1);
+    EXPECT_EQ(next.run_flag.load(), 1);
+    EXPECT_EQ(next.finished_flag.load(), 0);
+    EXPECT_TRUE(ip::IsIPThreadRunning());
+
+    acknowledge_after(1);
+    ip::StopIPThread();
+    EXPECT_EQ(test_platform::joined_threads(), (std::vector<std::size_t>{2, 1}));
+}
+
+TEST_F(IPControllerTest, TheUnloadJoinsAWorkerThatWasGivenUp)
+{
+    ASSERT_TRUE(controller().start_worker(stand_in_worker));
+    ip::StopIPThread();
+    ASSERT_TRUE(test_platform::joined_threads().empty());
+    controller().join_workers();
+    EXPECT_EQ(test_platform::joined_threads(), (std::vector<std::size_t>{1}));
+}
+
 }  // namespace
 }  // namespace zephrel::testing

@@ -54,7 +54,7 @@ void IPStreamTest::stream(std::uint32_t cycles, int passes)
     for (int pass = 0; pass < passes; ++pass) {
         worker().run_pass();
         nimbrel().consume_sync_cycles(0, cycles);
-        if (worker().state() == ip::kStreaming && worker().pending_cycles() == 0 &&
+        if (worker().state() == ip::WorkerState::Streaming && worker().pending_cycles() == 0 &&
             ip::controller().queue().count() == 0 && nimbrel().sync_group_pending(0) == 0) {
             return;
         }

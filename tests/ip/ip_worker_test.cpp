@@ -54,7 +54,7 @@ TEST_F(IPWorkerTest, StartUpPreparesTheDrivesThenHandsOverOneBatchAndStartsTheGr
                              "SyncGroupCycSend(0, 0, 50, 1) = 0",
                          }));
     EXPECT_EQ(sleeps(), (std::vector<std::uint32_t>{100, 100, 5}));
-    EXPECT_EQ(worker().state(), ip::kStreaming);
+    EXPECT_EQ(worker().state(), ip::WorkerState::Streaming);
     EXPECT_EQ(worker().pending_cycles(), 15) << "the second batch, ready for the first pass";
     EXPECT_EQ(frame::globals().sync_group_running.load(), 1);
     EXPECT_TRUE(test_platform::message_boxes().empty());
@@ -253,7 +253,7 @@ TEST_F(IPWorkerTest, AFailingPassIsReportedAndTheWorkerStaysInItsState)
     worker().run_pass();
     worker().run_pass();
     EXPECT_EQ(messages(), (std::vector<std::wstring>{L"Exception Error #1 :\r\n no cycle"}));
-    EXPECT_EQ(worker().state(), ip::kStreaming);
+    EXPECT_EQ(worker().state(), ip::WorkerState::Streaming);
     worker().run_pass();
     EXPECT_EQ(messages().size(), 2u);
 }
