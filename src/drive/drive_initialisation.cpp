@@ -156,7 +156,7 @@ u16 Initialisation::read_each(const ObjectAddress* first, const ObjectAddress* l
         std::uint8_t data[master::kDataBytes] = {};
         std::uint32_t length = 0;
         if (const u16 r =
-                od::SDORead(board_, node_, object->index, object->subindex, &length, data)) {
+                od::sdo_read(board_, node_, object->index, object->subindex, &length, data)) {
             return r;
         }
     }
@@ -187,7 +187,7 @@ u16 Initialisation::set_up_transmit_pdo(u16 base, u8 number, const PdoMapping& m
         remove(cob);
         if (plan_.writes_inhibit_time) {
             const auto inhibit = static_cast<u16>(kInhibitUnitsPerMs * event_time_);
-            if (const u16 r = od::SDOWriteValue(
+            if (const u16 r = od::sdo_write_value(
                     board_, node_, static_cast<u16>(kTxPdoCommunicationBase + number - 1),
                     kInhibitTimeSubindex, 2, inhibit)) {
                 return r;
@@ -285,7 +285,7 @@ u16 Initialisation::configure_by_sdo()
     // the objects at all.
     for (const SdoWrite& write : kSdoPdoConfiguration) {
         const std::uint32_t value = write.plus_node ? write.value + node_ : write.value;
-        od::SDOWriteValue(board_, node_, write.index, write.subindex, write.length, value);
+        od::sdo_write_value(board_, node_, write.index, write.subindex, write.length, value);
     }
     return read_each(std::begin(kSdoPdoReadBacks), std::end(kSdoPdoReadBacks));
 }
@@ -323,7 +323,7 @@ u16 Initialisation::write_acceleration_limits()
     }
     const bool checked = plan_.acceleration_limits == AccelerationLimits::ResultsChecked;
     for (const u16 index : {kMaxAcceleration, kMaxDeceleration}) {
-        const u16 r = od::SDOWriteValue(board_, node_, index, 0, 4, kAccelerationLimit);
+        const u16 r = od::sdo_write_value(board_, node_, index, 0, 4, kAccelerationLimit);
         if (checked && r != 0) {
             return r;
         }

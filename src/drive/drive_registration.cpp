@@ -32,9 +32,9 @@ std::uint16_t close_motor(std::uint8_t board, std::uint8_t node)
 {
     // Every step is taken whatever the one before answered; only the removal is reported.
     master::NMTHeartbeat(board, node, 0, 0, master::kBlock);
-    state::servo_on_off(board, node, 0);
-    od::WriteControlWord(board, node, state::kShutdown);
-    od::WriteControlWord(board, node, state::kDisableVoltage);
+    state::servo_on_off(board, node, state::kPowerOff);
+    od::write_controlword(board, node, state::kShutdown);
+    od::write_controlword(board, node, state::kDisableVoltage);
     frame::globals().drive_type.set(node, frame::kNoDrive);
     return master::RemoveAndResetNode(board, node, master::kBlock);
 }

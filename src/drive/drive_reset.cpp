@@ -25,9 +25,9 @@ std::uint16_t soft_reset(std::uint8_t board, std::uint8_t node)
 {
     std::uint8_t on = 0;
     const bool was_on = state::is_servo_on(board, node, on) == ZEPHREL_OK && on == 1;
-    const std::uint16_t result = od::WriteControlWord(board, node, state::kFaultReset);
+    const std::uint16_t result = od::write_controlword(board, node, state::kFaultReset);
     if (was_on) {
-        state::servo_on_off(board, node, 1);
+        state::servo_on_off(board, node, state::kPowerOn);
     }
     return result;
 }
@@ -61,7 +61,7 @@ std::uint16_t reset_alarm(std::uint8_t board, std::uint8_t node)
     if (!profile::drive_profile(drive_type).has_alarm_clear) {
         return ZEPHREL_ERR_DRIVE_TYPE;
     }
-    return od::map_failure(od::SDOWriteValue(board, node, kAlarmClear, 0, 2, 0),
+    return od::map_failure(od::sdo_write_value(board, node, kAlarmClear, 0, 2, 0),
                            ZEPHREL_ERR_ALARM_CLEAR);
 }
 

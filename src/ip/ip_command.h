@@ -65,14 +65,14 @@ public:
     virtual std::uint8_t kind() const = 0;
 
     // Sets the command up to start from `start`, replacing its axis count and node list.
-    virtual void Plan(std::uint8_t axis_count, const NodeList& nodes,
+    virtual void plan(std::uint8_t axis_count, const NodeList& nodes,
                       const PositionList& start) = 0;
     // Writes the COB-ID and the record of every axis for the cycle due next (records: 8 bytes
     // per axis). A command past its last cycle writes nothing.
-    virtual void NextCycle(std::uint16_t* cob_ids, std::uint8_t* records) = 0;
+    virtual void next_cycle(std::uint16_t* cob_ids, std::uint8_t* records) = 0;
     // Moves on to the following cycle; true once the command has no further cycle.
-    virtual bool Advance() = 0;
-    virtual HandOverState HandOver() = 0;
+    virtual bool advance() = 0;
+    virtual HandOverState hand_over() = 0;
 
     std::uint8_t board = 0;
     std::uint8_t axis_count = 0;

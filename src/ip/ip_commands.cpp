@@ -33,8 +33,8 @@ std::uint16_t queue_and_stream(std::unique_ptr<IPCommand> command)
     if (const std::uint16_t result = controller().queue_command(command)) {
         return result;
     }
-    if (!IsIPThreadRunning()) {
-        StartIPThread();
+    if (!is_ip_thread_running()) {
+        start_ip_thread();
     }
     return ZEPHREL_OK;
 }

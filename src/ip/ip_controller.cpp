@@ -186,32 +186,32 @@ std::uint16_t IPController::queue_command(std::unique_ptr<IPCommand>& command)
     set_board(command->board);
     // The full-queue test of the exports is made without the lock; two callers at once can
     // still meet a full queue here.
-    if (queue_.Push(command->kind(), command) != kPushed) {
+    if (queue_.push(command->kind(), command) != kPushed) {
         return ZEPHREL_ERR_QUEUE_FULL;
     }
     stream_axes_ = axes;
     return ZEPHREL_OK;
 }
 
-bool IsIPThreadRunning()
+bool is_ip_thread_running()
 {
     return controller().is_thread_running();
 }
 
-void StopIPThread()
+void stop_ip_thread()
 {
     controller().stop_thread();
 }
 
-void StartIPThread()
+void start_ip_thread()
 {
     controller().start_worker(ip_worker_thread);
 }
 
 void stop_interpolation()
 {
-    if (IsIPThreadRunning()) {
-        StopIPThread();
+    if (is_ip_thread_running()) {
+        stop_ip_thread();
     }
 }
 

@@ -14,7 +14,7 @@
 
 namespace zephrel::ip {
 
-// Polling and patience of StopIPThread.
+// Polling and patience of stop_ip_thread.
 constexpr std::uint32_t kStopPollMs = 50;
 constexpr std::uint32_t kWorkerAcknowledgeLimitMs = 6000;
 constexpr std::uint32_t kSyncGroupRestartLimitMs = 1500;
@@ -113,11 +113,11 @@ private:
 IPController& controller();
 
 // The guard every motion, reset and configuration function runs first.
-bool IsIPThreadRunning();
-void StopIPThread();
+bool is_ip_thread_running();
+void stop_ip_thread();
 
 // Starts a worker on the queue unless one runs.
-void StartIPThread();
+void start_ip_thread();
 
 // Stops the worker when one runs: streams of the worker must not interleave with other traffic
 // to the drives.

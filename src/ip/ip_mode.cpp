@@ -142,14 +142,14 @@ std::uint16_t enter_ip_mode(std::uint8_t board, std::uint8_t node, const EntrySe
         }
         if (frame::globals().mode_cache.get(node) != od::kModeInterpolatedPosition) {
             if (const std::uint16_t result =
-                    od::SetOperationMode(board, node, od::kModeInterpolatedPosition)) {
+                    od::set_operation_mode(board, node, od::kModeInterpolatedPosition)) {
                 return restart_and_return(result);
             }
         }
     }
     for (std::size_t i = 0; i < sequence.download_count; ++i) {
         const Download& download = sequence.downloads[i];
-        if (const std::uint16_t result = od::SDOWriteValue(
+        if (const std::uint16_t result = od::sdo_write_value(
                 board, node, download.index, download.subindex, download.size, download.value)) {
             return sequence.via_pre_operational ? restart_and_return(result) : result;
         }
@@ -177,7 +177,7 @@ std::uint16_t enter_ip_mode(std::uint8_t board, std::uint8_t node, const EntrySe
 
 }  // namespace
 
-std::uint16_t ExitIP(std::uint8_t board, std::uint8_t node)
+std::uint16_t exit_ip(std::uint8_t board, std::uint8_t node)
 {
     if (!frame::is_drive_node(node)) {
         return ZEPHREL_ERR_NODE_NUMBER;
@@ -192,7 +192,7 @@ std::uint16_t ExitIP(std::uint8_t board, std::uint8_t node)
     }
     if (frame::globals().mode_cache.get(node) != od::kModeProfilePosition) {
         if (const std::uint16_t result =
-                od::SetOperationMode(board, node, od::kModeProfilePosition)) {
+                od::set_operation_mode(board, node, od::kModeProfilePosition)) {
             return result;
         }
     }

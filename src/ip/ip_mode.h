@@ -1,4 +1,4 @@
-// Interpolated position mode per drive: ip_initial configures a drive for it, ExitIP
+// Interpolated position mode per drive: ip_initial configures a drive for it, exit_ip
 // undoes what a drive type needs undone once interpolated motion of the axis has ended.
 #pragma once
 
@@ -18,6 +18,6 @@ std::uint16_t ip_initial(std::uint8_t board, std::uint8_t node);
 // Drive type 1 back in profile position mode with its transmit PDOs as the drive
 // initialisation left them; nothing to do for the other drive types. Results: 0, 125, 30000
 // after its message, 103 or 35 from the mode write, or the master library's result.
-std::uint16_t ExitIP(std::uint8_t board, std::uint8_t node);
+std::uint16_t exit_ip(std::uint8_t board, std::uint8_t node);
 
 }  // namespace zephrel::ip

@@ -97,7 +97,7 @@ void IPWorker::run_pass()
 void IPWorker::finish()
 {
     if (current_) {
-        ReleaseDrives(*current_);
+        release_drives(*current_);
     }
     current_.reset();
     control_.finished_flag.store(1);
@@ -106,13 +106,13 @@ void IPWorker::finish()
 void IPWorker::start_up_pass()
 {
     std::uint8_t kind = 0;
-    if (queue_.Pop(kind, current_) != kPopped) {
+    if (queue_.pop(kind, current_) != kPopped) {
         return;
     }
     axis_count_ = current_->axis_count;
     nodes_ = current_->nodes;
-    PrepareDrives(*current_);
-    PowerDrives(*current_);
+    prepare_drives(*current_);
+    power_drives(*current_);
     for (std::size_t i = 0; i < axis_count_; ++i) {
         // A position that cannot be read, or a node number beyond a drive's, starts from 0.
         std::int32_t position = 0;
@@ -122,7 +122,7 @@ void IPWorker::start_up_pass()
         start_[i] = position;
     }
     batch_size_ = batch_cycles(axis_count_);
-    current_->Plan(axis_count_, nodes_, start_);
+    current_->plan(axis_count_, nodes_, start_);
     std::memset(batch_.data(), 0,
                 static_cast<std::size_t>(axis_count_) * batch_size_ * kRecordBytes);
     ended_ = false;
@@ -171,13 +171,13 @@ void IPWorker::fetch_next_command()
 {
     std::uint8_t kind = 0;
     std::unique_ptr<IPCommand> next;
-    if (queue_.Pop(kind, next) != kPopped) {
+    if (queue_.pop(kind, next) != kPopped) {
         return;
     }
     // Planned before it takes over, so that a command that fails to plan is dropped and the
     // stream stays where the finished command left it.
-    const HandOverState hand_over = current_->HandOver();
-    next->Plan(hand_over.axis_count, hand_over.nodes, hand_over.setpoints);
+    const HandOverState hand_over = current_->hand_over();
+    next->plan(hand_over.axis_count, hand_over.nodes, hand_over.setpoints);
     axis_count_ = hand_over.axis_count;
     nodes_ = hand_over.nodes;
     start_ = hand_over.setpoints;
@@ -190,9 +190,9 @@ std::uint8_t fill_batch(IPCommand& command, std::uint8_t batch_cycles, std::uint
 {
     std::uint8_t cycles = 0;
     while (cycles < batch_cycles && !ended) {
-        command.NextCycle(cob_ids,
+        command.next_cycle(cob_ids,
                           batch + static_cast<std::size_t>(cycles) * axis_count * kRecordBytes);
-        if (command.Advance()) {
+        if (command.advance()) {
             ended = true;  // this cycle has no set-points and is never sent
         } else {
             ++cycles;

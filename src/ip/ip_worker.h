@@ -73,7 +73,7 @@ private:
 };
 
 // Fills up to batch_cycles cycles of command into batch (axis_count records per cycle) and its
-// COB-IDs; stops early, setting ended, at the cycle whose Advance reports the command's end,
+// COB-IDs; stops early, setting ended, at the cycle whose advance reports the command's end,
 // which is not counted. Returns the cycles filled.
 std::uint8_t fill_batch(IPCommand& command, std::uint8_t batch_cycles, std::uint8_t axis_count,
                         std::uint16_t* cob_ids, std::uint8_t* batch, bool& ended);

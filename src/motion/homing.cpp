@@ -20,8 +20,6 @@ constexpr std::uint32_t kSwitchOnSettleMs = 50;
 constexpr std::uint32_t kSlowSwitchOnExtraMs = 300;
 constexpr std::uint32_t kAfterStartMs = 10;
 
-constexpr std::uint8_t kPowerOff = 0;
-constexpr std::uint8_t kPowerOn = 1;
 
 // The statusword PDO as the master last received it: 0, 35 passed through, or 117.
 std::uint16_t read_status_pdo(std::uint8_t board, std::uint8_t node, state::PdoData& data)
@@ -41,17 +39,17 @@ std::uint16_t home_move(std::uint8_t board, std::uint8_t node, std::uint8_t meth
     }
     // Homing always starts from a switched-off drive put into homing mode anew, whatever the
     // cache says.
-    if (const std::uint16_t result = state::servo_on_off(board, node, kPowerOff)) {
+    if (const std::uint16_t result = state::servo_on_off(board, node, state::kPowerOff)) {
         return result;
     }
-    if (const std::uint16_t result = od::SetOperationMode(board, node, od::kModeHoming)) {
+    if (const std::uint16_t result = od::set_operation_mode(board, node, od::kModeHoming)) {
         return result;
     }
     // The read-back confirms the drive answers in its new mode; the value itself is not judged.
     std::uint32_t length = 0;
     std::uint8_t mode[8] = {};
     if (const std::uint16_t result =
-            od::SDORead(board, node, od::kModesOfOperation, 0, &length, mode)) {
+            od::sdo_read(board, node, od::kModesOfOperation, 0, &length, mode)) {
         return od::map_failure(result, ZEPHREL_ERR_SDO_UPLOAD);
     }
     if (const std::uint16_t result =
@@ -63,7 +61,7 @@ std::uint16_t home_move(std::uint8_t board, std::uint8_t node, std::uint8_t meth
                                {kHomingZeroSearchSpeed, zero_speed}})) {
         return result;
     }
-    if (const std::uint16_t result = state::servo_on_off(board, node, kPowerOn)) {
+    if (const std::uint16_t result = state::servo_on_off(board, node, state::kPowerOn)) {
         return result;
     }
     platform::sleep_ms(kSwitchOnSettleMs);
@@ -75,7 +73,7 @@ std::uint16_t home_move(std::uint8_t board, std::uint8_t node, std::uint8_t meth
         platform::sleep_ms(kSlowSwitchOnExtraMs);  // the start goes ahead regardless
     }
     // Its result is not looked at: the status read after it tells whether the drive is there.
-    od::WriteControlWord(board, node, state::kHomingStart);
+    od::write_controlword(board, node, state::kHomingStart);
     platform::sleep_ms(kAfterStartMs);
     return read_status_pdo(board, node, status);
 }

@@ -16,8 +16,8 @@ namespace {
 // enabled again at once, so it stays ready for the next move.
 constexpr std::uint32_t kBeforeDisablingMs = 10;
 constexpr state::ControlwordSequence kDisableAndEnable{
-    3, {0x0005 /* Disable Voltage */, state::kSwitchOn, state::kEnableOperation}};
-constexpr state::ControlwordSequence kQuickStop{1, {0x000B /* Quick Stop */}};
+    3, {state::kDisableVoltageSwitchedOn, state::kSwitchOn, state::kEnableOperation}};
+constexpr state::ControlwordSequence kQuickStop{1, {state::kQuickStop}};
 
 }  // namespace
 

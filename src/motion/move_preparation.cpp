@@ -10,8 +10,6 @@ namespace zephrel::motion {
 
 namespace {
 
-constexpr std::uint8_t kPowerOff = 0;
-constexpr std::uint8_t kPowerOn = 1;
 
 std::uint16_t change_mode(std::uint8_t board, std::uint8_t node, const ModeEntry& entry)
 {
@@ -19,11 +17,11 @@ std::uint16_t change_mode(std::uint8_t board, std::uint8_t node, const ModeEntry
         return ZEPHREL_OK;
     }
     if (entry.power_off_for_mode_change) {
-        if (const std::uint16_t result = state::servo_on_off(board, node, kPowerOff)) {
+        if (const std::uint16_t result = state::servo_on_off(board, node, state::kPowerOff)) {
             return result;
         }
     }
-    return od::SetOperationMode(board, node, entry.mode);
+    return od::set_operation_mode(board, node, entry.mode);
 }
 
 std::uint16_t switch_on(std::uint8_t board, std::uint8_t node, SwitchOn rule)
@@ -38,7 +36,7 @@ std::uint16_t switch_on(std::uint8_t board, std::uint8_t node, SwitchOn rule)
             return ZEPHREL_OK;
         }
     }
-    return state::servo_on_off(board, node, kPowerOn);
+    return state::servo_on_off(board, node, state::kPowerOn);
 }
 
 }  // namespace

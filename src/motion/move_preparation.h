@@ -4,6 +4,8 @@
 // change the mode and switch on; the table of them is here.
 #pragma once
 
+#include "od/object_dictionary.h"
+
 #include <cstdint>
 
 namespace zephrel::motion {
@@ -29,9 +31,11 @@ struct ModeEntry {
     SwitchOn switch_on;
 };
 
-constexpr ModeEntry kProfilePositionEntry{1, true, SwitchOn::UnlessReportedOn};
-constexpr ModeEntry kProfileVelocityEntry{3, false, SwitchOn::UnlessReportedOnStrict};
-constexpr ModeEntry kProfileTorqueEntry{4, true, SwitchOn::Always};
+constexpr ModeEntry kProfilePositionEntry{od::kModeProfilePosition, true,
+                                          SwitchOn::UnlessReportedOn};
+constexpr ModeEntry kProfileVelocityEntry{od::kModeProfileVelocity, false,
+                                          SwitchOn::UnlessReportedOnStrict};
+constexpr ModeEntry kProfileTorqueEntry{od::kModeProfileTorque, true, SwitchOn::Always};
 
 // Changes the mode when the node mode cache holds another one, then switches on by the entry's
 // rule. Returns 0 or the result of the step that failed.

@@ -71,13 +71,13 @@ std::uint16_t pp_motion_move(std::uint8_t board, std::uint8_t node, std::uint8_t
     }
     const auto& pair = handshake(immediate != 0, absolute != 0);
     // Only the hand-over's result tells whether the drive took the set-point.
-    od::WriteControlWord(board, node, pair.prepare);
+    od::write_controlword(board, node, pair.prepare);
     frame::globals().relative_move.set(node, absolute != 0 ? kAbsolute : kRelative);
     const std::uint32_t gap_ms = profile::drive_profile(drive_type).queued_set_point_gap_ms;
     if (immediate == 0 && gap_ms != 0) {
         platform::sleep_ms(gap_ms);
     }
-    return od::WriteControlWord(board, node, pair.hand_over);
+    return od::write_controlword(board, node, pair.hand_over);
 }
 
 std::uint16_t pp_set_velocity(std::uint8_t board, std::uint8_t node, std::uint32_t acceleration,
@@ -110,9 +110,9 @@ std::uint16_t pp_set_velocity(std::uint8_t board, std::uint8_t node, std::uint32
         }
     }
     const auto& pair = handshake(true, !relative);
-    od::WriteControlWord(board, node, pair.prepare);
+    od::write_controlword(board, node, pair.prepare);
     platform::sleep_ms(kRetriggerGapMs);
-    return od::WriteControlWord(board, node, pair.hand_over);
+    return od::write_controlword(board, node, pair.hand_over);
 }
 
 }  // namespace zephrel::motion

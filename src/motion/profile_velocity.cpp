@@ -29,7 +29,7 @@ std::uint16_t pv_motion_move(std::uint8_t board, std::uint8_t node, std::uint32_
     }
     // The drive runs from the target velocity on; this write only confirms the enabled state,
     // so its result is not reported.
-    od::WriteControlWord(board, node, state::kEnableOperation);
+    od::write_controlword(board, node, state::kEnableOperation);
     return ZEPHREL_OK;
 }
 

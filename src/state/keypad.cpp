@@ -41,7 +41,7 @@ std::uint16_t set_keypad(std::uint8_t board, std::uint8_t node, std::uint8_t gro
         return ZEPHREL_ERR_KEYPAD_LENGTH;
     }
     const auto bytes = od::to_le32(value);
-    return od::SDOWrite(board, node, keypad_index(group, number), 0, length, bytes.data());
+    return od::sdo_write(board, node, keypad_index(group, number), 0, length, bytes.data());
 }
 
 std::uint16_t get_keypad(std::uint8_t board, std::uint8_t node, std::uint8_t group,
@@ -54,7 +54,7 @@ std::uint16_t get_keypad(std::uint8_t board, std::uint8_t node, std::uint8_t gro
     std::uint8_t data[master::kDataBytes] = {};
     std::uint32_t received = 0;
     if (const std::uint16_t result =
-            od::SDORead(board, node, keypad_index(group, number), 0, &received, data)) {
+            od::sdo_read(board, node, keypad_index(group, number), 0, &received, data)) {
         return od::map_failure(result, ZEPHREL_ERR_SDO_UPLOAD);
     }
     length = static_cast<std::uint8_t>(received);

@@ -15,7 +15,7 @@ std::uint16_t write_controlwords(std::uint8_t board, std::uint8_t node,
 {
     std::uint16_t result = ZEPHREL_OK;
     for (const std::uint16_t controlword : sequence) {
-        result = od::WriteControlWord(board, node, controlword);
+        result = od::write_controlword(board, node, controlword);
     }
     return result;
 }

@@ -15,6 +15,10 @@ constexpr std::uint16_t kEnableOperation = 0x000F;  // transition 4: Operation E
 constexpr std::uint16_t kDisableVoltage = 0x0004;   // to Switch On Disabled, used on close
 constexpr std::uint16_t kFaultReset = 0x0080;       // transition 15
 constexpr std::uint16_t kHomingStart = 0x001F;      // Enable Operation with the start bit 4
+constexpr std::uint16_t kQuickStop = 0x000B;        // transition 11: Quick Stop Active
+// Disable Voltage with the switch-on and quick-stop bits left set, used to halt a drive that
+// takes no quick stop.
+constexpr std::uint16_t kDisableVoltageSwitchedOn = 0x0005;
 
 // Ready to switch on, switched on, operation enabled, voltage enabled and quick stop (active
 // low) all set; fault and switch-on-disabled are not looked at.
@@ -39,6 +43,10 @@ constexpr ControlwordSequence kSwitchOnFromOther{3, {kShutdown, kSwitchOn, kEnab
 
 constexpr ControlwordSequence kSwitchOffBySwitchOn{1, {kSwitchOn}};
 constexpr ControlwordSequence kSwitchOffThroughShutdown{2, {kSwitchOn, kShutdown}};
+
+// The on argument of servo_on_off.
+constexpr std::uint8_t kPowerOff = 0;
+constexpr std::uint8_t kPowerOn = 1;
 
 // Sets on to 1 when the drive reports Operation Enabled in its statusword PDO, else to 0; a
 // failure leaves it as it was. Refuses a drive that is not ready (124), then a drive type

@@ -10,7 +10,7 @@ namespace zephrel::state {
 std::uint16_t sdo_read_data(std::uint8_t board, std::uint8_t node, std::uint16_t index,
                             std::uint8_t subindex, std::uint32_t* length, std::uint8_t* data)
 {
-    return od::map_failure(od::SDORead(board, node, index, subindex, length, data),
+    return od::map_failure(od::sdo_read(board, node, index, subindex, length, data),
                            ZEPHREL_ERR_SDO_UPLOAD);
 }
 
@@ -18,7 +18,7 @@ std::uint16_t sdo_write_data(std::uint8_t board, std::uint8_t node, std::uint16_
                              std::uint8_t subindex, std::uint8_t length, const std::uint8_t* data)
 {
     // Unmapped, unlike the upload: the caller sees the master's own code.
-    return od::SDOWrite(board, node, index, subindex, length, data);
+    return od::sdo_write(board, node, index, subindex, length, data);
 }
 
 }  // namespace zephrel::state

@@ -136,7 +136,7 @@ std::uint16_t servo_alarm(std::uint8_t board, std::uint8_t node, std::uint32_t& 
         std::uint8_t data[8] = {};
         std::uint32_t length = 0;
         const std::uint16_t result =
-            od::SDORead(board, node, kErrorField, kNewestError, &length, data);
+            od::sdo_read(board, node, kErrorField, kNewestError, &length, data);
         // Written also after a failed upload: the cleared buffer then gives 0.
         alarm = od::le32(data);
         return result;

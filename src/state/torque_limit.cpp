@@ -36,7 +36,7 @@ std::uint16_t read_parameter(std::uint8_t board, std::uint8_t node, std::uint16_
 {
     std::uint8_t data[master::kDataBytes] = {};
     std::uint32_t length = 0;
-    const std::uint16_t result = od::SDORead(board, node, index, 0, &length, data);
+    const std::uint16_t result = od::sdo_read(board, node, index, 0, &length, data);
     value = od::le16(data);
     return od::map_failure(result, ZEPHREL_ERR_TORQUE_LIMIT_READ);
 }
@@ -51,7 +51,7 @@ std::uint16_t with_low_byte(std::uint16_t value, std::uint8_t low)
 std::uint16_t torque_limit(std::uint8_t board, std::uint8_t node, std::uint16_t limit)
 {
     // Left off afterwards: the application switches the drive on again when it wants to.
-    if (const std::uint16_t result = servo_on_off(board, node, 0)) {
+    if (const std::uint16_t result = servo_on_off(board, node, kPowerOff)) {
         return result;
     }
     std::uint16_t control = 0;
@@ -78,7 +78,7 @@ std::uint16_t torque_limit(std::uint8_t board, std::uint8_t node, std::uint16_t 
     const ParameterWrite* last = limit == 0 ? std::end(switch_off) : std::end(switch_on);
     for (const ParameterWrite* write = first; write != last; ++write) {
         if (const std::uint16_t result =
-                od::SDOWriteValue(board, node, write->index, 0, 2, write->value)) {
+                od::sdo_write_value(board, node, write->index, 0, 2, write->value)) {
             return result;
         }
     }

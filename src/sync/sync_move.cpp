@@ -26,7 +26,6 @@ namespace {
 constexpr std::uint16_t kChangeSetImmediately = 0x002F;  // new-set-point bit still clear
 constexpr std::uint16_t kNewAbsoluteSetPoint = 0x003F;
 constexpr std::uint16_t kNewRelativeSetPoint = 0x007F;
-constexpr std::uint16_t kQuickStop = 0x000B;
 
 constexpr std::uint16_t kProfileAcceleration = 0x6083;
 constexpr std::uint16_t kProfileDeceleration = 0x6084;
@@ -102,13 +101,13 @@ std::uint16_t profile_pass(const MoveRequest& move, const MoveSequence& sequence
                 (globals.*download.kept_for_stop)[i].store(value, std::memory_order_relaxed);
             }
             const std::uint16_t result =
-                od::SDOWriteValue(move.board, node, download.index, 0, 4, value);
+                od::sdo_write_value(move.board, node, download.index, 0, 4, value);
             if (result != ZEPHREL_OK) {
                 return od::map_failure(result, download.failure_code);
             }
         }
         for (std::size_t k = 0; k < sequence.profile_controlword_count; ++k) {
-            if (const std::uint16_t result = od::WriteControlWord(
+            if (const std::uint16_t result = od::write_controlword(
                     move.board, node, sequence.profile_controlwords[k])) {
                 return result;
             }
@@ -134,13 +133,13 @@ std::uint16_t set_point_pass(const MoveRequest& move, const MoveSequence& sequen
         if (write_set_point_pdo(move.board, node, target, controlword) != ZEPHREL_OK) {
             // The drive still gets the set-point, without its new target, and acts on it on
             // reception instead of at the SYNC.
-            od::WriteControlWord(move.board, node, controlword);
+            od::write_controlword(move.board, node, controlword);
         }
         if (sequence.quick_stop_after_zero_relative && target == 0 && !move.absolute) {
-            write_set_point_pdo(move.board, node, 0, kQuickStop);
+            write_set_point_pdo(move.board, node, 0, state::kQuickStop);
         }
         if (sequence.switch_on_after_set_point) {
-            if (const std::uint16_t result = state::servo_on_off(move.board, node, 1)) {
+            if (const std::uint16_t result = state::servo_on_off(move.board, node, state::kPowerOn)) {
                 return result;
             }
         }

@@ -75,7 +75,7 @@ std::uint16_t run_step(SetupStep step, std::uint8_t board, std::uint8_t node)
         if (frame::globals().mode_cache.get(node) == od::kModeProfilePosition) {
             return ZEPHREL_OK;
         }
-        return od::SetOperationMode(board, node, od::kModeProfilePosition);
+        return od::set_operation_mode(board, node, od::kModeProfilePosition);
     case SetupStep::SetPointPdoSynchronous:
         return master::PDOTxType(board, profile::cob_id(profile::kSetpointRxPdoBase, node),
                                  kSynchronous, master::kBlock);

@@ -87,13 +87,13 @@ std::vector<Setpoints> IPStreamTest::planned(const LineMoveArguments& line, std:
     command.speed = line.speed;
     command.acceleration_ms = line.acceleration_ms;
     command.deceleration_ms = line.deceleration_ms;
-    command.Plan(2, ip::NodeList{1, 2}, ip::PositionList{start1, start2});
+    command.plan(2, ip::NodeList{1, 2}, ip::PositionList{start1, start2});
     std::vector<Setpoints> setpoints(2);
     std::uint16_t cob_ids[2];
     std::uint8_t records[16];
     for (;;) {
-        command.NextCycle(cob_ids, records);
-        if (command.Advance()) {
+        command.next_cycle(cob_ids, records);
+        if (command.advance()) {
             return setpoints;
         }
         for (std::size_t i = 0; i < 2; ++i) {

@@ -127,7 +127,7 @@ TEST_F(MasterBoardTest, ShutdownStopsARunningWorkerFirst)
     EXPECT_EQ(Zephrel_ShutdownMaster(0), ZEPHREL_OK);
     EXPECT_GE(test_platform::now() - before, ip::kWorkerAcknowledgeLimitMs);
     EXPECT_EQ(nimbrel().call_times(), (std::vector<std::uint32_t>{test_platform::now()}));
-    EXPECT_FALSE(ip::IsIPThreadRunning());
+    EXPECT_FALSE(ip::is_ip_thread_running());
 }
 
 TEST_F(MasterBoardTest, UnloadStopsARunningWorkerBeforeReleasingTheLibraries)
