@@ -74,6 +74,7 @@ void IPController::stop_thread()
     if (worker->thread.load() == nullptr) {
         return;
     }
+    const std::uint32_t start = worker->starts.load();
     IPControlRecord& control = worker->control;
     control.run_flag.store(0);
     const std::uint32_t asked = platform::tick_ms();
@@ -93,8 +94,9 @@ void IPController::stop_thread()
         }
     }
     platform::LockGuard guard(workers_lock_);
-    if (current_.load() != worker) {
-        return;  // another caller's stop has dealt with it
+    if (current_.load() != worker || worker->starts.load() != start ||
+        worker->thread.load() == nullptr) {
+        return;  // another caller has dealt with it meanwhile
     }
     if (control.finished_flag.load() == 1) {
         platform::join_thread(worker->thread.exchange(nullptr));
@@ -131,6 +133,7 @@ bool IPController::start_worker(platform::ThreadEntry entry)
     control.board.store(board_.load());
     control.queue.store(&queue_);
     control.run_flag.store(1);
+    worker->starts.fetch_add(1);
     platform::ThreadHandle thread = platform::start_thread(entry, &control);
     worker->thread.store(thread);
     return thread != nullptr;

@@ -37,6 +37,9 @@ struct IPControlRecord {
 struct WorkerSlot {
     IPControlRecord control;
     std::atomic<platform::ThreadHandle> thread{nullptr};
+    // Counts the workers started in this slot, so that a stop deals only with the worker it
+    // waited for, not with one started in the slot meanwhile.
+    std::atomic<std::uint32_t> starts{0};
 };
 
 class IPController {
