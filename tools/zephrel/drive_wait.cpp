@@ -1,7 +1,9 @@
 #include "drive_wait.h"
 
 #include "cia402_status.h"
+#include "interruption.h"
 #include "result_codes.h"
+#include "zephrel.h"
 
 #include <unistd.h>
 
@@ -59,9 +61,10 @@ const char* readout_name(Readout readout)
     return readout == Readout::Position ? "position" : "velocity";
 }
 
-bool wait_for_drive(Session& session, std::uint8_t node, const DriveGoal& goal,
-                    DriveReading& last)
+WaitResult wait_for_drive(Session& session, std::uint8_t node, const DriveGoal& goal,
+                          DriveReading& last)
 {
+    catch_interrupts();
     const std::uint16_t actual_object =
         goal.readout == Readout::Position ? kPositionActualObject : kVelocityActualObject;
     const auto start = Clock::now();
@@ -71,6 +74,13 @@ bool wait_for_drive(Session& session, std::uint8_t node, const DriveGoal& goal,
     std::int32_t first_actual = 0;
     DriveReading reading;
     for (;;) {
+        if (interrupted()) {
+            progress.end();
+            std::cerr << "zephrel: interrupted: node " << unsigned{node} << " is told to stop\n";
+            session.check("Zephrel_MotionStop(node " + std::to_string(node) + ")",
+                          Zephrel_MotionStop(session.board(), node, goal.stop_deceleration));
+            return WaitResult::Interrupted;
+        }
         std::uint32_t statusword = 0;
         std::uint32_t actual = 0;
         std::uint16_t result = session.read_object(node, kStatuswordObject, 0, statusword);
@@ -81,7 +91,7 @@ bool wait_for_drive(Session& session, std::uint8_t node, const DriveGoal& goal,
             progress.end();
             std::cerr << "zephrel: node " << unsigned{node}
                       << " could not be read while waiting: " << describe_result(result) << '\n';
-            return false;
+            return WaitResult::Failed;
         }
         reading.statusword = static_cast<std::uint16_t>(statusword);
         reading.actual = static_cast<std::int32_t>(actual);
@@ -101,11 +111,11 @@ bool wait_for_drive(Session& session, std::uint8_t node, const DriveGoal& goal,
             std::cerr << "zephrel: node " << unsigned{node} << " failed: statusword "
                       << statusword_text << " " << describe_statusword(reading.statusword, goal.mode)
                       << ", " << readout_name(goal.readout) << ' ' << reading.actual << '\n';
-            return false;
+            return WaitResult::Failed;
         }
         if (goal.reached(reading)) {
             progress.end();
-            return true;
+            return WaitResult::Reached;
         }
         if (seconds_since(start) > goal.timeout_s) {
             progress.end();
@@ -113,7 +123,7 @@ bool wait_for_drive(Session& session, std::uint8_t node, const DriveGoal& goal,
                       << goal.name << " within " << goal.timeout_s << " s ("
                       << describe_statusword(reading.statusword, goal.mode) << ", "
                       << readout_name(goal.readout) << ' ' << reading.actual << ")\n";
-            return false;
+            return WaitResult::Failed;
         }
         if (Clock::now() >= next_progress) {
             char elapsed[16];

@@ -30,11 +30,16 @@ struct DriveGoal {
     std::uint16_t failure_bits = 0;
     std::int8_t mode = 0;  // the mode the drive runs in, to name the statusword's mode bits
     double timeout_s = 30.0;
+    std::uint32_t stop_deceleration = 40000;
 };
 
-// True when the goal was reached, with the last reading in `last`; reported otherwise.
-bool wait_for_drive(Session& session, std::uint8_t node, const DriveGoal& goal,
-                    DriveReading& last);
+enum class WaitResult { Reached, Failed, Interrupted };
+
+// Reached, with the last reading in `last`; a failure or an interrupt is reported. An
+// interrupt (Ctrl-C) during the wait stops the drive with Zephrel_MotionStop at
+// `stop_deceleration` before the wait returns: the motor does not run on unattended.
+WaitResult wait_for_drive(Session& session, std::uint8_t node, const DriveGoal& goal,
+                          DriveReading& last);
 
 const char* readout_name(Readout readout);
 

@@ -4,6 +4,7 @@
 // another controller's command carries on undisturbed.
 #include "cia402_status.h"
 #include "commands.h"
+#include "interruption.h"
 #include "result_codes.h"
 #include "zephrel.h"
 
@@ -12,9 +13,7 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <thread>
@@ -103,13 +102,6 @@ void parse_node_range(const std::string& word, std::uint8_t& first, std::uint8_t
 std::string node_text(std::uint8_t node)
 {
     return "node " + std::to_string(node);
-}
-
-std::atomic<bool> interrupted{false};
-
-extern "C" void on_interrupt(int)
-{
-    interrupted.store(true, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -315,9 +307,8 @@ int run_watch(const ToolOptions& options, Arguments& arguments)
         }
     }
     const bool terminal = isatty(STDOUT_FILENO) != 0;
-    std::signal(SIGINT, on_interrupt);
-    std::signal(SIGTERM, on_interrupt);
-    for (std::uint32_t round = 0; (count == 0 || round < count) && !interrupted.load(); ++round) {
+    catch_interrupts();
+    for (std::uint32_t round = 0; (count == 0 || round < count) && !interrupted(); ++round) {
         if (terminal && round > 0) {
             std::cout << "\033[" << nodes.size() << 'A';  // back to the first node's line
         }
@@ -352,7 +343,7 @@ int run_watch(const ToolOptions& options, Arguments& arguments)
         }
         std::cout << std::flush;
         const auto until = std::chrono::steady_clock::now() + interval;
-        while ((count == 0 || round + 1 < count) && !interrupted.load() &&
+        while ((count == 0 || round + 1 < count) && !interrupted() &&
                std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

@@ -5,6 +5,7 @@
 #include "cia402_status.h"
 #include "commands.h"
 #include "drive_wait.h"
+#include "interruption.h"
 #include "zephrel.h"
 
 #include <iostream>
@@ -13,6 +14,10 @@ namespace zephrel::cli {
 namespace {
 
 enum class Motion { None, Moves };
+
+// The drive type that the library switches on and off with its moves only: it sends it no
+// switch-on or switch-off sequence of its own.
+constexpr std::uint16_t kTypeWithoutPowerSequence = 0;
 
 constexpr std::int8_t kProfilePosition = 1;
 constexpr std::int8_t kProfileVelocity = 3;
@@ -54,11 +59,32 @@ std::string call_text(const char* function, std::uint8_t node)
     return std::string(function) + "(" + node_text(node) + ")";
 }
 
-// Adds the drive and, when `initialise`, configures it; false (reported) on failure.
+// Adds the drive and, when `initialise`, configures it; false (reported) on failure or when
+// interrupted meanwhile: then the command is not sent at all.
 bool prepare(Session& session, std::uint8_t node, bool initialise)
 {
-    return session.open() && session.add_drive(node) == 0 &&
-           (!initialise || session.init_drive(node));
+    catch_interrupts();
+    if (!session.open() || session.add_drive(node) != 0 ||
+        (initialise && !session.init_drive(node))) {
+        return false;
+    }
+    if (interrupted()) {
+        std::cerr << "zephrel: interrupted before the command went to node " << unsigned{node}
+                  << '\n';
+        return false;
+    }
+    return true;
+}
+
+// For a drive of the type without a power sequence, says so: there is nothing to wait for.
+bool without_power_sequence(const Session& session, std::uint8_t node)
+{
+    if (session.drive_type(node) != kTypeWithoutPowerSequence) {
+        return false;
+    }
+    std::cout << node_text(node) << ": drive type " << kTypeWithoutPowerSequence
+              << " gets no switch-on or switch-off sequence; it is enabled by its moves\n";
+    return true;
 }
 
 bool powered_down(const DriveReading& reading)
@@ -87,13 +113,16 @@ int run_on(const ToolOptions& options, Arguments& arguments)
                        Zephrel_Servo_ON_OFF(session.board(), node, 1))) {
         return kExitFailed;
     }
+    if (without_power_sequence(session, node)) {
+        return kExitDone;
+    }
     DriveGoal goal{"Operation Enabled", Readout::Position,
                    [](const DriveReading& reading) {
                        return drive_state(reading.statusword) == DriveState::OperationEnabled;
                    },
                    statusword::kFault};
     DriveReading last;
-    if (!wait_for_drive(session, node, goal, last)) {
+    if (wait_for_drive(session, node, goal, last) != WaitResult::Reached) {
         return kExitFailed;
     }
     std::cout << node_text(node) << ": Operation Enabled, position " << last.actual << '\n';
@@ -113,9 +142,12 @@ int run_off(const ToolOptions& options, Arguments& arguments)
                        Zephrel_Servo_ON_OFF(session.board(), node, 0))) {
         return kExitFailed;
     }
+    if (without_power_sequence(session, node)) {
+        return kExitDone;
+    }
     DriveGoal goal{"its power stage off", Readout::Position, powered_down, 0};
     DriveReading last;
-    if (!wait_for_drive(session, node, goal, last)) {
+    if (wait_for_drive(session, node, goal, last) != WaitResult::Reached) {
         return kExitFailed;
     }
     std::cout << node_text(node) << ": " << state_name(drive_state(last.statusword))
@@ -161,8 +193,9 @@ int run_move(const ToolOptions& options, Arguments& arguments)
                               (reading.changed || reading.actual == expected);
                    },
                    statusword::kFault, kProfilePosition, timeout};
+    goal.stop_deceleration = deceleration;
     DriveReading last;
-    if (!wait_for_drive(session, node, goal, last)) {
+    if (wait_for_drive(session, node, goal, last) != WaitResult::Reached) {
         return kExitFailed;
     }
     std::cout << node_text(node) << ": target reached, position " << last.actual << '\n';
@@ -193,8 +226,9 @@ int run_velocity(const ToolOptions& options, Arguments& arguments)
                               (reading.changed || reading.actual == velocity);
                    },
                    statusword::kFault, kProfileVelocity, timeout};
+    goal.stop_deceleration = deceleration;
     DriveReading last;
-    if (!wait_for_drive(session, node, goal, last)) {
+    if (wait_for_drive(session, node, goal, last) != WaitResult::Reached) {
         return kExitFailed;
     }
     std::cout << node_text(node) << ": velocity reached, velocity " << last.actual
@@ -229,8 +263,9 @@ int run_home(const ToolOptions& options, Arguments& arguments)
                        return (reading.statusword & kHomed) == kHomed;
                    },
                    statusword::kFault | statusword::kModeBit13, kHoming, timeout};
+    goal.stop_deceleration = acceleration;
     DriveReading last;
-    if (!wait_for_drive(session, node, goal, last)) {
+    if (wait_for_drive(session, node, goal, last) != WaitResult::Reached) {
         return kExitFailed;
     }
     std::cout << node_text(node) << ": homing attained, position " << last.actual << '\n';
@@ -258,8 +293,9 @@ int run_stop(const ToolOptions& options, Arguments& arguments)
                               reading.actual == 0;
                    },
                    statusword::kFault, 0, timeout};
+    goal.stop_deceleration = deceleration;
     DriveReading last;
-    if (!wait_for_drive(session, node, goal, last)) {
+    if (wait_for_drive(session, node, goal, last) != WaitResult::Reached) {
         return kExitFailed;
     }
     std::cout << node_text(node) << ": stopped, " << state_name(drive_state(last.statusword))
