@@ -231,8 +231,11 @@ int run_velocity(const ToolOptions& options, Arguments& arguments)
     if (wait_for_drive(session, node, goal, last) != WaitResult::Reached) {
         return kExitFailed;
     }
-    std::cout << node_text(node) << ": velocity reached, velocity " << last.actual
-              << " (it runs on until stopped)\n";
+    // The drive reports the velocity reached within its velocity window (0x606D): the readout
+    // of that moment is a progress line, the velocity asked for the result.
+    std::cout << "... " << node_text(node) << " velocity " << last.actual << '\n';
+    std::cout << node_text(node) << ": velocity " << velocity
+              << " reached (it runs on until stopped)\n";
     return kExitDone;
 }
 
