@@ -256,8 +256,7 @@ ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_IPInitial(uint8_t board, uint8_t node)
  * interpolation worker unless it runs; the move ends when every axis is at its target.
  * Commands follow each other without a gap as long as they name the same board and nodes in the
  * same order: while commands are queued or the worker streams, one for another board or node
- * list is refused with 126 (Zephrel_IP_Stop ends the stream; commands still queued then open
- * the next one).
+ * list is refused with 126 (Zephrel_IP_Stop ends the stream and discards what is queued).
  * Results: 0; 34 (queue full); 126 (axis count 0 or above 32, a null list, another stream). */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_IP_LineMove(uint8_t board, uint8_t axis_count,
                                                        const uint8_t *nodes,
@@ -280,8 +279,9 @@ ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_IP_PathMove(uint8_t board, uint8_t axi
                                                        uint32_t point_count,
                                                        const int32_t *points, uint8_t reserved);
 
-/* Asks the interpolation worker to stop streaming (it sends nothing more; stop_time is kept but
- * does not shape the motion) and clears the sync group 500 ms later. Result: 0. */
+/* Asks the interpolation worker to stop streaming (it sends nothing more, and a worker still
+ * starting up starts no motion; stop_time is kept but does not shape the motion), discards and
+ * frees the commands still queued, and clears the sync group 500 ms later. Result: 0. */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_IP_Stop(uint8_t board, int32_t stop_time);
 
 #ifdef __cplusplus

@@ -6,7 +6,19 @@ namespace zephrel::api {
 // Gives every global its initial value and prepares the IP controller.
 void library_load();
 
-// Stops a running IP worker, then releases the master libraries that were loaded.
+// Stops a running IP worker, removes the library's event handlers from every board still
+// initialised, then releases the master libraries that were loaded.
 void library_unload();
+
+// What must happen before the master libraries' own state goes at process exit: the IP worker
+// stopped and joined, the event handlers removed. Once done, library_unload does not repeat it.
+void library_exit();
+
+// Called once a board is initialised, when a master library's state exists. The shared library
+// sets it to register library_exit for process exit then, so that it runs before the master
+// library's static state is destroyed (registered earlier, destroyed later); the unit tests
+// leave it unset.
+extern void (*arrange_exit)();
+void master_initialised();
 
 }  // namespace zephrel::api

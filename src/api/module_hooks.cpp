@@ -16,11 +16,26 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
     return TRUE;
 }
 #else
+#include <atomic>
+#include <cstdlib>
+
 namespace {
+
+// At process exit the handlers registered last run first: registered once a master library's
+// state exists, the exit handler stops the IP worker before that state is destroyed. At a
+// dlclose it runs before the unload hook.
+void register_exit_handler()
+{
+    static std::atomic<bool> registered{false};
+    if (!registered.exchange(true)) {
+        std::atexit(zephrel::api::library_exit);
+    }
+}
 
 __attribute__((constructor)) void on_library_load()
 {
     zephrel::api::library_load();
+    zephrel::api::arrange_exit = register_exit_handler;
 }
 
 __attribute__((destructor)) void on_library_unload()
