@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package (build/package/zephrel_*.deb), installs it on this machine with dpkg,
 # builds a C program against it with pkg-config and one with CMake, runs them, the installed
-# tool and the Python module, and purges the package again. Needs root: it installs into /usr. While it is installed the
-# system's library search finds its master libraries, which the loader tests must not see, so it
-# runs after the test suites.
+# tool and the Python module, and purges the package again. Needs root: it installs into /usr.
+# While it is installed the system's library search finds its master libraries, which the loader
+# tests must not see, so it runs after the test suites.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
