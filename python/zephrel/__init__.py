@@ -17,9 +17,10 @@ from .library import VERSION, Library, MotorStatus
 from .loader import LIBRARY_DIR_VARIABLE, LibraryNotFound
 from .result_codes import meaning
 from .sim import (DRIVE_ANY_TYPE, DRIVE_FAULT_FOLLOWING_ERROR, DRIVE_FAULT_OVER_CURRENT,
-                  MASTER_NIMBRELW, MASTER_TOLVANE, NODE_GENERIC, DriveState, Simulator)
+                  MASTER_NIMBRELW, MASTER_TOLVANE, NODE_GENERIC, NODE_NONE, DriveState,
+                  Simulator)
 
 __all__ = ["DRIVE_ANY_TYPE", "DRIVE_FAULT_FOLLOWING_ERROR", "DRIVE_FAULT_OVER_CURRENT",
            "DriveState", "LIBRARY_DIR_VARIABLE", "Library", "LibraryNotFound", "MASTER_NIMBRELW",
-           "MASTER_TOLVANE", "MotorStatus", "NODE_GENERIC", "SimulatorError", "Simulator",
-           "VERSION", "ZephrelError", "meaning"]
+           "MASTER_TOLVANE", "MotorStatus", "NODE_GENERIC", "NODE_NONE", "SimulatorError",
+           "Simulator", "VERSION", "ZephrelError", "meaning"]

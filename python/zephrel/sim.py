@@ -22,9 +22,11 @@ MASTER_LIBRARIES = {
     MASTER_NIMBRELW: ("libNimbrelW.so", "NimbrelSim_"),
 }
 
-# What stands at a node-ID besides a drive of type 0 to 4 (set_drive_type, set_default_nodes).
+# What stands at a node-ID besides a drive of type 0 to 4 (set_drive_type, set_default_nodes):
+# a drive with the objects of every type, a placeholder that keeps what it is sent, nothing.
 DRIVE_ANY_TYPE = 0xFFFE
 NODE_GENERIC = 0xFFFF
+NODE_NONE = 0xFFFD
 
 # Faults a simulated drive can be given (inject_drive_fault).
 DRIVE_FAULT_FOLLOWING_ERROR = 1
@@ -245,8 +247,8 @@ class Simulator:
     # ---- The simulated nodes ---------------------------------------------------------------
 
     def set_drive_type(self, board, node, drive_type):
-        """What will stand at the node: a drive of type 0 to 4, DRIVE_ANY_TYPE or
-        NODE_GENERIC; before the node is added."""
+        """What will stand at the node: a drive of type 0 to 4, DRIVE_ANY_TYPE, NODE_GENERIC or
+        NODE_NONE; before the node is added."""
         self._done("SetDriveType", board, node, drive_type)
 
     def set_default_nodes(self, drive_type):
