@@ -8,7 +8,7 @@ calls reach.
 """
 import atexit
 import ctypes
-from ctypes import POINTER, c_char_p, c_int, c_uint8, c_uint16, c_uint32, c_void_p
+from ctypes import POINTER, c_char_p, c_int, c_uint8, c_uint16, c_uint32
 
 from . import integers, loader
 from .errors import SimulatorError
