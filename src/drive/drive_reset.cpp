@@ -38,6 +38,8 @@ std::uint16_t hard_reset(std::uint8_t board, std::uint8_t node)
     // The node answers the reset with a boot-up; this keeps the boot-up handler from
     // registering it again while the reset initialises it itself.
     globals.reset_pending.set(node, 1);
+    // The reset restarts the drive in its default mode of operation.
+    od::forget_operation_mode(node);
     master::NMTChangeState(board, node, kNmtResetNode, master::kBlock);
     platform::sleep_ms(kResetToStartWaitMs);
     master::NMTChangeState(board, node, kNmtStartRemoteNode, master::kBlock);

@@ -39,6 +39,26 @@ TEST_F(EndToEndTest, AfterAPowerCycleTheDriveAnswersReadoutsAgainWithoutTheAppli
     EXPECT_TRUE(eventually([&] { return Zephrel_IsServoON(kBoard, 51, &on) == 0 && on == 1; }));
 }
 
+TEST_F(EndToEndTest, AVelocityMoveAfterAPowerCycleMoves)
+{
+    // The drive boots in its default mode: the move must write profile velocity mode again
+    // although it was the last mode the library wrote before the power cycle.
+    start({{52, 1}});
+    ASSERT_EQ(Zephrel_PV_MotionMove(kBoard, 52, 20000, 2000, 20000), ZEPHREL_OK);
+    ASSERT_TRUE(eventually([&] { return drive_state(52).velocity >= 1999.0; }));
+    ASSERT_TRUE(sim().power_cycle(kBoard, 52));
+    std::uint8_t on = 1;
+    ASSERT_TRUE(eventually([&] {
+        return Zephrel_IsServoON(kBoard, 52, &on) == ZEPHREL_OK && on == 0 &&
+               (statusword(52) & kSwitchOnDisabled) != 0;
+    }));
+
+    EXPECT_EQ(Zephrel_PV_MotionMove(kBoard, 52, 20000, 3000, 20000), ZEPHREL_OK);
+    EXPECT_TRUE(eventually([&] { return drive_state(52).velocity >= 2999.0; }, 5.0));
+    EXPECT_EQ(drive_state(52).mode, 3);
+    EXPECT_GT(drive_state(52).position, 0.0);
+}
+
 struct FaultCase {
     std::uint8_t node;
     std::uint16_t drive_type;

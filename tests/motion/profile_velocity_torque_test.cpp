@@ -1,6 +1,9 @@
 // Profile velocity and profile torque moves, as the drive sees them.
 #include "motion_fixture.h"
 
+#include <functional>
+#include <iterator>
+
 namespace zephrel::testing {
 namespace {
 
@@ -96,6 +99,25 @@ TEST_F(ProfileVelocityTest, ANodeNotReadyGetsNoSetPoint)
                                 download32(6, 0x607A, 1), download32(6, 0x6083, 2),
                                 download32(6, 0x6081, 3), download32(6, 0x6084, 4),
                                 controlword(6, 0x000F), controlword(6, 0x001F)}));
+}
+
+TEST_F(ProfileVelocityTest, ADriveThatBootedIsInNoKnownModeAndGetsItsModeAgain)
+{
+    // A power cycle (the boot-up handler initialises the drive again) and the hard reset both
+    // restart the drive in its default mode; the move must not take the old mode for granted.
+    const std::function<void()> boots[] = {
+        [this] { ASSERT_TRUE(nimbrel().inject_boot_up(0, 5)); },
+        [] { ASSERT_EQ(Zephrel_Servo_Reset(0, 5, 1), ZEPHREL_OK); },
+    };
+    add_velocity_drive(5);
+    for (std::size_t i = 0; i < std::size(boots); ++i) {
+        SCOPED_TRACE(i);
+        boots[i]();
+        clear_calls();
+        EXPECT_EQ(Zephrel_PV_MotionMove(0, 5, 100, 300, 200), ZEPHREL_OK);
+        EXPECT_EQ(traffic(), (Calls{status_read(5)} + profile(5, 100, 300, 200) +
+                              Calls{mode_write(5, 3), controlword(5, 0x000F)}));
+    }
 }
 
 TEST_F(ProfileVelocityTest, TheFirstFailingDownloadEndsTheMove)
