@@ -59,6 +59,25 @@ TEST_F(EndToEndTest, AVelocityMoveAfterAPowerCycleMoves)
     EXPECT_GT(drive_state(52).position, 0.0);
 }
 
+TEST_F(EndToEndTest, ASecondSoftResetClearsAFaultThatTheFirstLeftStanding)
+{
+    // The first reset comes while the drive's alarm still holds the fault; once the alarm is
+    // cleared, the next reset must be a fresh edge of the fault reset bit.
+    start({{63, 1}});
+    ASSERT_TRUE(sim().inject_drive_fault(kBoard, 63, SIM_DRIVE_FAULT_FOLLOWING_ERROR));
+    ASSERT_TRUE(eventually([&] { return drive_state(63).state == 7; }));
+    EXPECT_EQ(Zephrel_Servo_Reset(kBoard, 63, 0), ZEPHREL_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(drive_state(63).state, 7) << "the latched alarm holds the fault";
+    ASSERT_EQ(Zephrel_ResetAlarm(kBoard, 63), ZEPHREL_OK);
+
+    EXPECT_EQ(Zephrel_Servo_Reset(kBoard, 63, 0), ZEPHREL_OK);
+    EXPECT_TRUE(eventually([&] { return drive_state(63).state == 1; }, 5.0))
+        << "Switch On Disabled";
+    EXPECT_EQ(Zephrel_Servo_ON_OFF(kBoard, 63, 1), ZEPHREL_OK);
+    EXPECT_TRUE(eventually([&] { return drive_state(63).state == 4; }, 5.0));
+}
+
 struct FaultCase {
     std::uint8_t node;
     std::uint16_t drive_type;
