@@ -30,8 +30,10 @@ void IPControlRecord::clear()
 
 IPController& controller()
 {
-    static IPController the_controller;
-    return the_controller;
+    // Never destroyed: the unload hook stops and joins the worker after the library's static
+    // objects are gone, and the controller must still be there for it.
+    static IPController* const the_controller = new IPController;
+    return *the_controller;
 }
 
 IPController::IPController()
