@@ -30,8 +30,8 @@ void IPControlRecord::clear()
 
 IPController& controller()
 {
-    // Never destroyed: the unload hook stops and joins the worker after the library's static
-    // objects are gone, and the controller must still be there for it.
+    // Never destroyed: at process exit the library's unload hook runs after the static
+    // destructors, and it still stops and joins the worker through the controller.
     static IPController* const the_controller = new IPController;
     return *the_controller;
 }
