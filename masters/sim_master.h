@@ -63,6 +63,7 @@
 /* What stands at a node-ID of the virtual bus (Sim_SetDriveType, Sim_SetDefaultNodes). */
 #define SIM_DRIVE_ANY_TYPE 0xFFFEu /* a CiA 402 drive with the objects of every drive type */
 #define SIM_NODE_GENERIC 0xFFFFu   /* a placeholder that keeps what it is sent, moves nothing */
+#define SIM_NODE_NONE 0xFFFDu      /* nothing: the node-ID stays silent, as on a real bus */
 
 /* Faults a simulated drive can be given (Sim_InjectDriveFault). */
 #define SIM_DRIVE_FAULT_FOLLOWING_ERROR 1u
@@ -145,7 +146,8 @@ extern "C" {
  * names one) and powered on then; see the README for what a simulated drive does:
  * PREFIX##Sim_SetDriveType: what will stand at the board's node-ID: a CiA 402 servo drive of
  *   drive type 0 to 4 (each with the objects the library's sequences for that type use),
- *   SIM_DRIVE_ANY_TYPE (a drive with the objects of every type) or SIM_NODE_GENERIC. The
+ *   SIM_DRIVE_ANY_TYPE (a drive with the objects of every type), SIM_NODE_GENERIC or
+ *   SIM_NODE_NONE (no node: what is sent to it goes unanswered, AddNode times out). The
  *   library's Zephrel_AddMotor does not tell the master the drive type, so an application on
  *   the master library names it here, before it adds the drive. Returns 1, or 0 (nothing
  *   changes) for another value, a node number 0 or above 127, or a node already set up.
