@@ -120,6 +120,9 @@ extern "C" {
  *   transmit PDOs, only what frames ask of them (SDO answers, boot-up messages, the PDOs due at
  *   a SYNC); SendSYNCMsg sends its first SYNC and no more; no heartbeat is missed. The sync
  *   group keeps its period either way. Sim_Reset returns to the environment's setting.
+ * PREFIX##Sim_PaceBus: whether the virtual buses set up from now on carry their frames at the bit
+ *   rate in real time, as the wire does (1, the default), or as fast as they can (0), for unit
+ *   tests that want speed. Sim_Reset returns to the environment's setting.
  * PREFIX##Sim_SyncGroupCounts: the board's sync group: periods whose cycle went out, periods
  *   that found nothing queued (underruns), cycles still queued; 0 for a board without network.
  * PREFIX##Sim_Inject...: makes the event known to the Get... operation and runs the board's
@@ -185,6 +188,7 @@ extern "C" {
     void PREFIX##Sim_Trace(const char* path);                                                   \
     void PREFIX##Sim_RaiseBusEvents(int raise);                                                  \
     void PREFIX##Sim_RunTimers(int run);                                                         \
+    void PREFIX##Sim_PaceBus(int paced);                                                         \
     int PREFIX##Sim_SyncGroupCounts(uint8_t board, uint32_t* cycles_sent, uint32_t* underruns,   \
                                     uint32_t* queued_cycles);                                    \
     void PREFIX##Sim_SetSyncGroupRoom(uint8_t board, uint32_t batches);                          \
