@@ -20,7 +20,7 @@ extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_InitMaster(uint8_t master_t
 {
     const std::uint16_t result = master::init_master(master_type, board, setting);
     if (result == ZEPHREL_OK) {
-        api::master_initialised();
+        api::master_initialised(master_type);
     }
     return result;
 }

@@ -38,7 +38,7 @@ void library_load()
 }
 
 
-void (*arrange_exit)() = nullptr;
+void (*arrange_exit)(std::uint8_t master_type) = nullptr;
 
 void library_unload()
 {
@@ -51,10 +51,10 @@ void library_exit()
     let_go_of_master_libraries();
 }
 
-void master_initialised()
+void master_initialised(std::uint8_t master_type)
 {
     if (arrange_exit != nullptr) {
-        arrange_exit();
+        arrange_exit(master_type);
     }
 }
 

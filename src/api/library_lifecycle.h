@@ -1,6 +1,8 @@
 // What happens when the operating system loads the library into a process and unloads it.
 #pragma once
 
+#include <cstdint>
+
 namespace zephrel::api {
 
 // Gives every global its initial value and prepares the IP controller.
@@ -14,11 +16,11 @@ void library_unload();
 // stopped and joined, the event handlers removed. Once done, library_unload does not repeat it.
 void library_exit();
 
-// Called once a board is initialised, when a master library's state exists. The shared library
-// sets it to register library_exit for process exit then, so that it runs before the master
-// library's static state is destroyed (registered earlier, destroyed later); the unit tests
-// leave it unset.
-extern void (*arrange_exit)();
-void master_initialised();
+// Called once a board is initialised, when the state of the master library of master_type
+// exists. The shared library sets it to register library_exit for process exit then, once for
+// each master type, so that it runs before that master library's static state is destroyed
+// (constructed earlier, destroyed later); the unit tests leave it unset.
+extern void (*arrange_exit)(std::uint8_t master_type);
+void master_initialised(std::uint8_t master_type);
 
 }  // namespace zephrel::api

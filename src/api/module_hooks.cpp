@@ -22,12 +22,13 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
 namespace {
 
 // At process exit the handlers registered last run first: registered once a master library's
-// state exists, the exit handler stops the IP worker before that state is destroyed. At a
-// dlclose it runs before the unload hook.
-void register_exit_handler()
+// state exists, the exit handler stops the IP worker before that state is destroyed. It runs
+// once however often it is registered, and at a dlclose before the unload hook.
+void register_exit_handler(std::uint8_t master_type)
 {
-    static std::atomic<bool> registered{false};
-    if (!registered.exchange(true)) {
+    static std::atomic<std::uint32_t> registered_types{0};
+    const std::uint32_t type_bit = 1u << (master_type & 31u);
+    if ((registered_types.fetch_or(type_bit) & type_bit) == 0) {
         std::atexit(zephrel::api::library_exit);
     }
 }

@@ -177,11 +177,14 @@ TEST(SharedLibrary, LoadedByItsSonameFindsTheMasterLibrariesBesideIt)
               "0 0 1 1\n");
 }
 
-// What the exit probe printed, and its exit status when not 0.
-std::string exit_probe(const char* mode)
+// What the exit probe printed, and its exit status when not 0. `leaks_checked` false leaves
+// out the leak check at exit, for an unload: the library keeps its IP controller for the
+// whole process (its unload hook still needs it at exit), so a dlclose leaves it behind.
+std::string exit_probe(const char* mode, bool leaks_checked = true)
 {
-    const std::string command =
-        "'" ZEPHREL_EXIT_PROBE "' '" ZEPHREL_LIBRARY_DIR "' " + std::string(mode) + " 2>&1";
+    const char* environment = leaks_checked ? "" : "ASAN_OPTIONS=detect_leaks=0 ";
+    const std::string command = std::string(environment) + "'" ZEPHREL_EXIT_PROBE "' '" +
+                                ZEPHREL_LIBRARY_DIR "' " + mode + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
         return "no probe";
@@ -199,8 +202,8 @@ std::string exit_probe(const char* mode)
 // library's handlers once it is unloaded, with or without the board shut down first.
 TEST(SharedLibrary, AnUnloadedLibraryGetsNoEventsFromAMasterLibraryThatStays)
 {
-    EXPECT_EQ(exit_probe("unload"), "0\n");
-    EXPECT_EQ(exit_probe("shutdown-unload"), "0\n");
+    EXPECT_EQ(exit_probe("unload", false), "0\n");
+    EXPECT_EQ(exit_probe("shutdown-unload", false), "0\n");
 }
 
 // Returning from main while a stream runs: the worker is stopped before the master library's
