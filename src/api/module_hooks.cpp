@@ -17,9 +17,19 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
 }
 #else
 #include <atomic>
-#include <cstdlib>
+#include <cstdint>
+
+// Registered with this library's handle, as atexit would be: a dlclose then runs the handler
+// and forgets it, also where a sanitizer's atexit would hand it on without the handle.
+extern "C" int __cxa_atexit(void (*handler)(void*), void* argument, void* dso_handle);
+extern "C" void* __dso_handle;
 
 namespace {
+
+void run_library_exit(void*)
+{
+    zephrel::api::library_exit();
+}
 
 // At process exit the handlers registered last run first: registered once a master library's
 // state exists, the exit handler stops the IP worker before that state is destroyed. It runs
@@ -29,7 +39,7 @@ void register_exit_handler(std::uint8_t master_type)
     static std::atomic<std::uint32_t> registered_types{0};
     const std::uint32_t type_bit = 1u << (master_type & 31u);
     if ((registered_types.fetch_or(type_bit) & type_bit) == 0) {
-        std::atexit(zephrel::api::library_exit);
+        __cxa_atexit(run_library_exit, nullptr, &__dso_handle);
     }
 }
 
