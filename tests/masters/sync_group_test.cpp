@@ -43,8 +43,22 @@ protected:
     static constexpr std::uint16_t kCobIds[2] = {0x201, 0x202};
 };
 
+TEST_F(SyncGroupTest, HoldsAHundredMillisecondsOfCyclesAtTheInterpolationPeriod)
+{
+    // 32 axes go in batches of one cycle: twenty of them are 100 ms at 5 ms.
+    for (std::uint8_t batch = 0; batch < 20; ++batch) {
+        ASSERT_EQ(offer(batch, 1), 0) << int(batch);
+    }
+    EXPECT_EQ(offer(20, 1), SIM_ERR_SYNC_GROUP_FULL);
+    ASSERT_EQ(master::SyncGroupCycSend(0, 0, 50, 1), 0);
+    ASSERT_EQ(nimbrel().consume_sync_cycles(0, 1), 1u);
+    EXPECT_EQ(offer(20, 1), 0);
+    EXPECT_EQ(nimbrel().sync_group_pending(0), 20u);
+}
+
 TEST_F(SyncGroupTest, TakesBatchesWhileItHasRoomAndTransmitsThemCycleByCycle)
 {
+    nimbrel().set_sync_group_room(0, 2);
     EXPECT_EQ(offer(1, 3), 0);
     EXPECT_EQ(offer(2, 2), 0);
     EXPECT_EQ(offer(3, 1), SIM_ERR_SYNC_GROUP_FULL);
