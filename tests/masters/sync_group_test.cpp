@@ -107,6 +107,21 @@ TEST_F(SyncGroupTest, ClearDropsWhatItHoldsAndAStopKeepsIt)
     EXPECT_EQ(master::SyncGroupClear(5, 1), SIM_ERR_BOARD);
 }
 
+TEST_F(SyncGroupTest, ItsLogKeepsTheNewestRecordsOfItsRoomOrNoneWhenOff)
+{
+    for (const std::uint32_t room : {0u, 2u}) {
+        SCOPED_TRACE(room);
+        nimbrel().record(SimMasterAccess::kRecordRoom, room);
+        ASSERT_EQ(offer(1, 3), 0);
+        ASSERT_EQ(master::SyncGroupCycSend(0, 0, 50, 1), 0);
+        ASSERT_EQ(nimbrel().consume_sync_cycles(0, 3), 3u);
+        const std::vector<Record> kept =
+            room == 0 ? std::vector<Record>{} : std::vector<Record>{record(1, 1, 1), record(1, 2, 1)};
+        EXPECT_EQ(nimbrel().sync_group_records(0, 0x201), kept);
+        ASSERT_EQ(master::SyncGroupClear(0, 1), 0);
+    }
+}
+
 TEST_F(SyncGroupTest, WithoutManualModeItTransmitsOnItsOwnThread)
 {
     nimbrel().set_sync_group_manual(false);
