@@ -1,4 +1,4 @@
-// Set-point generation of interpolated motion: one NextCycle/Advance pair per cycle, reported
+// Set-point generation of interpolated motion: one next_cycle/advance pair per cycle, reported
 // per axis and cycle, and one batch as the worker fills it for 1, 8 and 32 axes.
 #include "ip/batch_sizes.h"
 #include "ip/ip_worker.h"
@@ -35,14 +35,14 @@ std::unique_ptr<LineCommand> long_line(std::uint8_t axes)
     command->speed = 100u * axes;
     command->acceleration_ms = 200;
     command->deceleration_ms = 200;
-    command->Plan(axes, first_nodes(axes), PositionList{});
+    command->plan(axes, first_nodes(axes), PositionList{});
     return command;
 }
 
 void plan_again(benchmark::State& state, IPCommand& command, std::uint8_t axes)
 {
     state.PauseTiming();
-    command.Plan(axes, first_nodes(axes), PositionList{});
+    command.plan(axes, first_nodes(axes), PositionList{});
     state.ResumeTiming();
 }
 
@@ -56,7 +56,7 @@ std::unique_ptr<PathCommand> long_path(std::uint8_t axes, std::uint32_t points)
             list[k] = static_cast<std::int32_t>(k % 7) - 3;
         }
     }
-    command->Plan(axes, first_nodes(axes), PositionList{});
+    command->plan(axes, first_nodes(axes), PositionList{});
     return command;
 }
 
@@ -74,8 +74,8 @@ void BM_LineSetpoints(benchmark::State& state)
     std::array<std::uint16_t, kMaxAxes> cob_ids{};
     std::vector<std::uint8_t> records(axes * kRecordBytes);
     for (auto _ : state) {
-        command->NextCycle(cob_ids.data(), records.data());
-        if (command->Advance()) {
+        command->next_cycle(cob_ids.data(), records.data());
+        if (command->advance()) {
             plan_again(state, *command, axes);
         }
         benchmark::DoNotOptimize(records.data());
@@ -92,8 +92,8 @@ void BM_PathSetpoints(benchmark::State& state)
     std::array<std::uint16_t, kMaxAxes> cob_ids{};
     std::vector<std::uint8_t> records(axes * kRecordBytes);
     for (auto _ : state) {
-        command->NextCycle(cob_ids.data(), records.data());
-        if (command->Advance()) {
+        command->next_cycle(cob_ids.data(), records.data());
+        if (command->advance()) {
             plan_again(state, *command, axes);
         }
         benchmark::DoNotOptimize(records.data());

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 compiler=${CXX_WIN32:-i686-w64-mingw32-g++}
-for source in platform/win32/platform_win32.cpp frame/module_hooks.cpp; do
+for source in platform/win32/platform_win32.cpp api/module_hooks.cpp; do
   "$compiler" -std=c++17 -Wall -Wextra -Werror -D_WIN32_WINNT=0x0601 -I. -I../include \
     -c "$source" -o /dev/null
 done

@@ -1,9 +1,9 @@
+#include "drive/drive_initialisation.h"
 #include "drive/event_handlers.h"
 #include "drive/registration.h"
 #include "frame/globals.h"
 #include "master/dispatch.h"
 #include "platform/platform.h"
-#include "zephrel.h"
 
 namespace zephrel::drive {
 
@@ -35,7 +35,7 @@ void ZEPHREL_MASTER_CALL boot_up_handler()
                         globals.add_node_p2.load(), master::kBlock) != 0) {
         return;
     }
-    Zephrel_InitMotor(board, node, globals.saved_event_time.load());
+    init_motor(board, node, globals.saved_event_time.load());
 }
 
 }  // namespace zephrel::drive

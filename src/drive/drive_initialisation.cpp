@@ -1,14 +1,16 @@
 // Configuring a registered drive for use: pre-operational, PDOs, transmission timing, the
 // board's event handlers, the ready mark and the NMT start, as the plan of its drive type says.
-#include "drive/drive_types.h"
+#include "drive/drive_initialisation.h"
+
+#include "profile/drive_profile.h"
 #include "drive/event_handlers.h"
-#include "drive/initialisation_plans.h"
-#include "drive/pdo_layout.h"
+#include "profile/pdo_layout.h"
 #include "drive/sdo_pdo_configuration.h"
 #include "frame/globals.h"
 #include "master/dispatch.h"
 #include "od/object_dictionary.h"
 #include "platform/platform.h"
+#include "state/clear_pulse.h"
 #include "zephrel.h"
 
 #include <algorithm>
@@ -20,6 +22,21 @@ namespace {
 
 using master::u16;
 using master::u8;
+using profile::AccelerationLimits;
+using profile::InitialisationPlan;
+using profile::ObjectAddress;
+using profile::PdoMapping;
+using profile::SetpointRecovery;
+using profile::cob_id;
+using profile::is_drive_type;
+using profile::kInterpolationRxPdo;
+using profile::kInterpolationRxPdoBase;
+using profile::kSetpointRxPdo;
+using profile::kSetpointRxPdoBase;
+using profile::kSyncCobId;
+using profile::kTxPdo1Base;
+using profile::kTxPdo2Base;
+using profile::report_no_such_case;
 
 constexpr u8 kNmtStartRemoteNode = 0x01;
 constexpr u8 kNmtEnterPreOperational = 0x80;
@@ -123,7 +140,7 @@ u16 Initialisation::run()
     }
     platform::sleep_ms(plan_.settle_wait_ms);
     if (plan_.clears_position) {
-        Zephrel_ClearPulse(board_, node_, 0);
+        state::clear_pulse(board_, node_, 0);
     }
     return ZEPHREL_OK;
 }
@@ -139,7 +156,7 @@ u16 Initialisation::read_each(const ObjectAddress* first, const ObjectAddress* l
         std::uint8_t data[master::kDataBytes] = {};
         std::uint32_t length = 0;
         if (const u16 r =
-                od::SDORead(board_, node_, object->index, object->subindex, &length, data)) {
+                od::sdo_read(board_, node_, object->index, object->subindex, &length, data)) {
             return r;
         }
     }
@@ -170,7 +187,7 @@ u16 Initialisation::set_up_transmit_pdo(u16 base, u8 number, const PdoMapping& m
         remove(cob);
         if (plan_.writes_inhibit_time) {
             const auto inhibit = static_cast<u16>(kInhibitUnitsPerMs * event_time_);
-            if (const u16 r = od::SDOWriteValue(
+            if (const u16 r = od::sdo_write_value(
                     board_, node_, static_cast<u16>(kTxPdoCommunicationBase + number - 1),
                     kInhibitTimeSubindex, 2, inhibit)) {
                 return r;
@@ -268,7 +285,7 @@ u16 Initialisation::configure_by_sdo()
     // the objects at all.
     for (const SdoWrite& write : kSdoPdoConfiguration) {
         const std::uint32_t value = write.plus_node ? write.value + node_ : write.value;
-        od::SDOWriteValue(board_, node_, write.index, write.subindex, write.length, value);
+        od::sdo_write_value(board_, node_, write.index, write.subindex, write.length, value);
     }
     return read_each(std::begin(kSdoPdoReadBacks), std::end(kSdoPdoReadBacks));
 }
@@ -306,7 +323,7 @@ u16 Initialisation::write_acceleration_limits()
     }
     const bool checked = plan_.acceleration_limits == AccelerationLimits::ResultsChecked;
     for (const u16 index : {kMaxAcceleration, kMaxDeceleration}) {
-        const u16 r = od::SDOWriteValue(board_, node_, index, 0, 4, kAccelerationLimit);
+        const u16 r = od::sdo_write_value(board_, node_, index, 0, 4, kAccelerationLimit);
         if (checked && r != 0) {
             return r;
         }
@@ -318,16 +335,17 @@ u16 Initialisation::write_acceleration_limits()
 
 }  // namespace zephrel::drive
 
-using namespace zephrel;
+namespace zephrel::drive {
 
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_InitMotor(uint8_t board, uint8_t node,
-                                                               uint16_t event_time)
+std::uint16_t init_motor(std::uint8_t board, std::uint8_t node, std::uint16_t event_time)
 {
     const std::uint16_t drive_type = frame::globals().drive_type.get(node);
-    if (!drive::is_drive_type(drive_type)) {
-        drive::report_no_such_case(L"InitMotor", drive_type);
+    if (!is_drive_type(drive_type)) {
+        report_no_such_case(L"InitMotor", drive_type);
         return ZEPHREL_ERR_DRIVE_TYPE;
     }
-    return drive::Initialisation(board, node, event_time, drive::kInitialisationPlans[drive_type])
-        .run();
+    const profile::InitialisationPlan& plan = profile::drive_profile(drive_type).initialisation;
+    return Initialisation(board, node, event_time, plan).run();
 }
+
+}  // namespace zephrel::drive

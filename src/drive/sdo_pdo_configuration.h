@@ -3,8 +3,8 @@
 // count set and the PDO made valid again; then the transmit PDOs are set to every SYNC.
 #pragma once
 
-#include "drive/initialisation_plans.h"
-#include "drive/pdo_layout.h"
+#include "profile/initialisation_plans.h"
+#include "profile/pdo_layout.h"
 
 #include <cstdint>
 
@@ -23,30 +23,30 @@ constexpr std::uint32_t kCobIdNoRtr = 0x40000000;
 constexpr std::uint8_t kEverySync = 1;
 
 constexpr SdoWrite kSdoPdoConfiguration[] = {
-    {0x1800, 0x01, 4, kCobIdInvalid | kTxPdo1Base, true},
+    {0x1800, 0x01, 4, kCobIdInvalid | profile::kTxPdo1Base, true},
     {0x1A00, 0x00, 1, 0, false},
-    {0x1A00, 0x01, 4, kMapPositionActual, false},
-    {0x1A00, 0x02, 4, kMapStatusword, false},
+    {0x1A00, 0x01, 4, profile::kMapPositionActual, false},
+    {0x1A00, 0x02, 4, profile::kMapStatusword, false},
     {0x1A00, 0x00, 1, 2, false},
-    {0x1800, 0x01, 4, kCobIdNoRtr | kTxPdo1Base, true},
-    {0x1801, 0x01, 4, kCobIdInvalid | kTxPdo2Base, true},
+    {0x1800, 0x01, 4, kCobIdNoRtr | profile::kTxPdo1Base, true},
+    {0x1801, 0x01, 4, kCobIdInvalid | profile::kTxPdo2Base, true},
     {0x1A01, 0x00, 1, 0, false},
-    {0x1A01, 0x01, 4, kMapVelocityActual, false},
-    {0x1A01, 0x02, 4, kMapTorqueActual, false},
+    {0x1A01, 0x01, 4, profile::kMapVelocityActual, false},
+    {0x1A01, 0x02, 4, profile::kMapTorqueActual, false},
     {0x1A01, 0x00, 1, 2, false},
-    {0x1801, 0x01, 4, kCobIdNoRtr | kTxPdo2Base, true},
+    {0x1801, 0x01, 4, kCobIdNoRtr | profile::kTxPdo2Base, true},
     {0x1800, 0x02, 1, kEverySync, false},
     {0x1801, 0x02, 1, kEverySync, false},
-    {0x1401, 0x01, 4, kCobIdInvalid | kSetpointRxPdoBase, true},
+    {0x1401, 0x01, 4, kCobIdInvalid | profile::kSetpointRxPdoBase, true},
     {0x1601, 0x00, 1, 0, false},
-    {0x1601, 0x01, 4, kMapTargetPosition, false},
-    {0x1601, 0x02, 4, kMapControlword, false},
+    {0x1601, 0x01, 4, profile::kMapTargetPosition, false},
+    {0x1601, 0x02, 4, profile::kMapControlword, false},
     {0x1601, 0x00, 1, 2, false},
-    {0x1401, 0x01, 4, kSetpointRxPdoBase, true},
+    {0x1401, 0x01, 4, profile::kSetpointRxPdoBase, true},
 };
 
 // Read back after the writes; the values are not compared, only the reads must succeed.
-constexpr ObjectAddress kSdoPdoReadBacks[] = {
+constexpr profile::ObjectAddress kSdoPdoReadBacks[] = {
     {0x1A00, 0x01}, {0x1A00, 0x02}, {0x1A00, 0x00}, {0x1A01, 0x01}, {0x1A01, 0x02},
     {0x1A01, 0x00}, {0x1601, 0x01}, {0x1601, 0x02}, {0x1601, 0x00},
 };

@@ -45,7 +45,7 @@ void ZEPHREL_MASTER_CALL SYNCISR()
     });
     // Again, confirmed this time, and remembered in the node mode cache.
     for_each_ready_node([board](std::uint8_t node) {
-        od::SetOperationMode(board, node, od::kModeProfilePosition);
+        od::set_operation_mode(board, node, od::kModeProfilePosition);
     });
     platform::debug_output(L"SYNCISR(): SYNC Stop!!\r\n");
 }

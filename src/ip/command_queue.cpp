@@ -11,7 +11,7 @@ std::uint16_t next_slot(std::uint16_t slot)
 
 }  // namespace
 
-std::uint16_t CommandQueue::Push(std::uint8_t kind, std::unique_ptr<IPCommand>& command)
+std::uint16_t CommandQueue::push(std::uint8_t kind, std::unique_ptr<IPCommand>& command)
 {
     if (kind != kLineCommand && kind != kPathCommand) {
         return kUnknownKind;
@@ -28,7 +28,7 @@ std::uint16_t CommandQueue::Push(std::uint8_t kind, std::unique_ptr<IPCommand>& 
     return kPushed;
 }
 
-std::uint16_t CommandQueue::Pop(std::uint8_t& kind, std::unique_ptr<IPCommand>& command)
+std::uint16_t CommandQueue::pop(std::uint8_t& kind, std::unique_ptr<IPCommand>& command)
 {
     platform::LockGuard guard(lock_);
     const std::uint16_t queued = count_.load(std::memory_order_relaxed);

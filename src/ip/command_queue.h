@@ -1,6 +1,6 @@
 // The queue of interpolated motion commands between the exports that build them and the worker
 // that streams them: a ring of 100 slots under one lock. A queued command belongs to the queue
-// until Pop hands it to the worker.
+// until pop hands it to the worker.
 #pragma once
 
 #include "ip/ip_command.h"
@@ -15,11 +15,11 @@ namespace zephrel::ip {
 
 constexpr std::uint16_t kQueueSlots = 100;
 
-// Push results.
+// push results.
 constexpr std::uint16_t kPushed = 0;
 constexpr std::uint16_t kQueueFull = 2;
 constexpr std::uint16_t kUnknownKind = 0xFFFF;
-// Pop results.
+// pop results.
 constexpr std::uint16_t kPopped = 0;
 constexpr std::uint16_t kQueueEmpty = 1;
 
@@ -31,10 +31,10 @@ public:
 
     // Appends a line (1) or path (3) command. The queue takes the command only when it answers
     // kPushed; otherwise it stays with the caller.
-    std::uint16_t Push(std::uint8_t kind, std::unique_ptr<IPCommand>& command);
+    std::uint16_t push(std::uint8_t kind, std::unique_ptr<IPCommand>& command);
 
     // Hands out the oldest command and its kind; on an empty queue the outputs keep their values.
-    std::uint16_t Pop(std::uint8_t& kind, std::unique_ptr<IPCommand>& command);
+    std::uint16_t pop(std::uint8_t& kind, std::unique_ptr<IPCommand>& command);
 
     // Read without the lock: the worker can only make it smaller meanwhile.
     std::uint16_t count() const { return count_.load(std::memory_order_relaxed); }

@@ -1,9 +1,11 @@
 #include "ip/drive_preparation.h"
 
+#include "frame/node_table.h"
 #include "ip/ip_mode.h"
 #include "master/dispatch.h"
 #include "od/object_dictionary.h"
 #include "platform/platform.h"
+#include "state/power_state.h"
 #include "zephrel.h"
 
 namespace zephrel::ip {
@@ -20,12 +22,12 @@ void start_node(std::uint8_t board, std::uint8_t node)
 
 }  // namespace
 
-std::uint16_t PrepareDrives(const IPCommand& command)
+std::uint16_t prepare_drives(const IPCommand& command)
 {
     for (std::size_t i = 0; i < command.axis_count; ++i) {
         const std::uint8_t node = command.nodes[i];
         master::NMTChangeState(command.board, node, kNmtEnterPreOperational, master::kBlock);
-        if (od::SetOperationMode(command.board, node, od::kModeInterpolatedPosition) != 0) {
+        if (od::set_operation_mode(command.board, node, od::kModeInterpolatedPosition) != 0) {
             start_node(command.board, node);
             return 1;
         }
@@ -37,7 +39,7 @@ std::uint16_t PrepareDrives(const IPCommand& command)
         std::uint32_t length = 1;
         std::uint8_t mode[master::kDataBytes] = {};
         const std::uint16_t read =
-            od::SDORead(command.board, node, od::kModesOfOperation, 0, &length, mode);
+            od::sdo_read(command.board, node, od::kModesOfOperation, 0, &length, mode);
         start_node(command.board, node);
         if (read != 0) {
             return 1;
@@ -46,18 +48,21 @@ std::uint16_t PrepareDrives(const IPCommand& command)
     return 0;
 }
 
-std::uint16_t PowerDrives(const IPCommand& command)
+std::uint16_t power_drives(const IPCommand& command)
 {
     for (std::size_t i = 0; i < command.axis_count; ++i) {
-        Zephrel_Servo_ON_OFF(command.board, command.nodes[i], 1);
+        // A node number beyond a drive's is left alone, as the switch-on refuses it.
+        if (frame::is_drive_node(command.nodes[i])) {
+            state::servo_on_off(command.board, command.nodes[i], state::kPowerOn);
+        }
     }
     return 0;
 }
 
-std::uint16_t ReleaseDrives(const IPCommand& command)
+std::uint16_t release_drives(const IPCommand& command)
 {
     for (std::size_t i = 0; i < command.axis_count; ++i) {
-        if (ExitIP(command.board, command.nodes[i]) != 0) {
+        if (exit_ip(command.board, command.nodes[i]) != 0) {
             start_node(command.board, command.nodes[i]);
             return 1;
         }

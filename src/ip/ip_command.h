@@ -3,7 +3,7 @@
 // asked for its last set-points, from which the command after it starts.
 #pragma once
 
-#include "drive/pdo_layout.h"
+#include "profile/pdo_layout.h"
 #include "platform/platform.h"
 
 #include <array>
@@ -46,7 +46,7 @@ inline void write_setpoint_record(std::int32_t setpoint, std::uint8_t* record)
 
 constexpr std::uint16_t interpolation_cob_id(std::uint8_t node)
 {
-    return drive::cob_id(drive::kInterpolationRxPdoBase, node);
+    return profile::cob_id(profile::kInterpolationRxPdoBase, node);
 }
 
 // Where a command leaves its axes when it has ended.
@@ -65,14 +65,14 @@ public:
     virtual std::uint8_t kind() const = 0;
 
     // Sets the command up to start from `start`, replacing its axis count and node list.
-    virtual void Plan(std::uint8_t axis_count, const NodeList& nodes,
+    virtual void plan(std::uint8_t axis_count, const NodeList& nodes,
                       const PositionList& start) = 0;
     // Writes the COB-ID and the record of every axis for the cycle due next (records: 8 bytes
     // per axis). A command past its last cycle writes nothing.
-    virtual void NextCycle(std::uint16_t* cob_ids, std::uint8_t* records) = 0;
+    virtual void next_cycle(std::uint16_t* cob_ids, std::uint8_t* records) = 0;
     // Moves on to the following cycle; true once the command has no further cycle.
-    virtual bool Advance() = 0;
-    virtual HandOverState HandOver() = 0;
+    virtual bool advance() = 0;
+    virtual HandOverState hand_over() = 0;
 
     std::uint8_t board = 0;
     std::uint8_t axis_count = 0;

@@ -1,5 +1,7 @@
 // The interpolated motion commands: the two moves build a command, queue it and make sure a
 // worker streams it; the stop asks the streaming to end and clears the sync group.
+#include "ip/ip_commands.h"
+
 #include "frame/globals.h"
 #include "ip/batch_sizes.h"
 #include "ip/ip_controller.h"
@@ -21,14 +23,6 @@ namespace {
 constexpr std::uint32_t kStopClearDelayMs = 500;
 constexpr std::uint8_t kSyncGroupClearMode = 1;
 
-// Commands of more axes than a batch can carry, and axis lists that cannot be read, are
-// refused before anything is queued.
-bool streamable(std::uint8_t axis_count, const void* nodes, const void* per_axis)
-{
-    return axis_count != 0 && axis_count <= kMaxStreamedAxes && nodes != nullptr &&
-           per_axis != nullptr;
-}
-
 bool queue_full()
 {
     return controller().queue().count() >= kQueueSlots;
@@ -39,30 +33,23 @@ std::uint16_t queue_and_stream(std::unique_ptr<IPCommand> command)
     if (const std::uint16_t result = controller().queue_command(command)) {
         return result;
     }
-    if (!IsIPThreadRunning()) {
-        StartIPThread();
+    if (!is_ip_thread_running()) {
+        start_ip_thread();
     }
     return ZEPHREL_OK;
 }
 
 }  // namespace
 
-}  // namespace zephrel::ip
-
-using namespace zephrel;
-
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL
-Zephrel_IP_LineMove(uint8_t board, uint8_t axis_count, const uint8_t* nodes, const int32_t* targets,
-                    const uint8_t* target_modes, uint32_t speed, uint32_t acceleration_time,
-                    uint32_t deceleration_time, uint8_t reserved)
+std::uint16_t line_move(std::uint8_t board, std::uint8_t axis_count, const std::uint8_t* nodes,
+                        const std::int32_t* targets, const std::uint8_t* target_modes,
+                        std::uint32_t speed, std::uint32_t acceleration_time,
+                        std::uint32_t deceleration_time, std::uint8_t reserved)
 {
-    if (!ip::streamable(axis_count, nodes, targets) || target_modes == nullptr) {
-        return ZEPHREL_ERR_BAD_ARGUMENT;
-    }
-    if (ip::queue_full()) {
+    if (queue_full()) {
         return ZEPHREL_ERR_QUEUE_FULL;
     }
-    auto command = std::unique_ptr<ip::LineCommand>(new (std::nothrow) ip::LineCommand);
+    auto command = std::unique_ptr<LineCommand>(new (std::nothrow) LineCommand);
     if (!command) {
         return ZEPHREL_ERR_BAD_ARGUMENT;
     }
@@ -75,21 +62,17 @@ Zephrel_IP_LineMove(uint8_t board, uint8_t axis_count, const uint8_t* nodes, con
     command->acceleration_ms = acceleration_time;
     command->deceleration_ms = deceleration_time;
     command->reserved = reserved;
-    return ip::queue_and_stream(std::move(command));
+    return queue_and_stream(std::move(command));
 }
 
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_IP_PathMove(
-    uint8_t board, uint8_t axis_count, const uint8_t* nodes, const uint8_t* point_modes,
-    uint32_t point_count, const int32_t* points, uint8_t reserved)
+std::uint16_t path_move(std::uint8_t board, std::uint8_t axis_count, const std::uint8_t* nodes,
+                        const std::uint8_t* point_modes, std::uint32_t point_count,
+                        const std::int32_t* points, std::uint8_t reserved)
 {
-    if (!ip::streamable(axis_count, nodes, point_modes) ||
-        (points == nullptr && point_count != 0)) {
-        return ZEPHREL_ERR_BAD_ARGUMENT;
-    }
-    if (ip::queue_full()) {
+    if (queue_full()) {
         return ZEPHREL_ERR_QUEUE_FULL;
     }
-    std::unique_ptr<ip::PathCommand> command = ip::PathCommand::create(axis_count, point_count);
+    std::unique_ptr<PathCommand> command = PathCommand::create(axis_count, point_count);
     if (!command) {
         return ZEPHREL_ERR_BAD_ARGUMENT;
     }
@@ -102,15 +85,17 @@ extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_IP_PathMove(
                   command->points(axis));
     }
     command->reserved = reserved;
-    return ip::queue_and_stream(std::move(command));
+    return queue_and_stream(std::move(command));
 }
 
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_IP_Stop(uint8_t board, int32_t stop_time)
+std::uint16_t ip_stop(std::uint8_t board, std::int32_t stop_time)
 {
-    ip::IPControlRecord& control = ip::controller().control();
+    IPControlRecord& control = controller().control();
     control.stop_time.store(stop_time);
     control.stop_request.store(1);
-    platform::sleep_ms(ip::kStopClearDelayMs);
-    master::SyncGroupClear(board, ip::kSyncGroupClearMode);
+    platform::sleep_ms(kStopClearDelayMs);
+    master::SyncGroupClear(board, kSyncGroupClearMode);
     return ZEPHREL_OK;
 }
+
+}  // namespace zephrel::ip

@@ -30,14 +30,28 @@ void IPControlRecord::clear()
 
 IPController& controller()
 {
-    static IPController the_controller;
-    return the_controller;
+    // Never destroyed: at process exit the library's unload hook runs after the static
+    // destructors, and it still stops and joins the worker through the controller.
+    static IPController* const the_controller = new IPController;
+    return *the_controller;
+}
+
+IPController::IPController()
+{
+    slots_.push_back(std::make_unique<WorkerSlot>());
+    current_.store(slots_.back().get());
 }
 
 void IPController::reset()
 {
-    forget_worker();
-    control_.clear();
+    {
+        platform::LockGuard guard(workers_lock_);
+        WorkerSlot* current = current_.load();
+        current->control.clear();
+        current->thread.store(nullptr);
+        free_slots_.insert(free_slots_.end(), given_up_.begin(), given_up_.end());
+        given_up_.clear();
+    }
     board_.store(0);
     queue_.clear();
     platform::LockGuard guard(admission_);
@@ -46,25 +60,29 @@ void IPController::reset()
 
 bool IPController::is_thread_running() const
 {
-    if (worker_.load() == nullptr) {
+    const WorkerSlot* worker = current_.load();
+    if (worker->thread.load() == nullptr) {
         return false;
     }
-    if (control_.run_flag.load() == 1) {
+    if (worker->control.run_flag.load() == 1) {
         return true;
     }
-    return control_.finished_flag.load() != 1;  // told to end but not yet gone
+    return worker->control.finished_flag.load() != 1;  // told to end but not yet gone
 }
 
 void IPController::stop_thread()
 {
-    if (worker_.load() == nullptr) {
+    WorkerSlot* worker = current_.load();
+    if (worker->thread.load() == nullptr) {
         return;
     }
-    control_.run_flag.store(0);
+    const std::uint32_t start = worker->starts.load();
+    IPControlRecord& control = worker->control;
+    control.run_flag.store(0);
     const std::uint32_t asked = platform::tick_ms();
-    while (control_.finished_flag.load() == 0) {
+    while (control.finished_flag.load() == 0) {
         platform::sleep_ms(kStopPollMs);
-        control_.run_flag.store(0);
+        control.run_flag.store(0);
         if (elapsed_since(asked) >= kWorkerAcknowledgeLimitMs) {
             break;
         }
@@ -77,29 +95,85 @@ void IPController::stop_thread()
             break;
         }
     }
-    forget_worker();
+    platform::LockGuard guard(workers_lock_);
+    if (current_.load() != worker || worker->starts.load() != start ||
+        worker->thread.load() == nullptr) {
+        return;  // another caller has dealt with it meanwhile
+    }
+    if (control.finished_flag.load() == 1) {
+        platform::join_thread(worker->thread.exchange(nullptr));
+    } else {
+        retire(worker);
+    }
+    join_returned_workers();
 }
 
-void IPController::forget_worker()
+void IPController::join_workers()
 {
-    platform::release_thread(worker_.exchange(nullptr));
+    platform::LockGuard guard(workers_lock_);
+    platform::join_thread(current_.load()->thread.exchange(nullptr));
+    for (WorkerSlot* worker : given_up_) {
+        platform::join_thread(worker->thread.exchange(nullptr));
+        free_slots_.push_back(worker);
+    }
+    given_up_.clear();
 }
 
 bool IPController::start_worker(platform::ThreadEntry entry)
 {
     // Two moves at once must not both find no worker and start one each.
-    platform::LockGuard guard(starting_);
+    platform::LockGuard guard(workers_lock_);
     if (is_thread_running()) {
         return true;
     }
-    control_.board.store(board_.load());
-    control_.queue.store(&queue_);
-    control_.run_flag.store(1);
-    control_.finished_flag.store(0);
-    control_.stop_request.store(0);
-    platform::ThreadHandle worker = platform::start_thread(entry, &control_);
-    platform::release_thread(worker_.exchange(worker));
-    return worker != nullptr;
+    join_returned_workers();
+    // The current worker has returned, or there is none: its slot takes the new one.
+    WorkerSlot* worker = current_.load();
+    platform::join_thread(worker->thread.exchange(nullptr));
+    IPControlRecord& control = worker->control;
+    control.clear();
+    control.board.store(board_.load());
+    control.queue.store(&queue_);
+    control.run_flag.store(1);
+    worker->starts.fetch_add(1);
+    platform::ThreadHandle thread = platform::start_thread(entry, &control);
+    worker->thread.store(thread);
+    return thread != nullptr;
+}
+
+WorkerSlot* IPController::free_slot()
+{
+    if (free_slots_.empty()) {
+        slots_.push_back(std::make_unique<WorkerSlot>());
+        return slots_.back().get();
+    }
+    WorkerSlot* slot = free_slots_.back();
+    free_slots_.pop_back();
+    return slot;
+}
+
+void IPController::retire(WorkerSlot* worker)
+{
+    // It keeps its thread and its record; the controller goes on with a record of no worker.
+    given_up_.push_back(worker);
+    WorkerSlot* idle = free_slot();
+    idle->control.clear();
+    idle->thread.store(nullptr);
+    current_.store(idle);
+}
+
+void IPController::join_returned_workers()
+{
+    for (auto it = given_up_.begin(); it != given_up_.end();) {
+        WorkerSlot* worker = *it;
+        if (worker->control.finished_flag.load() == 1) {
+            platform::join_thread(worker->thread.exchange(nullptr));
+            free_slots_.push_back(worker);
+            it = given_up_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 std::uint16_t IPController::queue_command(std::unique_ptr<IPCommand>& command)
@@ -117,26 +191,33 @@ std::uint16_t IPController::queue_command(std::unique_ptr<IPCommand>& command)
     set_board(command->board);
     // The full-queue test of the exports is made without the lock; two callers at once can
     // still meet a full queue here.
-    if (queue_.Push(command->kind(), command) != kPushed) {
+    if (queue_.push(command->kind(), command) != kPushed) {
         return ZEPHREL_ERR_QUEUE_FULL;
     }
     stream_axes_ = axes;
     return ZEPHREL_OK;
 }
 
-bool IsIPThreadRunning()
+bool is_ip_thread_running()
 {
     return controller().is_thread_running();
 }
 
-void StopIPThread()
+void stop_ip_thread()
 {
     controller().stop_thread();
 }
 
-void StartIPThread()
+void start_ip_thread()
 {
     controller().start_worker(ip_worker_thread);
+}
+
+void stop_interpolation()
+{
+    if (is_ip_thread_running()) {
+        stop_ip_thread();
+    }
 }
 
 }  // namespace zephrel::ip

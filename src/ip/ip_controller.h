@@ -10,10 +10,11 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace zephrel::ip {
 
-// Polling and patience of StopIPThread.
+// Polling and patience of stop_ip_thread.
 constexpr std::uint32_t kStopPollMs = 50;
 constexpr std::uint32_t kWorkerAcknowledgeLimitMs = 6000;
 constexpr std::uint32_t kSyncGroupRestartLimitMs = 1500;
@@ -31,29 +32,47 @@ struct IPControlRecord {
     void clear();
 };
 
+// One worker thread and the control record that it and the callers share. The record belongs to
+// this worker alone: a worker that was given up keeps writing only its own.
+struct WorkerSlot {
+    IPControlRecord control;
+    std::atomic<platform::ThreadHandle> thread{nullptr};
+    // Counts the workers started in this slot, so that a stop deals only with the worker it
+    // waited for, not with one started in the slot meanwhile.
+    std::atomic<std::uint32_t> starts{0};
+};
+
 class IPController {
 public:
-    IPController() = default;
+    IPController();
     IPController(const IPController&) = delete;
     IPController& operator=(const IPController&) = delete;
 
-    // Back to the state at load: no worker, zero-filled control record.
+    // Back to the state at load: no worker, a zero-filled control record. Only while no worker
+    // thread exists (at load).
     void reset();
 
     bool is_thread_running() const;
 
-    // Asks the worker to end and waits for it within the limits above; the handle is forgotten
-    // afterwards whether the worker acknowledged or not. Never called on the worker's thread.
+    // Asks the worker to end and waits for it within the limits above. A worker that
+    // acknowledged is joined; one that did not is given up: no longer the controller's
+    // current worker, but kept, with its record, until it returns and is joined. Never called
+    // on the worker's thread.
     void stop_thread();
 
-    // Gives up the handle of a worker that has ended or was stopped.
-    void forget_worker();
+    // Joins every worker thread still held, the current one and those given up; each has been
+    // told to end, and this waits for as long as it takes them to return. For the unload, before
+    // the code they run is released.
+    void join_workers();
 
-    // Fills the control record for a new worker and starts entry with it as the parameter,
-    // unless a worker runs. Returns false when no thread could be started.
+    // Gives a new worker a fresh control record and starts entry with the record as the
+    // parameter, unless a worker runs. Workers that have returned are joined first. Returns
+    // false when no thread could be started.
     bool start_worker(platform::ThreadEntry entry);
 
-    IPControlRecord& control() { return control_; }
+    // The current worker's control record; with no worker, a record of its own that no worker
+    // reads.
+    IPControlRecord& control() { return current_.load()->control; }
     CommandQueue& queue() { return queue_; }
 
     // Board number of the command queued last.
@@ -73,14 +92,23 @@ private:
         NodeList nodes{};
     };
 
-    std::atomic<platform::ThreadHandle> worker_{nullptr};
-    IPControlRecord control_;
+    // Each under workers_lock_.
+    WorkerSlot* free_slot();
+    void retire(WorkerSlot* slot);
+    void join_returned_workers();
+
+    // Every slot ever made stays until reset, so that a caller still reading a record it took
+    // from current_ reads a live object; a slot is reused only once its thread was joined.
+    std::vector<std::unique_ptr<WorkerSlot>> slots_;
+    std::vector<WorkerSlot*> free_slots_;
+    std::vector<WorkerSlot*> given_up_;
+    std::atomic<WorkerSlot*> current_{nullptr};
     std::atomic<std::uint8_t> board_{0};
     CommandQueue queue_;
     // Taken by queue_command, so that two callers cannot open streams of their own at once.
     platform::Mutex admission_;
-    // Taken by start_worker around its test and start.
-    platform::Mutex starting_;
+    // Taken around every change of the slots and of current_.
+    platform::Mutex workers_lock_;
     StreamAxes stream_axes_;
 };
 
@@ -88,10 +116,14 @@ private:
 IPController& controller();
 
 // The guard every motion, reset and configuration function runs first.
-bool IsIPThreadRunning();
-void StopIPThread();
+bool is_ip_thread_running();
+void stop_ip_thread();
 
 // Starts a worker on the queue unless one runs.
-void StartIPThread();
+void start_ip_thread();
+
+// Stops the worker when one runs: streams of the worker must not interleave with other traffic
+// to the drives.
+void stop_interpolation();
 
 }  // namespace zephrel::ip

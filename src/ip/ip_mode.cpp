@@ -1,7 +1,7 @@
 #include "ip/ip_mode.h"
 
-#include "drive/drive_types.h"
-#include "drive/pdo_layout.h"
+#include "profile/drive_profile.h"
+#include "profile/pdo_layout.h"
 #include "frame/globals.h"
 #include "ip/ip_controller.h"
 #include "master/dispatch.h"
@@ -16,7 +16,8 @@ namespace zephrel::ip {
 
 namespace {
 
-using drive::cob_id;
+using profile::cob_id;
+using profile::kSetpointRxPdoBase;
 
 // PDO transmission types.
 constexpr std::uint8_t kTransmitAcyclic = 0;
@@ -51,18 +52,24 @@ struct EntrySequence {
     bool synchronous_interpolation_pdo;
 };
 
-constexpr EntrySequence kSequenceA{true, 1, {kPeriodOfFive}, 150, true};
-constexpr EntrySequence kSequenceB{
+constexpr EntrySequence kEntryViaPreOperational{true, 1, {kPeriodOfFive}, 150, true};
+constexpr EntrySequence kEntryInPlace{
     false, 3, {kLinearInterpolation, kPeriodInMilliseconds, kPeriodOfFive}, 0, false};
-constexpr EntrySequence kSequenceC{true, 2, {kPeriodInMilliseconds, kPeriodOfFive}, 150, true};
+constexpr EntrySequence kEntryWithTimeIndex{
+    true, 2, {kPeriodInMilliseconds, kPeriodOfFive}, 150, true};
 
-// By drive type 0 to 4.
-constexpr const EntrySequence* kEntrySequences[] = {&kSequenceA, &kSequenceB, &kSequenceA,
-                                                    &kSequenceC, &kSequenceC};
-
-// By drive type 0 to 4: whether leaving interpolated motion restores profile position mode and
-// the transmit PDOs' event timers.
-constexpr bool kRestoresOnExit[] = {false, true, false, false, false};
+const EntrySequence& entry_sequence(profile::IpEntry entry)
+{
+    switch (entry) {
+    case profile::IpEntry::ViaPreOperational:
+        return kEntryViaPreOperational;
+    case profile::IpEntry::InPlace:
+        return kEntryInPlace;
+    case profile::IpEntry::ViaPreOperationalWithTimeIndex:
+        return kEntryWithTimeIndex;
+    }
+    return kEntryViaPreOperational;  // unreachable: every entry is listed
+}
 
 std::uint16_t start_node(std::uint8_t board, std::uint8_t node)
 {
@@ -72,8 +79,8 @@ std::uint16_t start_node(std::uint8_t board, std::uint8_t node)
 // The transmit PDOs sent at every SYNC only, the set-point PDO asynchronous.
 std::uint16_t set_pdo_transmission(std::uint8_t board, std::uint8_t node)
 {
-    const std::uint16_t transmit_pdos[] = {cob_id(drive::kTxPdo1Base, node),
-                                           cob_id(drive::kTxPdo2Base, node)};
+    const std::uint16_t transmit_pdos[] = {cob_id(profile::kTxPdo1Base, node),
+                                           cob_id(profile::kTxPdo2Base, node)};
     for (const std::uint16_t pdo : transmit_pdos) {
         master::PDOTxType(board, pdo, kTransmitAcyclic, master::kBlock);
     }
@@ -88,7 +95,7 @@ std::uint16_t set_pdo_transmission(std::uint8_t board, std::uint8_t node)
             return result;
         }
     }
-    return master::PDOTxType(board, cob_id(drive::kSetpointRxPdoBase, node), kTransmitAsynchronous,
+    return master::PDOTxType(board, cob_id(kSetpointRxPdoBase, node), kTransmitAsynchronous,
                              master::kBlock);
 }
 
@@ -96,7 +103,7 @@ std::uint16_t set_pdo_transmission(std::uint8_t board, std::uint8_t node)
 std::uint16_t install_interpolation_pdo(std::uint8_t board, std::uint8_t node,
                                         std::uint32_t wait_ms)
 {
-    const std::uint16_t pdo = cob_id(drive::kInterpolationRxPdoBase, node);
+    const std::uint16_t pdo = cob_id(profile::kInterpolationRxPdoBase, node);
     if (master::InstallPDO(board, node, pdo, kReceivePdo, kInterpolationPdoNumber,
                            master::kBlock) == 0) {
         return ZEPHREL_OK;
@@ -111,9 +118,9 @@ std::uint16_t install_interpolation_pdo(std::uint8_t board, std::uint8_t node,
 
 std::uint16_t map_interpolation_pdo(std::uint8_t board, std::uint8_t node)
 {
-    const std::uint16_t pdo = cob_id(drive::kInterpolationRxPdoBase, node);
+    const std::uint16_t pdo = cob_id(profile::kInterpolationRxPdoBase, node);
     std::uint8_t entry = 1;
-    for (const std::uint32_t mapping : drive::kInterpolationRxPdo) {
+    for (const std::uint32_t mapping : profile::kInterpolationRxPdo) {
         if (const std::uint16_t result = master::DynamicPDO(board, node, pdo, kReceivePdo, entry++,
                                                             mapping, master::kBlock)) {
             return result;
@@ -135,14 +142,14 @@ std::uint16_t enter_ip_mode(std::uint8_t board, std::uint8_t node, const EntrySe
         }
         if (frame::globals().mode_cache.get(node) != od::kModeInterpolatedPosition) {
             if (const std::uint16_t result =
-                    od::SetOperationMode(board, node, od::kModeInterpolatedPosition)) {
+                    od::set_operation_mode(board, node, od::kModeInterpolatedPosition)) {
                 return restart_and_return(result);
             }
         }
     }
     for (std::size_t i = 0; i < sequence.download_count; ++i) {
         const Download& download = sequence.downloads[i];
-        if (const std::uint16_t result = od::SDOWriteValue(
+        if (const std::uint16_t result = od::sdo_write_value(
                 board, node, download.index, download.subindex, download.size, download.value)) {
             return sequence.via_pre_operational ? restart_and_return(result) : result;
         }
@@ -157,7 +164,7 @@ std::uint16_t enter_ip_mode(std::uint8_t board, std::uint8_t node, const EntrySe
     }
     if (sequence.synchronous_interpolation_pdo) {
         if (const std::uint16_t result =
-                master::PDOTxType(board, cob_id(drive::kInterpolationRxPdoBase, node),
+                master::PDOTxType(board, cob_id(profile::kInterpolationRxPdoBase, node),
                                   kTransmitEverySync, master::kBlock)) {
             return restart_and_return(result);
         }
@@ -170,27 +177,27 @@ std::uint16_t enter_ip_mode(std::uint8_t board, std::uint8_t node, const EntrySe
 
 }  // namespace
 
-std::uint16_t ExitIP(std::uint8_t board, std::uint8_t node)
+std::uint16_t exit_ip(std::uint8_t board, std::uint8_t node)
 {
     if (!frame::is_drive_node(node)) {
         return ZEPHREL_ERR_NODE_NUMBER;
     }
     const std::uint16_t drive_type = frame::globals().drive_type.get(node);
-    if (!drive::is_drive_type(drive_type)) {
-        drive::report_no_such_case(L"ExitIP", drive_type);
+    if (!profile::is_drive_type(drive_type)) {
+        profile::report_no_such_case(L"ExitIP", drive_type);
         return ZEPHREL_ERR_DRIVE_TYPE;
     }
-    if (!kRestoresOnExit[drive_type]) {
+    if (!profile::drive_profile(drive_type).ip_exit_restores) {
         return ZEPHREL_OK;
     }
     if (frame::globals().mode_cache.get(node) != od::kModeProfilePosition) {
         if (const std::uint16_t result =
-                od::SetOperationMode(board, node, od::kModeProfilePosition)) {
+                od::set_operation_mode(board, node, od::kModeProfilePosition)) {
             return result;
         }
     }
-    const std::uint16_t transmit_pdos[] = {cob_id(drive::kTxPdo1Base, node),
-                                           cob_id(drive::kTxPdo2Base, node)};
+    const std::uint16_t transmit_pdos[] = {cob_id(profile::kTxPdo1Base, node),
+                                           cob_id(profile::kTxPdo2Base, node)};
     const std::uint16_t event_time =
         frame::globals().saved_event_time.load(std::memory_order_relaxed);
     for (const std::uint16_t pdo : transmit_pdos) {
@@ -210,21 +217,17 @@ std::uint16_t ExitIP(std::uint8_t board, std::uint8_t node)
 
 }  // namespace zephrel::ip
 
-using namespace zephrel;
+namespace zephrel::ip {
 
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_IPInitial(uint8_t board, uint8_t node)
+std::uint16_t ip_initial(std::uint8_t board, std::uint8_t node)
 {
-    if (!frame::is_drive_node(node)) {
-        return ZEPHREL_ERR_NODE_NUMBER;
-    }
-    // The worker streams through the PDOs this reconfigures.
-    if (ip::IsIPThreadRunning()) {
-        ip::StopIPThread();
-    }
     const std::uint16_t drive_type = frame::globals().drive_type.get(node);
-    if (!drive::is_drive_type(drive_type)) {
-        drive::report_no_such_case(L"IPInitial", drive_type);
+    if (!profile::is_drive_type(drive_type)) {
+        profile::report_no_such_case(L"IPInitial", drive_type);
         return ZEPHREL_ERR_DRIVE_TYPE;
     }
-    return ip::enter_ip_mode(board, node, *ip::kEntrySequences[drive_type]);
+    return enter_ip_mode(board, node,
+                         entry_sequence(profile::drive_profile(drive_type).ip_entry));
 }
+
+}  // namespace zephrel::ip

@@ -1,4 +1,4 @@
-// Interpolated position mode per drive: Zephrel_IPInitial configures a drive for it, ExitIP
+// Interpolated position mode per drive: ip_initial configures a drive for it, exit_ip
 // undoes what a drive type needs undone once interpolated motion of the axis has ended.
 #pragma once
 
@@ -10,9 +10,14 @@ namespace zephrel::ip {
 constexpr std::uint8_t kNmtStartRemoteNode = 0x01;
 constexpr std::uint8_t kNmtEnterPreOperational = 0x80;
 
+// Configures a drive for interpolated position mode by its drive type's sequence; refuses a
+// drive type beyond 0 to 4 (30000, operator told). node is a drive node, and interpolated
+// motion has been stopped.
+std::uint16_t ip_initial(std::uint8_t board, std::uint8_t node);
+
 // Drive type 1 back in profile position mode with its transmit PDOs as the drive
 // initialisation left them; nothing to do for the other drive types. Results: 0, 125, 30000
 // after its message, 103 or 35 from the mode write, or the master library's result.
-std::uint16_t ExitIP(std::uint8_t board, std::uint8_t node);
+std::uint16_t exit_ip(std::uint8_t board, std::uint8_t node);
 
 }  // namespace zephrel::ip

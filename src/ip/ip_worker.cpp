@@ -1,10 +1,12 @@
 #include "ip/ip_worker.h"
 
 #include "frame/globals.h"
+#include "frame/node_table.h"
 #include "frame/show_message.h"
 #include "ip/drive_preparation.h"
 #include "master/dispatch.h"
 #include "platform/platform.h"
+#include "state/status_readouts.h"
 #include "zephrel.h"
 
 #include <cstdarg>
@@ -76,17 +78,17 @@ void IPWorker::run()
 void IPWorker::run_pass()
 {
     switch (state_) {
-    case kWaitingForCommand:
+    case WorkerState::WaitingForCommand:
         // A start-up that broke off half-way has nothing it could stream.
         guarded(kStreamingException, [&] { start_up_pass(); });
-        if (state_ == kWaitingForCommand && current_) {
-            state_ = kEnding;
+        if (state_ == WorkerState::WaitingForCommand && current_) {
+            state_ = WorkerState::Ending;
         }
         break;
-    case kStreaming:
+    case WorkerState::Streaming:
         streaming_pass();
         break;
-    default:
+    case WorkerState::Ending:
         control_.run_flag.store(0);
         break;
     }
@@ -95,7 +97,7 @@ void IPWorker::run_pass()
 void IPWorker::finish()
 {
     if (current_) {
-        ReleaseDrives(*current_);
+        release_drives(*current_);
     }
     current_.reset();
     control_.finished_flag.store(1);
@@ -104,20 +106,23 @@ void IPWorker::finish()
 void IPWorker::start_up_pass()
 {
     std::uint8_t kind = 0;
-    if (queue_.Pop(kind, current_) != kPopped) {
+    if (queue_.pop(kind, current_) != kPopped) {
         return;
     }
     axis_count_ = current_->axis_count;
     nodes_ = current_->nodes;
-    PrepareDrives(*current_);
-    PowerDrives(*current_);
+    prepare_drives(*current_);
+    power_drives(*current_);
     for (std::size_t i = 0; i < axis_count_; ++i) {
+        // A position that cannot be read, or a node number beyond a drive's, starts from 0.
         std::int32_t position = 0;
-        Zephrel_PP_CurrentPosition(board_, nodes_[i], &position);
+        if (frame::is_drive_node(nodes_[i])) {
+            state::current_position(board_, nodes_[i], position);
+        }
         start_[i] = position;
     }
     batch_size_ = batch_cycles(axis_count_);
-    current_->Plan(axis_count_, nodes_, start_);
+    current_->plan(axis_count_, nodes_, start_);
     std::memset(batch_.data(), 0,
                 static_cast<std::size_t>(axis_count_) * batch_size_ * kRecordBytes);
     ended_ = false;
@@ -125,25 +130,25 @@ void IPWorker::start_up_pass()
     if (const std::uint16_t result = offer_batch(fill())) {
         show_error(L"Dvm_SyncGroupCycUpdata = %d %X %X", static_cast<int>(result),
                    static_cast<unsigned>(cob_ids_[0]), static_cast<unsigned>(cob_ids_[1]));
-        state_ = kEnding;
+        state_ = WorkerState::Ending;
         return;
     }
     if (const std::uint16_t result =
             master::SyncGroupCycSend(board_, kSendMode, kSendPeriod100us, master::kBlock)) {
         show_error(L"Dvm_SyncGroupCycSend(_ModuleID=%d), Error %d", static_cast<int>(board_),
                    static_cast<int>(result));
-        state_ = kEnding;
+        state_ = WorkerState::Ending;
         return;
     }
     pending_ = fill();
     frame::globals().sync_group_running.store(1);
-    state_ = kStreaming;
+    state_ = WorkerState::Streaming;
 }
 
 void IPWorker::streaming_pass()
 {
     if (control_.stop_request.load() != 0) {
-        state_ = kEnding;
+        state_ = WorkerState::Ending;
         return;
     }
     guarded(kStreamingException, [&] {
@@ -166,13 +171,13 @@ void IPWorker::fetch_next_command()
 {
     std::uint8_t kind = 0;
     std::unique_ptr<IPCommand> next;
-    if (queue_.Pop(kind, next) != kPopped) {
+    if (queue_.pop(kind, next) != kPopped) {
         return;
     }
     // Planned before it takes over, so that a command that fails to plan is dropped and the
     // stream stays where the finished command left it.
-    const HandOverState hand_over = current_->HandOver();
-    next->Plan(hand_over.axis_count, hand_over.nodes, hand_over.setpoints);
+    const HandOverState hand_over = current_->hand_over();
+    next->plan(hand_over.axis_count, hand_over.nodes, hand_over.setpoints);
     axis_count_ = hand_over.axis_count;
     nodes_ = hand_over.nodes;
     start_ = hand_over.setpoints;
@@ -185,9 +190,9 @@ std::uint8_t fill_batch(IPCommand& command, std::uint8_t batch_cycles, std::uint
 {
     std::uint8_t cycles = 0;
     while (cycles < batch_cycles && !ended) {
-        command.NextCycle(cob_ids,
+        command.next_cycle(cob_ids,
                           batch + static_cast<std::size_t>(cycles) * axis_count * kRecordBytes);
-        if (command.Advance()) {
+        if (command.advance()) {
             ended = true;  // this cycle has no set-points and is never sent
         } else {
             ++cycles;

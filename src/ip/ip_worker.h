@@ -17,10 +17,11 @@
 
 namespace zephrel::ip {
 
-// Worker states.
-constexpr int kWaitingForCommand = 0;
-constexpr int kStreaming = 50;
-constexpr int kEnding = 10000;
+enum class WorkerState : std::uint8_t {
+    WaitingForCommand,  // start-up: prepares the drives of the first command and starts the group
+    Streaming,          // keeps the group supplied, one command after the other
+    Ending,             // the next pass clears the run flag
+};
 
 constexpr std::uint32_t kPassIntervalMs = 2;
 
@@ -41,7 +42,7 @@ public:
     // sets the finished flag, the last thing the worker touches.
     void finish();
 
-    int state() const { return state_; }
+    WorkerState state() const { return state_; }
     // Cycles of the batch buffer the master library has not taken yet.
     std::uint8_t pending_cycles() const { return pending_; }
 
@@ -55,7 +56,7 @@ private:
     IPControlRecord& control_;
     CommandQueue& queue_;
     std::uint8_t board_;
-    int state_ = kWaitingForCommand;
+    WorkerState state_ = WorkerState::WaitingForCommand;
 
     // The command taken last. Once it has ended it is also the finished command whose last
     // set-points the next one starts from.
@@ -72,7 +73,7 @@ private:
 };
 
 // Fills up to batch_cycles cycles of command into batch (axis_count records per cycle) and its
-// COB-IDs; stops early, setting ended, at the cycle whose Advance reports the command's end,
+// COB-IDs; stops early, setting ended, at the cycle whose advance reports the command's end,
 // which is not counted. Returns the cycles filled.
 std::uint8_t fill_batch(IPCommand& command, std::uint8_t batch_cycles, std::uint8_t axis_count,
                         std::uint16_t* cob_ids, std::uint8_t* batch, bool& ended);

@@ -29,7 +29,7 @@ double phase_step(double travel, double cycles)
 
 }  // namespace
 
-void LineCommand::Plan(std::uint8_t count, const NodeList& node_list, const PositionList& start)
+void LineCommand::plan(std::uint8_t count, const NodeList& node_list, const PositionList& start)
 {
     platform::LockGuard guard(lock_);
     axis_count = count;
@@ -172,7 +172,7 @@ void LineCommand::share_phase_boundaries()
     }
 }
 
-void LineCommand::NextCycle(std::uint16_t* cob_ids, std::uint8_t* records)
+void LineCommand::next_cycle(std::uint16_t* cob_ids, std::uint8_t* records)
 {
     platform::LockGuard guard(lock_);
     const double cycle = cycle_;
@@ -202,7 +202,7 @@ void LineCommand::NextCycle(std::uint16_t* cob_ids, std::uint8_t* records)
     }
 }
 
-bool LineCommand::Advance()
+bool LineCommand::advance()
 {
     platform::LockGuard guard(lock_);
     if (static_cast<double>(cycle_) <= last_cycle_) {
@@ -212,7 +212,7 @@ bool LineCommand::Advance()
     return true;
 }
 
-HandOverState LineCommand::HandOver()
+HandOverState LineCommand::hand_over()
 {
     platform::LockGuard guard(lock_);
     HandOverState state;

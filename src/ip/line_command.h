@@ -19,10 +19,10 @@ public:
 
     std::uint8_t kind() const override { return kLineCommand; }
 
-    void Plan(std::uint8_t axis_count, const NodeList& nodes, const PositionList& start) override;
-    void NextCycle(std::uint16_t* cob_ids, std::uint8_t* records) override;
-    bool Advance() override;
-    HandOverState HandOver() override;
+    void plan(std::uint8_t axis_count, const NodeList& nodes, const PositionList& start) override;
+    void next_cycle(std::uint16_t* cob_ids, std::uint8_t* records) override;
+    bool advance() override;
+    HandOverState hand_over() override;
 
     // What the export fills in: a target per axis, read by its target mode.
     PositionList targets{};

@@ -23,7 +23,7 @@ std::unique_ptr<PathCommand> PathCommand::create(std::uint8_t axis_count, std::u
         new (std::nothrow) PathCommand(point_count, std::move(points), axis_count));
 }
 
-void PathCommand::Plan(std::uint8_t count, const NodeList& node_list, const PositionList& start)
+void PathCommand::plan(std::uint8_t count, const NodeList& node_list, const PositionList& start)
 {
     platform::LockGuard guard(lock_);
     axis_count = count;
@@ -40,7 +40,7 @@ std::int32_t PathCommand::point_value(std::size_t axis, std::uint32_t point) con
     return point_modes[axis] == kPointIsAbsolute ? value : wrapping_add(setpoints_[axis], value);
 }
 
-void PathCommand::NextCycle(std::uint16_t* cob_ids, std::uint8_t* records)
+void PathCommand::next_cycle(std::uint16_t* cob_ids, std::uint8_t* records)
 {
     platform::LockGuard guard(lock_);
     if (point_index_ >= point_count_) {
@@ -52,7 +52,7 @@ void PathCommand::NextCycle(std::uint16_t* cob_ids, std::uint8_t* records)
     }
 }
 
-bool PathCommand::Advance()
+bool PathCommand::advance()
 {
     platform::LockGuard guard(lock_);
     if (point_index_ >= point_count_) {
@@ -65,7 +65,7 @@ bool PathCommand::Advance()
     return false;
 }
 
-HandOverState PathCommand::HandOver()
+HandOverState PathCommand::hand_over()
 {
     platform::LockGuard guard(lock_);
     HandOverState state;

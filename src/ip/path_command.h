@@ -21,10 +21,10 @@ public:
 
     std::uint8_t kind() const override { return kPathCommand; }
 
-    void Plan(std::uint8_t axis_count, const NodeList& nodes, const PositionList& start) override;
-    void NextCycle(std::uint16_t* cob_ids, std::uint8_t* records) override;
-    bool Advance() override;
-    HandOverState HandOver() override;
+    void plan(std::uint8_t axis_count, const NodeList& nodes, const PositionList& start) override;
+    void next_cycle(std::uint16_t* cob_ids, std::uint8_t* records) override;
+    bool advance() override;
+    HandOverState hand_over() override;
 
     std::uint32_t point_count() const { return point_count_; }
     // The point_count points of one axis.
@@ -42,7 +42,7 @@ private:
     std::int32_t point_value(std::size_t axis, std::uint32_t point) const;
 
     std::uint32_t point_count_;
-    // Axes that have a point list; Plan may give the command another axis count.
+    // Axes that have a point list; plan may give the command another axis count.
     std::uint8_t lists_;
     std::unique_ptr<std::int32_t[]> points_;
     PositionList start_{};

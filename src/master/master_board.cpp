@@ -1,6 +1,7 @@
 // Initialising and shutting down a master board, and the emergency handler installed with it.
+#include "master/master_board.h"
+
 #include "frame/globals.h"
-#include "ip/ip_controller.h"
 #include "master/dispatch.h"
 #include "master/master_loader.h"
 #include "zephrel.h"
@@ -22,12 +23,7 @@ void ZEPHREL_MASTER_CALL emcy_handler()
 
 }  // namespace
 
-}  // namespace zephrel::master
-
-using namespace zephrel;
-
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_InitMaster(uint8_t master_type, uint8_t board,
-                                                                 uint32_t setting)
+std::uint16_t init_master(std::uint8_t master_type, std::uint8_t board, std::uint32_t setting)
 {
     auto& state = frame::globals().board_state[board];
     const std::uint8_t board_state = state.load();
@@ -36,38 +32,37 @@ extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_InitMaster(uint8_t master_t
     }
     master::Variant variant;
     if (master_type == ZEPHREL_MASTER_TOLVANE) {
-        variant = master::Variant::Tolvane;
+        variant = Variant::Tolvane;
     } else if (master_type == ZEPHREL_MASTER_NIMBRELW) {
-        variant = master::Variant::Nimbrel;
+        variant = Variant::Nimbrel;
     } else {
         return ZEPHREL_ERR_NO_MASTER;
     }
     // A board shut down under one master type may come back under another whose library was
     // never loaded; loading it then keeps the dispatch from reaching an empty table.
-    if (board_state == frame::kBoardNeverInitialised || !master::variant_complete(variant)) {
-        if (const std::uint16_t result = master::load_variant(variant)) {
+    if (board_state == frame::kBoardNeverInitialised || !variant_complete(variant)) {
+        if (const std::uint16_t result = load_variant(variant)) {
             return result;
         }
     }
     frame::globals().master_type.store(master_type);
-    if (const std::uint16_t result = master::InitMaster(board, 0, setting, master::kBlock)) {
+    if (const std::uint16_t result = InitMaster(board, 0, setting, kBlock)) {
         return result;
     }
-    if (const std::uint16_t result = master::InstallEMCYISR(board, master::emcy_handler)) {
+    if (const std::uint16_t result = InstallEMCYISR(board, emcy_handler)) {
         return result;
     }
     state.store(frame::kBoardInitialised);
     return ZEPHREL_OK;
 }
 
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_ShutdownMaster(uint8_t board)
+std::uint16_t shutdown_master(std::uint8_t board)
 {
-    if (ip::IsIPThreadRunning()) {
-        ip::StopIPThread();
-    }
-    if (const std::uint16_t result = master::ShutdownMaster(board)) {
+    if (const std::uint16_t result = ShutdownMaster(board)) {
         return result;
     }
     frame::globals().board_state[board].store(frame::kBoardShutDown);
     return ZEPHREL_OK;
 }
+
+}  // namespace zephrel::master

@@ -1,7 +1,8 @@
 // Starting the drive's own homing procedure.
-#include "drive/pdo_layout.h"
+#include "motion/homing.h"
+
+#include "profile/pdo_layout.h"
 #include "frame/globals.h"
-#include "frame/node_table.h"
 #include "motion/motion_objects.h"
 #include "motion/move_preparation.h"
 #include "od/object_dictionary.h"
@@ -19,73 +20,62 @@ constexpr std::uint32_t kSwitchOnSettleMs = 50;
 constexpr std::uint32_t kSlowSwitchOnExtraMs = 300;
 constexpr std::uint32_t kAfterStartMs = 10;
 
-constexpr std::uint8_t kPowerOff = 0;
-constexpr std::uint8_t kPowerOn = 1;
 
 // The statusword PDO as the master last received it: 0, 35 passed through, or 117.
 std::uint16_t read_status_pdo(std::uint8_t board, std::uint8_t node, state::PdoData& data)
 {
-    return state::read_tx_pdo(board, drive::cob_id(drive::kTxPdo1Base, node), data);
+    return state::read_tx_pdo(board, profile::cob_id(profile::kTxPdo1Base, node), data);
 }
 
 }  // namespace
 
-}  // namespace zephrel::motion
-
-using namespace zephrel;
-
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_HM_HomeMove(uint8_t board, uint8_t node,
-                                                                 uint8_t method,
-                                                                 uint32_t switch_speed,
-                                                                 uint32_t zero_speed,
-                                                                 uint32_t acceleration)
+std::uint16_t home_move(std::uint8_t board, std::uint8_t node, std::uint8_t method,
+                        std::uint32_t switch_speed, std::uint32_t zero_speed,
+                        std::uint32_t acceleration)
 {
-    if (!frame::is_drive_node(node)) {
-        return ZEPHREL_ERR_NODE_NUMBER;
-    }
-    motion::stop_interpolation();
     const std::uint16_t drive_type = frame::globals().drive_type.get(node);
-    if (const std::uint16_t result =
-            motion::check_drive_type(L"Zephrel_HM_HomeMove()", drive_type)) {
+    if (const std::uint16_t result = check_drive_type(L"Zephrel_HM_HomeMove()", drive_type)) {
         return result;
     }
     // Homing always starts from a switched-off drive put into homing mode anew, whatever the
     // cache says.
-    if (const std::uint16_t result = Zephrel_Servo_ON_OFF(board, node, motion::kPowerOff)) {
+    if (const std::uint16_t result = state::servo_on_off(board, node, state::kPowerOff)) {
         return result;
     }
-    if (const std::uint16_t result = od::SetOperationMode(board, node, od::kModeHoming)) {
+    if (const std::uint16_t result = od::set_operation_mode(board, node, od::kModeHoming)) {
         return result;
     }
     // The read-back confirms the drive answers in its new mode; the value itself is not judged.
     std::uint32_t length = 0;
     std::uint8_t mode[8] = {};
     if (const std::uint16_t result =
-            od::SDORead(board, node, od::kModesOfOperation, 0, &length, mode)) {
+            od::sdo_read(board, node, od::kModesOfOperation, 0, &length, mode)) {
         return od::map_failure(result, ZEPHREL_ERR_SDO_UPLOAD);
     }
     if (const std::uint16_t result =
-            motion::download_in_order(board, node,
-                                      {{motion::kHomingMethod, method},
-                                       {motion::kHomeOffset, 0},
-                                       {motion::kHomingAcceleration, acceleration},
-                                       {motion::kHomingSwitchSearchSpeed, switch_speed},
-                                       {motion::kHomingZeroSearchSpeed, zero_speed}})) {
+            download_in_order(board, node,
+                              {{kHomingMethod, method},
+                               {kHomeOffset, 0},
+                               {kHomingAcceleration, acceleration},
+                               {kHomingSwitchSearchSpeed, switch_speed},
+                               {kHomingZeroSearchSpeed, zero_speed}})) {
         return result;
     }
-    if (const std::uint16_t result = Zephrel_Servo_ON_OFF(board, node, motion::kPowerOn)) {
+    if (const std::uint16_t result = state::servo_on_off(board, node, state::kPowerOn)) {
         return result;
     }
-    platform::sleep_ms(motion::kSwitchOnSettleMs);
+    platform::sleep_ms(kSwitchOnSettleMs);
     state::PdoData status{};
-    if (const std::uint16_t result = motion::read_status_pdo(board, node, status)) {
+    if (const std::uint16_t result = read_status_pdo(board, node, status)) {
         return result;
     }
-    if (!state::reports_operation_enabled(status[drive::kStatuswordOffset])) {
-        platform::sleep_ms(motion::kSlowSwitchOnExtraMs);  // the start goes ahead regardless
+    if (!state::reports_operation_enabled(status[profile::kStatuswordOffset])) {
+        platform::sleep_ms(kSlowSwitchOnExtraMs);  // the start goes ahead regardless
     }
     // Its result is not looked at: the status read after it tells whether the drive is there.
-    od::WriteControlWord(board, node, state::kHomingStart);
-    platform::sleep_ms(motion::kAfterStartMs);
-    return motion::read_status_pdo(board, node, status);
+    od::write_controlword(board, node, state::kHomingStart);
+    platform::sleep_ms(kAfterStartMs);
+    return read_status_pdo(board, node, status);
 }
+
+}  // namespace zephrel::motion

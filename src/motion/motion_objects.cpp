@@ -8,7 +8,7 @@ std::uint16_t download(std::uint8_t board, std::uint8_t node, const Download& it
 {
     const MotionObject& object = item.object;
     const std::uint16_t result =
-        od::SDOWriteValue(board, node, object.index, object.subindex, object.length, item.value);
+        od::sdo_write_value(board, node, object.index, object.subindex, object.length, item.value);
     return od::map_failure(result, object.failure_code);
 }
 

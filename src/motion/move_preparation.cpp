@@ -1,17 +1,15 @@
 #include "motion/move_preparation.h"
 
-#include "drive/drive_types.h"
+#include "profile/drive_types.h"
 #include "frame/globals.h"
-#include "ip/ip_controller.h"
 #include "od/object_dictionary.h"
+#include "state/power_state.h"
 #include "zephrel.h"
 
 namespace zephrel::motion {
 
 namespace {
 
-constexpr std::uint8_t kPowerOff = 0;
-constexpr std::uint8_t kPowerOn = 1;
 
 std::uint16_t change_mode(std::uint8_t board, std::uint8_t node, const ModeEntry& entry)
 {
@@ -19,18 +17,18 @@ std::uint16_t change_mode(std::uint8_t board, std::uint8_t node, const ModeEntry
         return ZEPHREL_OK;
     }
     if (entry.power_off_for_mode_change) {
-        if (const std::uint16_t result = Zephrel_Servo_ON_OFF(board, node, kPowerOff)) {
+        if (const std::uint16_t result = state::servo_on_off(board, node, state::kPowerOff)) {
             return result;
         }
     }
-    return od::SetOperationMode(board, node, entry.mode);
+    return od::set_operation_mode(board, node, entry.mode);
 }
 
 std::uint16_t switch_on(std::uint8_t board, std::uint8_t node, SwitchOn rule)
 {
     if (rule != SwitchOn::Always) {
         std::uint8_t on = 0;
-        const std::uint16_t status = Zephrel_IsServoON(board, node, &on);
+        const std::uint16_t status = state::is_servo_on(board, node, on);
         if (status != ZEPHREL_OK && rule == SwitchOn::UnlessReportedOnStrict) {
             return status;
         }
@@ -38,24 +36,17 @@ std::uint16_t switch_on(std::uint8_t board, std::uint8_t node, SwitchOn rule)
             return ZEPHREL_OK;
         }
     }
-    return Zephrel_Servo_ON_OFF(board, node, kPowerOn);
+    return state::servo_on_off(board, node, state::kPowerOn);
 }
 
 }  // namespace
 
-void stop_interpolation()
-{
-    if (ip::IsIPThreadRunning()) {
-        ip::StopIPThread();
-    }
-}
-
 std::uint16_t check_drive_type(const wchar_t* move, std::uint16_t drive_type)
 {
-    if (drive::is_drive_type(drive_type)) {
+    if (profile::is_drive_type(drive_type)) {
         return ZEPHREL_OK;
     }
-    drive::report_no_such_case(move, drive_type);
+    profile::report_no_such_case(move, drive_type);
     return ZEPHREL_ERR_DRIVE_TYPE;
 }
 

@@ -1,15 +1,14 @@
-// What every single-axis move does before it hands its set-point over: stop interpolated
-// motion, refuse drive types it has no sequence for, bring the drive into the move's mode of
+// What every single-axis move does before it hands its set-point over: refuse drive types it
+// has no sequence for, bring the drive into the move's mode of
 // operation and make sure its power stage is on. The three profile modes differ in how they
 // change the mode and switch on; the table of them is here.
 #pragma once
 
+#include "od/object_dictionary.h"
+
 #include <cstdint>
 
 namespace zephrel::motion {
-
-// Streams of the interpolation worker must not interleave with a move's traffic.
-void stop_interpolation();
 
 // Drive types 0 to 4 have a sequence in every move; for any other value this shows
 // "<move> has no such case(<drive type>)" and gives 30000, else 0.
@@ -32,9 +31,11 @@ struct ModeEntry {
     SwitchOn switch_on;
 };
 
-constexpr ModeEntry kProfilePositionEntry{1, true, SwitchOn::UnlessReportedOn};
-constexpr ModeEntry kProfileVelocityEntry{3, false, SwitchOn::UnlessReportedOnStrict};
-constexpr ModeEntry kProfileTorqueEntry{4, true, SwitchOn::Always};
+constexpr ModeEntry kProfilePositionEntry{od::kModeProfilePosition, true,
+                                          SwitchOn::UnlessReportedOn};
+constexpr ModeEntry kProfileVelocityEntry{od::kModeProfileVelocity, false,
+                                          SwitchOn::UnlessReportedOnStrict};
+constexpr ModeEntry kProfileTorqueEntry{od::kModeProfileTorque, true, SwitchOn::Always};
 
 // Changes the mode when the node mode cache holds another one, then switches on by the entry's
 // rule. Returns 0 or the result of the step that failed.

@@ -1,11 +1,14 @@
 // Point-to-point moves in profile position mode, the relative jog and the change of the
 // profile of a move under way.
+#include "motion/profile_position.h"
+
 #include "frame/globals.h"
-#include "frame/node_table.h"
 #include "motion/motion_objects.h"
 #include "motion/move_preparation.h"
 #include "od/object_dictionary.h"
 #include "platform/platform.h"
+#include "profile/drive_profile.h"
+#include "state/status_readouts.h"
 #include "zephrel.h"
 
 namespace zephrel::motion {
@@ -38,9 +41,6 @@ const SetPointHandshake& handshake(bool immediate, bool absolute)
     return kHandshakes[0];  // unreachable: the table covers all four
 }
 
-// Drive type 4 misses the edge of a queued set-point unless the two writes are apart.
-constexpr std::uint16_t kDriveTypeNeedingEdgeGap = 4;
-constexpr std::uint32_t kQueuedEdgeGapMs = 10;
 // A re-triggered set-point always needs the gap.
 constexpr std::uint32_t kRetriggerGapMs = 10;
 
@@ -49,69 +49,43 @@ constexpr std::uint16_t kAbsolute = 0;
 
 }  // namespace
 
-}  // namespace zephrel::motion
-
-using namespace zephrel;
-
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_PP_MotionMove(
-    uint8_t board, uint8_t node, uint8_t immediate, uint8_t absolute, int32_t target,
-    uint32_t acceleration, uint32_t velocity, uint32_t deceleration)
+std::uint16_t pp_motion_move(std::uint8_t board, std::uint8_t node, std::uint8_t immediate,
+                             std::uint8_t absolute, std::int32_t target,
+                             std::uint32_t acceleration, std::uint32_t velocity,
+                             std::uint32_t deceleration)
 {
-    if (!frame::is_drive_node(node)) {
-        return ZEPHREL_ERR_NODE_NUMBER;
-    }
-    motion::stop_interpolation();
     const std::uint16_t drive_type = frame::globals().drive_type.get(node);
-    if (const std::uint16_t result =
-            motion::check_drive_type(L"Zephrel_PP_MotionMove()", drive_type)) {
+    if (const std::uint16_t result = check_drive_type(L"Zephrel_PP_MotionMove()", drive_type)) {
+        return result;
+    }
+    if (const std::uint16_t result = enter_mode(board, node, kProfilePositionEntry)) {
         return result;
     }
     if (const std::uint16_t result =
-            motion::enter_mode(board, node, motion::kProfilePositionEntry)) {
+            download_in_order(board, node,
+                              {{kTargetPosition, static_cast<std::uint32_t>(target)},
+                               {kProfileAcceleration, acceleration},
+                               {kProfileVelocity, velocity},
+                               {kProfileDeceleration, deceleration}})) {
         return result;
     }
-    if (const std::uint16_t result = motion::download_in_order(
-            board, node,
-            {{motion::kTargetPosition, static_cast<std::uint32_t>(target)},
-             {motion::kProfileAcceleration, acceleration},
-             {motion::kProfileVelocity, velocity},
-             {motion::kProfileDeceleration, deceleration}})) {
-        return result;
-    }
-    const auto& pair = motion::handshake(immediate != 0, absolute != 0);
+    const auto& pair = handshake(immediate != 0, absolute != 0);
     // Only the hand-over's result tells whether the drive took the set-point.
-    od::WriteControlWord(board, node, pair.prepare);
-    frame::globals().relative_move.set(node, absolute != 0 ? motion::kAbsolute : motion::kRelative);
-    if (drive_type == motion::kDriveTypeNeedingEdgeGap && immediate == 0) {
-        platform::sleep_ms(motion::kQueuedEdgeGapMs);
+    od::write_controlword(board, node, pair.prepare);
+    frame::globals().relative_move.set(node, absolute != 0 ? kAbsolute : kRelative);
+    const std::uint32_t gap_ms = profile::drive_profile(drive_type).queued_set_point_gap_ms;
+    if (immediate == 0 && gap_ms != 0) {
+        platform::sleep_ms(gap_ms);
     }
-    return od::WriteControlWord(board, node, pair.hand_over);
+    return od::write_controlword(board, node, pair.hand_over);
 }
 
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_PP_JOGMove(uint8_t board, uint8_t node,
-                                                                int32_t distance,
-                                                                uint32_t acceleration,
-                                                                uint32_t velocity,
-                                                                uint32_t deceleration)
+std::uint16_t pp_set_velocity(std::uint8_t board, std::uint8_t node, std::uint32_t acceleration,
+                              std::uint32_t velocity, std::uint32_t deceleration)
 {
-    if (!frame::is_drive_node(node)) {
-        return ZEPHREL_ERR_NODE_NUMBER;
-    }
-    return Zephrel_PP_MotionMove(board, node, 0, 0, distance, acceleration, velocity, deceleration);
-}
-
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_PP_SetVelocity(uint8_t board, uint8_t node,
-                                                                    uint32_t acceleration,
-                                                                    uint32_t velocity,
-                                                                    uint32_t deceleration)
-{
-    if (!frame::is_drive_node(node)) {
-        return ZEPHREL_ERR_NODE_NUMBER;
-    }
-    motion::stop_interpolation();
     std::uint8_t mode = 0;
     std::uint8_t target_reached = 1;
-    if (const std::uint16_t result = Zephrel_MotorStatus(board, node, &mode, nullptr, nullptr,
+    if (const std::uint16_t result = state::motor_status(board, node, mode, nullptr, nullptr,
                                                          nullptr, &target_reached, nullptr)) {
         return result;
     }
@@ -121,24 +95,24 @@ extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_PP_SetVelocity(uint8_t boar
     if (frame::globals().mode_cache.get(node) != od::kModeProfilePosition) {
         return ZEPHREL_ERR_VELOCITY_CHANGE_MODE;
     }
-    if (const std::uint16_t result =
-            motion::download_in_order(board, node,
-                                      {{motion::kProfileAcceleration, acceleration},
-                                       {motion::kProfileVelocity, velocity},
-                                       {motion::kProfileDeceleration, deceleration}})) {
+    if (const std::uint16_t result = download_in_order(board, node,
+                                                       {{kProfileAcceleration, acceleration},
+                                                        {kProfileVelocity, velocity},
+                                                        {kProfileDeceleration, deceleration}})) {
         return result;
     }
     // Re-triggering a relative set-point would add its distance again; a distance of 0 keeps
     // the target where it was.
-    const bool relative = frame::globals().relative_move.get(node) == motion::kRelative;
+    const bool relative = frame::globals().relative_move.get(node) == kRelative;
     if (relative) {
-        if (const std::uint16_t result =
-                motion::download(board, node, {motion::kTargetPosition, 0})) {
+        if (const std::uint16_t result = download(board, node, {kTargetPosition, 0})) {
             return result;
         }
     }
-    const auto& pair = motion::handshake(true, !relative);
-    od::WriteControlWord(board, node, pair.prepare);
-    platform::sleep_ms(motion::kRetriggerGapMs);
-    return od::WriteControlWord(board, node, pair.hand_over);
+    const auto& pair = handshake(true, !relative);
+    od::write_controlword(board, node, pair.prepare);
+    platform::sleep_ms(kRetriggerGapMs);
+    return od::write_controlword(board, node, pair.hand_over);
 }
+
+}  // namespace zephrel::motion

@@ -8,13 +8,13 @@
 
 namespace zephrel::od {
 
-std::uint16_t SDORead(std::uint8_t board, std::uint8_t node, std::uint16_t index,
+std::uint16_t sdo_read(std::uint8_t board, std::uint8_t node, std::uint16_t index,
                       std::uint8_t subindex, std::uint32_t* length, std::uint8_t* data)
 {
     return master::SDOReadData(board, node, index, subindex, length, data, master::kBlock);
 }
 
-std::uint16_t SDOWrite(std::uint8_t board, std::uint8_t node, std::uint16_t index,
+std::uint16_t sdo_write(std::uint8_t board, std::uint8_t node, std::uint16_t index,
                        std::uint8_t subindex, std::uint8_t length, const std::uint8_t* data)
 {
     std::uint32_t abort_code = 0;
@@ -23,23 +23,23 @@ std::uint16_t SDOWrite(std::uint8_t board, std::uint8_t node, std::uint16_t inde
                                 master::kBlock);
 }
 
-std::uint16_t SDOWriteValue(std::uint8_t board, std::uint8_t node, std::uint16_t index,
+std::uint16_t sdo_write_value(std::uint8_t board, std::uint8_t node, std::uint16_t index,
                             std::uint8_t subindex, std::uint8_t length, std::uint32_t value)
 {
     const auto bytes = to_le32(value);
-    return SDOWrite(board, node, index, subindex, length, bytes.data());
+    return sdo_write(board, node, index, subindex, length, bytes.data());
 }
 
-std::uint16_t WriteControlWord(std::uint8_t board, std::uint8_t node, std::uint16_t controlword)
+std::uint16_t write_controlword(std::uint8_t board, std::uint8_t node, std::uint16_t controlword)
 {
-    const std::uint16_t result = SDOWriteValue(board, node, kControlword, 0, 2, controlword);
+    const std::uint16_t result = sdo_write_value(board, node, kControlword, 0, 2, controlword);
     return map_failure(result, ZEPHREL_ERR_CONTROLWORD);
 }
 
-std::uint16_t SetOperationMode(std::uint8_t board, std::uint8_t node, std::uint8_t mode)
+std::uint16_t set_operation_mode(std::uint8_t board, std::uint8_t node, std::uint8_t mode)
 {
     const std::uint16_t result =
-        map_failure(SDOWrite(board, node, kModesOfOperation, 0, 1, &mode),
+        map_failure(sdo_write(board, node, kModesOfOperation, 0, 1, &mode),
                     ZEPHREL_ERR_MODE_OF_OPERATION);
     platform::sleep_ms(kModeChangeWaitMs);
     if (result == ZEPHREL_OK) {
@@ -48,7 +48,7 @@ std::uint16_t SetOperationMode(std::uint8_t board, std::uint8_t node, std::uint8
     return result;
 }
 
-std::uint16_t ReadPDOData(std::uint8_t board, std::uint8_t count, const std::uint16_t* cob_ids,
+std::uint16_t read_pdo_data(std::uint8_t board, std::uint8_t count, const std::uint16_t* cob_ids,
                           std::uint8_t* lengths, std::uint8_t* data)
 {
     // The two variants offer PDO data through different operations.

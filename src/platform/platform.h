@@ -34,8 +34,8 @@ std::uint32_t tick_ms();
 // in the process's priority class.
 ThreadHandle start_thread(ThreadEntry entry, void* parameter);
 
-// Gives up the handle of a thread started above; the thread itself runs on.
-void release_thread(ThreadHandle thread);
+// Waits until a thread started above has returned, then frees its handle; nothing for nullptr.
+void join_thread(ThreadHandle thread);
 
 // Shows text to the operator, captioned, and returns when the operator has acknowledged it.
 void message_box(const wchar_t* text, const wchar_t* caption);

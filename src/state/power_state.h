@@ -1,5 +1,5 @@
 // The CiA 402 power state machine as this library drives it: the controlwords it writes, the
-// statusword test for Operation Enabled, and the controlword sequences per drive type.
+// statusword test for Operation Enabled, and the controlword sequences that switch it.
 #pragma once
 
 #include <array>
@@ -15,6 +15,10 @@ constexpr std::uint16_t kEnableOperation = 0x000F;  // transition 4: Operation E
 constexpr std::uint16_t kDisableVoltage = 0x0004;   // to Switch On Disabled, used on close
 constexpr std::uint16_t kFaultReset = 0x0080;       // transition 15
 constexpr std::uint16_t kHomingStart = 0x001F;      // Enable Operation with the start bit 4
+constexpr std::uint16_t kQuickStop = 0x000B;        // transition 11: Quick Stop Active
+// Disable Voltage with the switch-on and quick-stop bits left set, used to halt a drive that
+// takes no quick stop.
+constexpr std::uint16_t kDisableVoltageSwitchedOn = 0x0005;
 
 // Ready to switch on, switched on, operation enabled, voltage enabled and quick stop (active
 // low) all set; fault and switch-on-disabled are not looked at.
@@ -37,19 +41,21 @@ struct ControlwordSequence {
 constexpr ControlwordSequence kSwitchOnFromEnabled{1, {kEnableOperation}};
 constexpr ControlwordSequence kSwitchOnFromOther{3, {kShutdown, kSwitchOn, kEnableOperation}};
 
-struct PowerSwitching {
-    bool has_power_stage;  // false: nothing is ever written, switching succeeds
-    ControlwordSequence switch_off;
-};
+constexpr ControlwordSequence kSwitchOffBySwitchOn{1, {kSwitchOn}};
+constexpr ControlwordSequence kSwitchOffThroughShutdown{2, {kSwitchOn, kShutdown}};
 
-// By drive type 0 to 4.
-constexpr PowerSwitching kPowerSwitching[] = {
-    {false, {0, {}}},
-    {true, {1, {kSwitchOn}}},
-    {true, {1, {kSwitchOn}}},
-    {true, {1, {kSwitchOn}}},
-    {true, {2, {kSwitchOn, kShutdown}}},
-};
+// The on argument of servo_on_off.
+constexpr std::uint8_t kPowerOff = 0;
+constexpr std::uint8_t kPowerOn = 1;
+
+// Sets on to 1 when the drive reports Operation Enabled in its statusword PDO, else to 0; a
+// failure leaves it as it was. Refuses a drive that is not ready (124), then a drive type
+// beyond 0 to 4 (30000, with the operator told). node is a drive node.
+std::uint16_t is_servo_on(std::uint8_t board, std::uint8_t node, std::uint8_t& on);
+
+// Switches the power stage on (nonzero) or off by the drive type's sequence. Refuses a drive
+// type beyond 0 to 4 (30000, with the operator told). node is a drive node.
+std::uint16_t servo_on_off(std::uint8_t board, std::uint8_t node, std::uint8_t on);
 
 // Writes the controlwords in order; returns the last write's result (0 for an empty sequence).
 std::uint16_t write_controlwords(std::uint8_t board, std::uint8_t node,

@@ -1,8 +1,10 @@
 // Status, digital outputs, alarm, position, velocity and torque of one drive, taken from the
 // transmit PDO data that the master library last received (the alarm of drive types 2 and 4
 // by SDO upload instead).
-#include "drive/drive_types.h"
-#include "drive/pdo_layout.h"
+#include "state/status_readouts.h"
+
+#include "profile/drive_profile.h"
+#include "profile/pdo_layout.h"
 #include "frame/globals.h"
 #include "frame/show_message.h"
 #include "od/byte_order.h"
@@ -24,29 +26,6 @@ constexpr std::uint16_t kFaultBit = 1u << 3;
 constexpr std::uint16_t kWarningBit = 1u << 7;
 constexpr std::uint16_t kTargetReachedBit = 1u << 10;
 
-// Where each drive type 0 to 4 keeps its current alarm.
-enum class AlarmSource { None, TxPdo1, ErrorField };
-constexpr AlarmSource kAlarmSource[] = {AlarmSource::None, AlarmSource::TxPdo1,
-                                        AlarmSource::ErrorField, AlarmSource::TxPdo1,
-                                        AlarmSource::ErrorField};
-
-template <typename T>
-void clear(T* output)
-{
-    if (output != nullptr) {
-        *output = 0;
-    }
-}
-
-// The checks every readout makes before anything else: the node number, then the output.
-std::uint16_t refuse_node_or_output(std::uint8_t node, const void* output)
-{
-    if (!frame::is_drive_node(node)) {
-        return ZEPHREL_ERR_NODE_NUMBER;
-    }
-    return output == nullptr ? ZEPHREL_ERR_BAD_ARGUMENT : ZEPHREL_OK;
-}
-
 bool is_ready(std::uint8_t node)
 {
     return frame::globals().ready.get(node) != 0;
@@ -59,68 +38,53 @@ std::uint8_t bit(std::uint16_t statusword, std::uint16_t mask)
 
 // A readout of one value of the drive's own PDOs, for any drive type.
 template <typename T, typename Extract>
-std::uint16_t read_value(std::uint8_t board, std::uint8_t node, T* output, std::uint16_t base,
+std::uint16_t read_value(std::uint8_t board, std::uint8_t node, T& output, std::uint16_t base,
                          Extract extract)
 {
-    clear(output);
-    if (const std::uint16_t refused = refuse_node_or_output(node, output)) {
-        return refused;
-    }
     if (!is_ready(node)) {
         return ZEPHREL_ERR_NODE_NOT_READY;
     }
     PdoData data;
-    if (const std::uint16_t result = read_tx_pdo(board, drive::cob_id(base, node), data)) {
+    if (const std::uint16_t result = read_tx_pdo(board, profile::cob_id(base, node), data)) {
         return result;
     }
-    *output = extract(data);
+    output = extract(data);
     return ZEPHREL_OK;
 }
 
 }  // namespace
 
-}  // namespace zephrel::state
-
-using namespace zephrel;
-using state::PdoData;
-
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_MotorStatus(uint8_t board, uint8_t node,
-                                                                 uint8_t* mode, uint8_t* ready,
-                                                                 uint8_t* fault, uint8_t* warning,
-                                                                 uint8_t* target_reached,
-                                                                 uint16_t* statusword)
+std::uint16_t motor_status(std::uint8_t board, std::uint8_t node, std::uint8_t& mode,
+                           std::uint8_t* ready, std::uint8_t* fault, std::uint8_t* warning,
+                           std::uint8_t* target_reached, std::uint16_t* statusword)
 {
-    // Only the mode is required; the outputs keep what the caller put there until success.
-    if (const std::uint16_t refused = state::refuse_node_or_output(node, mode)) {
-        return refused;
-    }
-    if (!state::is_ready(node)) {
+    if (!is_ready(node)) {
         return ZEPHREL_ERR_NODE_NOT_READY;
     }
     const std::uint16_t drive_type = frame::globals().drive_type.get(node);
-    if (!drive::is_drive_type(drive_type)) {
+    if (!profile::is_drive_type(drive_type)) {
         frame::show_message(L"Zephrel_MotorStatus has no such case");
         return ZEPHREL_ERR_DRIVE_TYPE;
     }
     PdoData data;
     if (const std::uint16_t result =
-            state::read_tx_pdo(board, drive::cob_id(drive::kTxPdo1Base, node), data)) {
+            read_tx_pdo(board, profile::cob_id(profile::kTxPdo1Base, node), data)) {
         return result;
     }
-    const std::uint16_t status = od::le16(&data[drive::kStatuswordOffset]);
+    const std::uint16_t status = od::le16(&data[profile::kStatuswordOffset]);
     // The mode the library last set, not one read back from the drive.
-    *mode = frame::globals().mode_cache.get(node);
+    mode = frame::globals().mode_cache.get(node);
     if (ready != nullptr) {
-        *ready = state::bit(status, state::kReadyToSwitchOnBit);
+        *ready = bit(status, kReadyToSwitchOnBit);
     }
     if (fault != nullptr) {
-        *fault = state::bit(status, state::kFaultBit);
+        *fault = bit(status, kFaultBit);
     }
     if (warning != nullptr) {
-        *warning = state::bit(status, state::kWarningBit);
+        *warning = bit(status, kWarningBit);
     }
     if (target_reached != nullptr) {
-        *target_reached = state::bit(status, state::kTargetReachedBit);
+        *target_reached = bit(status, kTargetReachedBit);
     }
     if (statusword != nullptr) {
         *statusword = status;
@@ -128,90 +92,81 @@ extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_MotorStatus(uint8_t board, 
     return ZEPHREL_OK;
 }
 
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_ServoDOStatus(uint8_t board, uint8_t node,
-                                                                   uint32_t* outputs)
+std::uint16_t servo_do_status(std::uint8_t board, std::uint8_t node, std::uint32_t& outputs)
 {
-    state::clear(outputs);
-    if (const std::uint16_t refused = state::refuse_node_or_output(node, outputs)) {
-        return refused;
-    }
-    // Only drive type 1 is asked, although type 3 maps the same object.
-    if (frame::globals().drive_type.get(node) != 1) {
+    // Any value beyond the drive types is refused the same way, without a message.
+    const std::uint16_t drive_type = frame::globals().drive_type.get(node);
+    if (!profile::is_drive_type(drive_type) ||
+        !profile::drive_profile(drive_type).reports_digital_outputs) {
         return ZEPHREL_ERR_DRIVE_TYPE;
     }
-    if (!state::is_ready(node)) {
+    if (!is_ready(node)) {
         return ZEPHREL_ERR_NODE_NOT_READY;
     }
     PdoData data;
     if (const std::uint16_t result =
-            state::read_tx_pdo(board, drive::cob_id(drive::kTxPdo2Base, node), data)) {
+            read_tx_pdo(board, profile::cob_id(profile::kTxPdo2Base, node), data)) {
         return result;
     }
-    *outputs = od::le16(&data[drive::kOutputsOffset]);
+    outputs = od::le16(&data[profile::kOutputsOffset]);
     return ZEPHREL_OK;
 }
 
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_GetServoAlarm(uint8_t board, uint8_t node,
-                                                                   uint32_t* alarm)
+std::uint16_t servo_alarm(std::uint8_t board, std::uint8_t node, std::uint32_t& alarm)
 {
-    state::clear(alarm);
-    if (const std::uint16_t refused = state::refuse_node_or_output(node, alarm)) {
-        return refused;
-    }
-    if (!state::is_ready(node)) {
+    if (!is_ready(node)) {
         return ZEPHREL_ERR_NODE_NOT_READY;
     }
     const std::uint16_t drive_type = frame::globals().drive_type.get(node);
-    if (!drive::is_drive_type(drive_type)) {
-        drive::report_no_such_case(L"Zephrel_GetServoAlarm", drive_type);
+    if (!profile::is_drive_type(drive_type)) {
+        profile::report_no_such_case(L"Zephrel_GetServoAlarm", drive_type);
         return ZEPHREL_ERR_DRIVE_TYPE;
     }
-    switch (state::kAlarmSource[drive_type]) {
-    case state::AlarmSource::TxPdo1: {
+    switch (profile::drive_profile(drive_type).alarm_source) {
+    case profile::AlarmSource::TxPdo1: {
         PdoData data;
         if (const std::uint16_t result =
-                state::read_tx_pdo(board, drive::cob_id(drive::kTxPdo1Base, node), data)) {
+                read_tx_pdo(board, profile::cob_id(profile::kTxPdo1Base, node), data)) {
             return result;
         }
-        *alarm = od::le16(&data[drive::kAlarmOffset]);
+        alarm = od::le16(&data[profile::kAlarmOffset]);
         return ZEPHREL_OK;
     }
-    case state::AlarmSource::ErrorField: {
+    case profile::AlarmSource::ErrorField: {
         std::uint8_t data[8] = {};
         std::uint32_t length = 0;
         const std::uint16_t result =
-            od::SDORead(board, node, state::kErrorField, state::kNewestError, &length, data);
+            od::sdo_read(board, node, kErrorField, kNewestError, &length, data);
         // Written also after a failed upload: the cleared buffer then gives 0.
-        *alarm = od::le32(data);
+        alarm = od::le32(data);
         return result;
     }
-    case state::AlarmSource::None:
+    case profile::AlarmSource::None:
         break;
     }
     return ZEPHREL_ERR_DRIVE_TYPE;
 }
 
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_PP_CurrentPosition(uint8_t board, uint8_t node,
-                                                                        int32_t* position)
+std::uint16_t current_position(std::uint8_t board, std::uint8_t node, std::int32_t& position)
 {
-    return state::read_value(board, node, position, drive::kTxPdo1Base, [](const PdoData& data) {
-        return static_cast<std::int32_t>(od::le32(&data[drive::kPositionOffset]));
+    return read_value(board, node, position, profile::kTxPdo1Base, [](const PdoData& data) {
+        return static_cast<std::int32_t>(od::le32(&data[profile::kPositionOffset]));
     });
 }
 
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_PV_CurrentVelocity(uint8_t board, uint8_t node,
-                                                                        int32_t* velocity)
+std::uint16_t current_velocity(std::uint8_t board, std::uint8_t node, std::int32_t& velocity)
 {
-    return state::read_value(board, node, velocity, drive::kTxPdo2Base, [](const PdoData& data) {
-        return static_cast<std::int32_t>(od::le32(&data[drive::kVelocityOffset]));
+    return read_value(board, node, velocity, profile::kTxPdo2Base, [](const PdoData& data) {
+        return static_cast<std::int32_t>(od::le32(&data[profile::kVelocityOffset]));
     });
 }
 
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_PT_CurrentTorque(uint8_t board, uint8_t node,
-                                                                      uint32_t* torque)
+std::uint16_t current_torque(std::uint8_t board, std::uint8_t node, std::uint32_t& torque)
 {
     // Zero-extended: a negative torque reads as its 16-bit two's complement.
-    return state::read_value(board, node, torque, drive::kTxPdo2Base, [](const PdoData& data) {
-        return static_cast<std::uint32_t>(od::le16(&data[drive::kTorqueOffset]));
+    return read_value(board, node, torque, profile::kTxPdo2Base, [](const PdoData& data) {
+        return static_cast<std::uint32_t>(od::le16(&data[profile::kTorqueOffset]));
     });
 }
+
+}  // namespace zephrel::state

@@ -1,9 +1,11 @@
 // Switching the drive's torque limit on and off through its manufacturer parameters, read,
 // changed bitwise and written back.
-#include "frame/node_table.h"
+#include "state/torque_limit.h"
+
 #include "master/master_api.h"
 #include "od/byte_order.h"
 #include "od/object_dictionary.h"
+#include "state/power_state.h"
 #include "zephrel.h"
 
 namespace zephrel::state {
@@ -34,7 +36,7 @@ std::uint16_t read_parameter(std::uint8_t board, std::uint8_t node, std::uint16_
 {
     std::uint8_t data[master::kDataBytes] = {};
     std::uint32_t length = 0;
-    const std::uint16_t result = od::SDORead(board, node, index, 0, &length, data);
+    const std::uint16_t result = od::sdo_read(board, node, index, 0, &length, data);
     value = od::le16(data);
     return od::map_failure(result, ZEPHREL_ERR_TORQUE_LIMIT_READ);
 }
@@ -46,19 +48,10 @@ std::uint16_t with_low_byte(std::uint16_t value, std::uint8_t low)
 
 }  // namespace
 
-}  // namespace zephrel::state
-
-using namespace zephrel;
-
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_TorqueLimit(uint8_t board, uint8_t node,
-                                                                 uint16_t limit)
+std::uint16_t torque_limit(std::uint8_t board, std::uint8_t node, std::uint16_t limit)
 {
-    using namespace zephrel::state;
-    if (!frame::is_drive_node(node)) {
-        return ZEPHREL_ERR_NODE_NUMBER;
-    }
     // Left off afterwards: the application switches the drive on again when it wants to.
-    if (const std::uint16_t result = Zephrel_Servo_ON_OFF(board, node, 0)) {
+    if (const std::uint16_t result = servo_on_off(board, node, kPowerOff)) {
         return result;
     }
     std::uint16_t control = 0;
@@ -85,9 +78,11 @@ extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_TorqueLimit(uint8_t board, 
     const ParameterWrite* last = limit == 0 ? std::end(switch_off) : std::end(switch_on);
     for (const ParameterWrite* write = first; write != last; ++write) {
         if (const std::uint16_t result =
-                od::SDOWriteValue(board, node, write->index, 0, 2, write->value)) {
+                od::sdo_write_value(board, node, write->index, 0, 2, write->value)) {
             return result;
         }
     }
     return ZEPHREL_OK;
 }
+
+}  // namespace zephrel::state

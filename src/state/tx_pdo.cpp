@@ -9,7 +9,7 @@ std::uint16_t read_tx_pdo(std::uint8_t board, std::uint16_t cob_id, PdoData& dat
 {
     data.fill(0);
     std::uint8_t length = 0;
-    const std::uint16_t result = od::ReadPDOData(board, 1, &cob_id, &length, data.data());
+    const std::uint16_t result = od::read_pdo_data(board, 1, &cob_id, &length, data.data());
     return od::map_failure(result, ZEPHREL_ERR_PDO_READ);
 }
 

@@ -2,7 +2,7 @@
 // every axis takes over at a SYNC, and the single SYNC message that releases them together.
 #pragma once
 
-#include "drive/pdo_layout.h"
+#include "profile/pdo_layout.h"
 #include "od/byte_order.h"
 
 #include <array>

@@ -2,13 +2,14 @@
 // synchronous set-point receive PDO, so that all of them take their targets over at one SYNC.
 // The stop is such a move: a relative target of no distance at velocity 0, with the
 // accelerations and decelerations that the last move gave each list position.
-#include "drive/drive_types.h"
-#include "drive/pdo_layout.h"
+#include "sync/sync_move.h"
+
+#include "profile/drive_profile.h"
+#include "profile/pdo_layout.h"
 #include "frame/globals.h"
 #include "ip/ip_controller.h"
 #include "master/dispatch.h"
 #include "od/object_dictionary.h"
-#include "sync/axis_list.h"
 #include "state/power_state.h"
 #include "sync/set_point_pdo.h"
 #include "zephrel.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr std::uint16_t kChangeSetImmediately = 0x002F;  // new-set-point bit still clear
 constexpr std::uint16_t kNewAbsoluteSetPoint = 0x003F;
 constexpr std::uint16_t kNewRelativeSetPoint = 0x007F;
-constexpr std::uint16_t kQuickStop = 0x000B;
 
 constexpr std::uint16_t kProfileAcceleration = 0x6083;
 constexpr std::uint16_t kProfileDeceleration = 0x6084;
@@ -76,11 +76,16 @@ constexpr MoveSequence kReleasedByOneSync = {{kChangeSetImmediately}, 1, true, f
 constexpr MoveSequence kReleasedBySyncCycle = {
     {state::kEnableOperation, kChangeSetImmediately}, 2, false, true, false};
 
-// By the drive type of the first listed axis; it decides for the whole list.
-constexpr const MoveSequence* kMoveByDriveType[drive::kHighestDriveType + 1] = {
-    &kReleasedByOneSync, &kReleasedByOneSync, &kReleasedByOneSync, &kReleasedByOneSync,
-    &kReleasedBySyncCycle,
-};
+const MoveSequence& move_sequence(profile::SyncRelease release)
+{
+    switch (release) {
+    case profile::SyncRelease::ByOneSync:
+        return kReleasedByOneSync;
+    case profile::SyncRelease::BySyncCycle:
+        return kReleasedBySyncCycle;
+    }
+    return kReleasedByOneSync;  // unreachable: every release is listed
+}
 
 std::uint16_t profile_pass(const MoveRequest& move, const MoveSequence& sequence)
 {
@@ -96,13 +101,13 @@ std::uint16_t profile_pass(const MoveRequest& move, const MoveSequence& sequence
                 (globals.*download.kept_for_stop)[i].store(value, std::memory_order_relaxed);
             }
             const std::uint16_t result =
-                od::SDOWriteValue(move.board, node, download.index, 0, 4, value);
+                od::sdo_write_value(move.board, node, download.index, 0, 4, value);
             if (result != ZEPHREL_OK) {
                 return od::map_failure(result, download.failure_code);
             }
         }
         for (std::size_t k = 0; k < sequence.profile_controlword_count; ++k) {
-            if (const std::uint16_t result = od::WriteControlWord(
+            if (const std::uint16_t result = od::write_controlword(
                     move.board, node, sequence.profile_controlwords[k])) {
                 return result;
             }
@@ -115,7 +120,7 @@ std::uint16_t write_set_point_pdo(std::uint8_t board, std::uint8_t node, std::in
                                   std::uint16_t controlword)
 {
     const SetPointPdo data = set_point_pdo(target, controlword);
-    return master::PDOWrite(board, drive::cob_id(drive::kSetpointRxPdoBase, node), 0, kSetPointPdoLength,
+    return master::PDOWrite(board, profile::cob_id(profile::kSetpointRxPdoBase, node), 0, kSetPointPdoLength,
                             data.data(), master::kBlock);
 }
 
@@ -128,13 +133,13 @@ std::uint16_t set_point_pass(const MoveRequest& move, const MoveSequence& sequen
         if (write_set_point_pdo(move.board, node, target, controlword) != ZEPHREL_OK) {
             // The drive still gets the set-point, without its new target, and acts on it on
             // reception instead of at the SYNC.
-            od::WriteControlWord(move.board, node, controlword);
+            od::write_controlword(move.board, node, controlword);
         }
         if (sequence.quick_stop_after_zero_relative && target == 0 && !move.absolute) {
-            write_set_point_pdo(move.board, node, 0, kQuickStop);
+            write_set_point_pdo(move.board, node, 0, state::kQuickStop);
         }
         if (sequence.switch_on_after_set_point) {
-            if (const std::uint16_t result = Zephrel_Servo_ON_OFF(move.board, node, 1)) {
+            if (const std::uint16_t result = state::servo_on_off(move.board, node, state::kPowerOn)) {
                 return result;
             }
         }
@@ -144,53 +149,38 @@ std::uint16_t set_point_pass(const MoveRequest& move, const MoveSequence& sequen
 
 }  // namespace
 
-}  // namespace zephrel::sync
-
-using namespace zephrel;
-
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCMove(
-    uint8_t board, uint8_t count, const uint8_t* nodes, const int32_t* targets,
-    const uint32_t* accelerations, const uint32_t* velocities, const uint32_t* decelerations,
-    uint8_t absolute)
+std::uint16_t sync_move(std::uint8_t board, std::uint8_t count, const std::uint8_t* nodes,
+                        const std::int32_t* targets, const std::uint32_t* accelerations,
+                        const std::uint32_t* velocities, const std::uint32_t* decelerations,
+                        std::uint8_t absolute)
 {
     // The first listed node decides the sequence even when the list is empty.
-    if (nodes == nullptr ||
-        !sync::axis_lists_usable(count, targets, accelerations, velocities, decelerations)) {
-        return ZEPHREL_ERR_BAD_ARGUMENT;
-    }
     const std::uint16_t drive_type = frame::globals().drive_type.get(nodes[0]);
-    if (!drive::is_drive_type(drive_type)) {
-        drive::report_no_such_case(L"Zephrel_SYNCMove()", drive_type);
+    if (!profile::is_drive_type(drive_type)) {
+        profile::report_no_such_case(L"Zephrel_SYNCMove()", drive_type);
         return ZEPHREL_ERR_DRIVE_TYPE;
     }
-    if (ip::IsIPThreadRunning()) {
-        ip::StopIPThread();
-    }
-    const sync::MoveSequence& sequence = *sync::kMoveByDriveType[drive_type];
-    const sync::MoveRequest move{board,      count,         nodes,         targets,
-                                 accelerations, velocities, decelerations, absolute != 0};
-    if (const std::uint16_t result = sync::profile_pass(move, sequence)) {
+    ip::stop_interpolation();
+    // The drive type of the first listed axis decides for the whole list.
+    const MoveSequence& sequence =
+        move_sequence(profile::drive_profile(drive_type).sync_release);
+    const MoveRequest move{board,         count,      nodes,         targets,
+                           accelerations, velocities, decelerations, absolute != 0};
+    if (const std::uint16_t result = profile_pass(move, sequence)) {
         return result;
     }
-    if (const std::uint16_t result = sync::set_point_pass(move, sequence)) {
+    if (const std::uint16_t result = set_point_pass(move, sequence)) {
         return result;
     }
     if (!sequence.release_with_one_sync) {
         return ZEPHREL_OK;
     }
-    return master::SendSYNCMsg(board, drive::kSyncCobId, sync::kSingleSyncPeriodMs,
-                               sync::kSingleSyncCount, master::kBlock);
+    return master::SendSYNCMsg(board, profile::kSyncCobId, kSingleSyncPeriodMs, kSingleSyncCount,
+                               master::kBlock);
 }
 
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCStop(uint8_t board, uint8_t count,
-                                                               const uint8_t* nodes)
+std::uint16_t sync_stop(std::uint8_t board, std::uint8_t count, const std::uint8_t* nodes)
 {
-    if (nodes == nullptr || !sync::axis_lists_usable(count)) {
-        return ZEPHREL_ERR_BAD_ARGUMENT;
-    }
-    if (ip::IsIPThreadRunning()) {
-        ip::StopIPThread();
-    }
     frame::Globals& globals = frame::globals();
     std::array<std::int32_t, frame::kSyncAxisLimit> targets{};
     std::array<std::uint32_t, frame::kSyncAxisLimit> velocities{};
@@ -200,6 +190,8 @@ extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCStop(uint8_t board, uin
         accelerations[i] = globals.sync_acceleration[i].load(std::memory_order_relaxed);
         decelerations[i] = globals.sync_deceleration[i].load(std::memory_order_relaxed);
     }
-    return Zephrel_SYNCMove(board, count, nodes, targets.data(), accelerations.data(),
-                            velocities.data(), decelerations.data(), 0);
+    return sync_move(board, count, nodes, targets.data(), accelerations.data(), velocities.data(),
+                     decelerations.data(), 0);
 }
+
+}  // namespace zephrel::sync

@@ -1,8 +1,9 @@
 // A synchronised move with one profile for the whole group: each axis's velocity is the group's
 // velocity scaled by its share of the longest distance, so that all axes arrive together.
+#include "sync/sync_move.h"
+
 #include "frame/globals.h"
-#include "ip/ip_controller.h"
-#include "sync/axis_list.h"
+#include "state/status_readouts.h"
 #include "zephrel.h"
 
 #include <algorithm>
@@ -31,21 +32,12 @@ std::uint32_t shared_velocity(Distance distance, std::uint32_t velocity, Distanc
 
 }  // namespace
 
-}  // namespace zephrel::sync
-
-using namespace zephrel;
-
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCMove_Ex(
-    uint8_t board, uint8_t count, const uint8_t* nodes, const int32_t* targets,
-    uint32_t acceleration, uint32_t velocity, uint32_t deceleration, uint8_t absolute)
+std::uint16_t sync_move_ex(std::uint8_t board, std::uint8_t count, const std::uint8_t* nodes,
+                           const std::int32_t* targets, std::uint32_t acceleration,
+                           std::uint32_t velocity, std::uint32_t deceleration,
+                           std::uint8_t absolute)
 {
-    if (!sync::axis_lists_usable(count, nodes, targets)) {
-        return ZEPHREL_ERR_BAD_ARGUMENT;
-    }
-    if (ip::IsIPThreadRunning()) {
-        ip::StopIPThread();
-    }
-    std::array<sync::Distance, frame::kSyncAxisLimit> distances{};
+    std::array<Distance, frame::kSyncAxisLimit> distances{};
     for (std::uint8_t i = 0; i < count; ++i) {
         std::int64_t difference = targets[i];
         if (absolute != 0) {
@@ -54,17 +46,17 @@ extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCMove_Ex(
                 return ZEPHREL_ERR_NODE_NUMBER;
             }
             std::int32_t position = 0;
-            if (const std::uint16_t result = Zephrel_PP_CurrentPosition(board, node, &position)) {
+            if (const std::uint16_t result = state::current_position(board, node, position)) {
                 return result;
             }
             difference -= position;
         }
-        distances[i] = sync::magnitude(difference);
+        distances[i] = magnitude(difference);
     }
     if (count == 0) {
         return ZEPHREL_OK;
     }
-    const sync::Distance longest = *std::max_element(distances.begin(), distances.begin() + count);
+    const Distance longest = *std::max_element(distances.begin(), distances.begin() + count);
     if (longest == 0) {
         return ZEPHREL_OK;  // every axis already where it is to go
     }
@@ -72,10 +64,12 @@ extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCMove_Ex(
     std::array<std::uint32_t, frame::kSyncAxisLimit> accelerations{};
     std::array<std::uint32_t, frame::kSyncAxisLimit> decelerations{};
     for (std::uint8_t i = 0; i < count; ++i) {
-        velocities[i] = sync::shared_velocity(distances[i], velocity, longest);
+        velocities[i] = shared_velocity(distances[i], velocity, longest);
         accelerations[i] = acceleration;
         decelerations[i] = deceleration;
     }
-    return Zephrel_SYNCMove(board, count, nodes, targets, accelerations.data(), velocities.data(),
-                            decelerations.data(), absolute);
+    return sync_move(board, count, nodes, targets, accelerations.data(), velocities.data(),
+                     decelerations.data(), absolute);
 }
+
+}  // namespace zephrel::sync

@@ -1,7 +1,9 @@
 // Preparing one drive for synchronised moves: profile position mode, its set-point receive PDO
 // taken over at a SYNC, its interpolation receive PDO taken over on reception.
-#include "drive/drive_types.h"
-#include "drive/pdo_layout.h"
+#include "sync/sync_setup.h"
+
+#include "profile/drive_profile.h"
+#include "profile/pdo_layout.h"
 #include "frame/globals.h"
 #include "ip/ip_controller.h"
 #include "master/dispatch.h"
@@ -45,8 +47,6 @@ constexpr SetupStep kReleasedBySync[] = {
     SetupStep::OneSync,
 };
 
-// Drive type 4 accepts PDO communication changes only outside NMT operational, and gets its SYNC
-// messages from the cycle its initialisation started.
 constexpr SetupStep kBracketedByNmt[] = {
     SetupStep::EnterPreOperational,
     SetupStep::ProfilePositionMode,
@@ -55,13 +55,16 @@ constexpr SetupStep kBracketedByNmt[] = {
     SetupStep::StartRemoteNode,
 };
 
-constexpr SetupSequence kSetupByDriveType[drive::kHighestDriveType + 1] = {
-    {kReleasedBySync, std::size(kReleasedBySync)},
-    {kReleasedBySync, std::size(kReleasedBySync)},
-    {kReleasedBySync, std::size(kReleasedBySync)},
-    {kReleasedBySync, std::size(kReleasedBySync)},
-    {kBracketedByNmt, std::size(kBracketedByNmt)},
-};
+SetupSequence setup_sequence(profile::SyncSetup setup)
+{
+    switch (setup) {
+    case profile::SyncSetup::ReleasedBySync:
+        return {kReleasedBySync, std::size(kReleasedBySync)};
+    case profile::SyncSetup::BracketedByNmt:
+        return {kBracketedByNmt, std::size(kBracketedByNmt)};
+    }
+    return {kReleasedBySync, std::size(kReleasedBySync)};  // unreachable: every setup is listed
+}
 
 std::uint16_t run_step(SetupStep step, std::uint8_t board, std::uint8_t node)
 {
@@ -72,17 +75,17 @@ std::uint16_t run_step(SetupStep step, std::uint8_t board, std::uint8_t node)
         if (frame::globals().mode_cache.get(node) == od::kModeProfilePosition) {
             return ZEPHREL_OK;
         }
-        return od::SetOperationMode(board, node, od::kModeProfilePosition);
+        return od::set_operation_mode(board, node, od::kModeProfilePosition);
     case SetupStep::SetPointPdoSynchronous:
-        return master::PDOTxType(board, drive::cob_id(drive::kSetpointRxPdoBase, node),
+        return master::PDOTxType(board, profile::cob_id(profile::kSetpointRxPdoBase, node),
                                  kSynchronous, master::kBlock);
     case SetupStep::InterpolationPdoAsynchronous:
-        return master::PDOTxType(board, drive::cob_id(drive::kInterpolationRxPdoBase, node),
+        return master::PDOTxType(board, profile::cob_id(profile::kInterpolationRxPdoBase, node),
                                  kAsynchronous, master::kBlock);
     case SetupStep::StartRemoteNode:
         return master::NMTChangeState(board, node, kStartRemoteNode, master::kBlock);
     case SetupStep::OneSync:
-        master::SendSYNCMsg(board, drive::kSyncCobId, kSingleSyncPeriodMs, kSingleSyncCount,
+        master::SendSYNCMsg(board, profile::kSyncCobId, kSingleSyncPeriodMs, kSingleSyncCount,
                             master::kBlock);
         return ZEPHREL_OK;
     }
@@ -91,26 +94,23 @@ std::uint16_t run_step(SetupStep step, std::uint8_t board, std::uint8_t node)
 
 }  // namespace
 
-}  // namespace zephrel::sync
-
-using namespace zephrel;
-
-extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCInitial(uint8_t board, uint8_t node)
+std::uint16_t sync_initial(std::uint8_t board, std::uint8_t node)
 {
     const std::uint16_t drive_type = frame::globals().drive_type.get(node);
-    if (!drive::is_drive_type(drive_type)) {
-        drive::report_no_such_case(L"Zephrel_SYNCInitial()", drive_type);
+    if (!profile::is_drive_type(drive_type)) {
+        profile::report_no_such_case(L"Zephrel_SYNCInitial()", drive_type);
         return ZEPHREL_ERR_DRIVE_TYPE;
     }
     // The worker streams into the interpolation receive PDO whose behaviour changes here.
-    if (ip::IsIPThreadRunning()) {
-        ip::StopIPThread();
-    }
-    const sync::SetupSequence& sequence = sync::kSetupByDriveType[drive_type];
+    ip::stop_interpolation();
+    const SetupSequence sequence =
+        setup_sequence(profile::drive_profile(drive_type).sync_setup);
     for (std::size_t i = 0; i < sequence.count; ++i) {
-        if (const std::uint16_t result = sync::run_step(sequence.steps[i], board, node)) {
+        if (const std::uint16_t result = run_step(sequence.steps[i], board, node)) {
             return result;
         }
     }
     return ZEPHREL_OK;
 }
+
+}  // namespace zephrel::sync

@@ -83,11 +83,11 @@ TEST_F(DriveRegistrationTest, CloseStopsARunningInterpolationWorker)
 {
     add_drive(5, 1);
     ASSERT_TRUE(ip::controller().start_worker([](void*) -> std::uint32_t { return 0; }));
-    ASSERT_TRUE(ip::IsIPThreadRunning());
+    ASSERT_TRUE(ip::is_ip_thread_running());
     EXPECT_EQ(Zephrel_CloseMotor(0, 0), ZEPHREL_ERR_NODE_NUMBER);
-    EXPECT_TRUE(ip::IsIPThreadRunning()) << "node 0 is refused first";
+    EXPECT_TRUE(ip::is_ip_thread_running()) << "node 0 is refused first";
     EXPECT_EQ(Zephrel_CloseMotor(0, 5), ZEPHREL_OK);
-    EXPECT_FALSE(ip::IsIPThreadRunning());
+    EXPECT_FALSE(ip::is_ip_thread_running());
 }
 
 }  // namespace

@@ -23,10 +23,10 @@ public:
     }
     const int number;
     std::uint8_t kind() const override { return kind_; }
-    void Plan(std::uint8_t, const ip::NodeList&, const ip::PositionList&) override {}
-    void NextCycle(std::uint16_t*, std::uint8_t*) override {}
-    bool Advance() override { return true; }
-    ip::HandOverState HandOver() override { return {}; }
+    void plan(std::uint8_t, const ip::NodeList&, const ip::PositionList&) override {}
+    void next_cycle(std::uint16_t*, std::uint8_t*) override {}
+    bool advance() override { return true; }
+    ip::HandOverState hand_over() override { return {}; }
 
 private:
     std::uint8_t kind_;
@@ -45,14 +45,14 @@ TEST(CommandQueue, KeepsTheOrderOfBothKindsAcrossTheRing)
         for (int i = 0; i < 100; ++i) {
             std::unique_ptr<IPCommand> command = command_of(
                 i % 2 != 0 ? ip::kPathCommand : ip::kLineCommand, static_cast<std::uint8_t>(i));
-            ASSERT_EQ(queue.Push(command->kind(), command), ip::kPushed);
+            ASSERT_EQ(queue.push(command->kind(), command), ip::kPushed);
             EXPECT_EQ(command, nullptr) << "the queue owns what it took";
         }
         EXPECT_EQ(queue.count(), 100);
         for (int i = 0; i < 100; ++i) {
             std::uint8_t kind = 0;
             std::unique_ptr<IPCommand> command;
-            ASSERT_EQ(queue.Pop(kind, command), ip::kPopped);
+            ASSERT_EQ(queue.pop(kind, command), ip::kPopped);
             EXPECT_EQ(kind, i % 2 != 0 ? ip::kPathCommand : ip::kLineCommand);
             EXPECT_EQ(command->kind(), kind);
             EXPECT_EQ(command->board, i);
@@ -66,16 +66,16 @@ TEST(CommandQueue, AFullQueueAndAnUnknownKindLeaveTheCommandWithTheCaller)
     CommandQueue queue;
     for (int i = 0; i < 100; ++i) {
         std::unique_ptr<IPCommand> command = command_of(ip::kLineCommand, 1);
-        ASSERT_EQ(queue.Push(ip::kLineCommand, command), ip::kPushed);
+        ASSERT_EQ(queue.push(ip::kLineCommand, command), ip::kPushed);
     }
     std::unique_ptr<IPCommand> extra = command_of(ip::kLineCommand, 2);
-    EXPECT_EQ(queue.Push(ip::kLineCommand, extra), ip::kQueueFull);
+    EXPECT_EQ(queue.push(ip::kLineCommand, extra), ip::kQueueFull);
     EXPECT_NE(extra, nullptr);
     EXPECT_EQ(queue.count(), 100);
 
     CommandQueue empty;
     for (const int kind : {0, 2, 4, 255}) {
-        EXPECT_EQ(empty.Push(static_cast<std::uint8_t>(kind), extra), ip::kUnknownKind);
+        EXPECT_EQ(empty.push(static_cast<std::uint8_t>(kind), extra), ip::kUnknownKind);
         EXPECT_NE(extra, nullptr);
     }
     EXPECT_EQ(empty.count(), 0);
@@ -98,7 +98,7 @@ TEST(CommandQueue, ManyProducersAndOneWorkerLoseAndReorderNothing)
         for (;;) {
             std::uint8_t kind = 0;
             std::unique_ptr<IPCommand> command;
-            if (queue.Pop(kind, command) != ip::kPopped) {
+            if (queue.pop(kind, command) != ip::kPopped) {
                 if ((producing.load() == 0 && queue.count() == 0) || too_late()) {
                     return;
                 }
@@ -120,7 +120,7 @@ TEST(CommandQueue, ManyProducersAndOneWorkerLoseAndReorderNothing)
                 const std::uint8_t kind = i % 2 != 0 ? ip::kPathCommand : ip::kLineCommand;
                 std::unique_ptr<IPCommand> command =
                     std::make_unique<StubCommand>(kind, static_cast<std::uint8_t>(p), i);
-                while (queue.Push(kind, command) == ip::kQueueFull && !too_late()) {
+                while (queue.push(kind, command) == ip::kQueueFull && !too_late()) {
                     std::this_thread::yield();
                 }
             }
@@ -148,7 +148,7 @@ TEST(CommandQueue, PopOfAnEmptyQueueLeavesItsOutputsAlone)
     std::uint8_t kind = 77;
     std::unique_ptr<IPCommand> command = command_of(ip::kLineCommand, 9);
     IPCommand* const before = command.get();
-    EXPECT_EQ(queue.Pop(kind, command), ip::kQueueEmpty);
+    EXPECT_EQ(queue.pop(kind, command), ip::kQueueEmpty);
     EXPECT_EQ(kind, 77);
     EXPECT_EQ(command.get(), before);
 }

@@ -15,7 +15,7 @@ protected:
     ip::IPController& controller() { return ip::controller(); }
     ip::IPControlRecord& record() { return controller().control(); }
 
-    // A stand-in worker that acknowledges a stop request after `polls` polls of StopIPThread.
+    // A stand-in worker that acknowledges a stop request after `polls` polls of stop_ip_thread.
     void acknowledge_after(int polls)
     {
         polls_seen_ = 0;
@@ -31,8 +31,8 @@ protected:
 
 TEST_F(IPControllerTest, NoWorkerRightAfterLoad)
 {
-    EXPECT_FALSE(ip::IsIPThreadRunning());
-    ip::StopIPThread();
+    EXPECT_FALSE(ip::is_ip_thread_running());
+    ip::stop_ip_thread();
     EXPECT_TRUE(test_platform::sleeps().empty());
 }
 
@@ -42,22 +42,22 @@ TEST_F(IPControllerTest, AStartedWorkerRunsUntilItFinishes)
     ASSERT_TRUE(controller().start_worker(stand_in_worker));
     EXPECT_EQ(record().board.load(), 3);
     EXPECT_EQ(record().run_flag.load(), 1);
-    EXPECT_TRUE(ip::IsIPThreadRunning());
+    EXPECT_TRUE(ip::is_ip_thread_running());
 
     record().run_flag.store(0);  // told to end, not yet gone
-    EXPECT_TRUE(ip::IsIPThreadRunning());
+    EXPECT_TRUE(ip::is_ip_thread_running());
     record().finished_flag.store(1);
-    EXPECT_FALSE(ip::IsIPThreadRunning());
+    EXPECT_FALSE(ip::is_ip_thread_running());
 }
 
 TEST_F(IPControllerTest, StopWaitsForTheWorkersAcknowledgement)
 {
     ASSERT_TRUE(controller().start_worker(stand_in_worker));
     acknowledge_after(3);
-    ip::StopIPThread();
+    ip::stop_ip_thread();
     EXPECT_EQ(test_platform::sleeps(), (std::vector<std::uint32_t>{50, 50, 50}));
     EXPECT_EQ(record().run_flag.load(), 0);
-    EXPECT_FALSE(ip::IsIPThreadRunning());
+    EXPECT_FALSE(ip::is_ip_thread_running());
 }
 
 TEST_F(IPControllerTest, AWorkerThatEndedByItselfStopsAtOnceUnlessTheSyncGroupStopped)
@@ -69,12 +69,12 @@ TEST_F(IPControllerTest, AWorkerThatEndedByItselfStopsAtOnceUnlessTheSyncGroupSt
         record().run_flag.store(0);
         record().finished_flag.store(1);
         frame::globals().sync_group_running.store(static_cast<std::uint8_t>(sync_group_running));
-        EXPECT_FALSE(ip::IsIPThreadRunning());
+        EXPECT_FALSE(ip::is_ip_thread_running());
 
-        ip::StopIPThread();
+        ip::stop_ip_thread();
         EXPECT_EQ(test_platform::now(), sync_group_running ? 0u : 1500u);
         // Forgotten: a second stop has nothing to wait for.
-        ip::StopIPThread();
+        ip::stop_ip_thread();
         EXPECT_EQ(test_platform::now(), sync_group_running ? 0u : 1500u);
     }
 }
@@ -86,9 +86,9 @@ TEST_F(IPControllerTest, AWorkerThatNeverAnswersIsGivenUpAfter6000ms)
         test_platform::reset(start);
         frame::globals().sync_group_running.store(0);
         ASSERT_TRUE(controller().start_worker(stand_in_worker));
-        ip::StopIPThread();
+        ip::stop_ip_thread();
         EXPECT_EQ(static_cast<std::uint32_t>(test_platform::now() - start), 6000u + 1500u);
-        EXPECT_FALSE(ip::IsIPThreadRunning());
+        EXPECT_FALSE(ip::is_ip_thread_running());
         frame::globals().sync_group_running.store(1);
     }
 }
@@ -103,6 +103,46 @@ TEST_F(IPControllerTest, ANewWorkerStartsWithAFreshControlRecord)
     // A second start while it runs starts nothing.
     ASSERT_TRUE(controller().start_worker(stand_in_worker));
     EXPECT_EQ(test_platform::started_threads().size(), 1u);
+}
+
+TEST_F(IPControllerTest, AnAcknowledgedWorkerIsJoinedAtTheStop)
+{
+    ASSERT_TRUE(controller().start_worker(stand_in_worker));
+    acknowledge_after(1);
+    ip::stop_ip_thread();
+    EXPECT_EQ(test_platform::joined_threads(), (std::vector<std::size_t>{1}));
+}
+
+TEST_F(IPControllerTest, AGivenUpWorkerKeepsItsOwnRecordAndIsJoinedOnceItHasReturned)
+{
+    ASSERT_TRUE(controller().start_worker(stand_in_worker));
+    ip::IPControlRecord& given_up = record();
+    ip::stop_ip_thread();  // never acknowledged
+    EXPECT_TRUE(test_platform::joined_threads().empty()) << "it may still run";
+
+    ASSERT_TRUE(controller().start_worker(stand_in_worker));
+    ip::IPControlRecord& next = record();
+    ASSERT_NE(&next, &given_up);
+    EXPECT_EQ(static_cast<void*>(&next), test_platform::started_threads().back().parameter);
+    EXPECT_EQ(given_up.run_flag.load(), 0) << "a late return must not find itself told to run";
+    // Coming back late, it ends by its own record and leaves the new worker's alone.
+    given_up.finished_flag.store(1);
+    EXPECT_EQ(next.run_flag.load(), 1);
+    EXPECT_EQ(next.finished_flag.load(), 0);
+    EXPECT_TRUE(ip::is_ip_thread_running());
+
+    acknowledge_after(1);
+    ip::stop_ip_thread();
+    EXPECT_EQ(test_platform::joined_threads(), (std::vector<std::size_t>{2, 1}));
+}
+
+TEST_F(IPControllerTest, TheUnloadJoinsAWorkerThatWasGivenUp)
+{
+    ASSERT_TRUE(controller().start_worker(stand_in_worker));
+    ip::stop_ip_thread();
+    ASSERT_TRUE(test_platform::joined_threads().empty());
+    controller().join_workers();
+    EXPECT_EQ(test_platform::joined_threads(), (std::vector<std::size_t>{1}));
 }
 
 }  // namespace

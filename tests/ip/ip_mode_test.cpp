@@ -155,15 +155,15 @@ TEST_F(IPModeTest, RefusalsComeBeforeAnyTraffic)
     ASSERT_TRUE(ip::controller().start_worker([](void*) -> std::uint32_t { return 0; }));
     for (const std::uint8_t node : {std::uint8_t{0}, std::uint8_t{128}}) {
         EXPECT_EQ(Zephrel_IPInitial(0, node), ZEPHREL_ERR_NODE_NUMBER);
-        EXPECT_EQ(ip::ExitIP(0, node), ZEPHREL_ERR_NODE_NUMBER);
+        EXPECT_EQ(ip::exit_ip(0, node), ZEPHREL_ERR_NODE_NUMBER);
     }
-    EXPECT_TRUE(ip::IsIPThreadRunning());
+    EXPECT_TRUE(ip::is_ip_thread_running());
 
     // An unregistered node is stopped for, then refused.
     ip::controller().control().finished_flag.store(1);
     EXPECT_EQ(Zephrel_IPInitial(0, 9), ZEPHREL_ERR_DRIVE_TYPE);
-    EXPECT_FALSE(ip::IsIPThreadRunning());
-    EXPECT_EQ(ip::ExitIP(0, 9), ZEPHREL_ERR_DRIVE_TYPE);
+    EXPECT_FALSE(ip::is_ip_thread_running());
+    EXPECT_EQ(ip::exit_ip(0, 9), ZEPHREL_ERR_DRIVE_TYPE);
     EXPECT_EQ(messages(), (std::vector<std::wstring>{L"IPInitial has no such case(255)",
                                                      L"ExitIP has no such case(255)"}));
     EXPECT_TRUE(traffic().empty());
@@ -178,7 +178,7 @@ TEST_F(IPModeTest, ARunningWorkerIsStoppedBeforeTheDriveIsTouched)
         [](std::uint32_t) { ip::controller().control().finished_flag.store(1); });
     const std::uint32_t called = test_platform::now();
     EXPECT_EQ(Zephrel_IPInitial(0, 5), ZEPHREL_OK);
-    EXPECT_FALSE(ip::IsIPThreadRunning());
+    EXPECT_FALSE(ip::is_ip_thread_running());
     EXPECT_EQ(sleeps().front(), 50u);
     EXPECT_EQ(nimbrel().call_times().front() - called, 50u);
 }
@@ -188,7 +188,7 @@ TEST_F(IPModeTest, ExitRestoresProfilePositionAndTheEventTimersOfTypeOneOnly)
     frame::globals().saved_event_time.store(10);
     add_drive(5, 1);
     frame::globals().mode_cache.set(5, 7);
-    EXPECT_EQ(ip::ExitIP(0, 5), ZEPHREL_OK);
+    EXPECT_EQ(ip::exit_ip(0, 5), ZEPHREL_OK);
     EXPECT_EQ(traffic(),
               (Calls{"SDOWriteData(0, 5, 0x6060, 0, 1, [01], out, out, 1) = 0",
                      "PDOEventTimer(0, 0x185, 10, 1) = 0", "PDOEventTimer(0, 0x285, 10, 1) = 0",
@@ -198,16 +198,16 @@ TEST_F(IPModeTest, ExitRestoresProfilePositionAndTheEventTimersOfTypeOneOnly)
     // Already in profile position mode: no mode write; a refusal ends it with its code.
     clear_calls();
     nimbrel().script("PDOTxType", 2, 40);
-    EXPECT_EQ(ip::ExitIP(0, 5), 40);
+    EXPECT_EQ(ip::exit_ip(0, 5), 40);
     EXPECT_EQ(traffic().size(), 4u);
     frame::globals().mode_cache.set(5, 7);
     nimbrel().script("SDOWriteData", 0, 7);
-    EXPECT_EQ(ip::ExitIP(0, 5), ZEPHREL_ERR_MODE_OF_OPERATION);
+    EXPECT_EQ(ip::exit_ip(0, 5), ZEPHREL_ERR_MODE_OF_OPERATION);
 
     for (const int drive_type : {0, 2, 3, 4}) {
         add_drive(6, static_cast<std::uint16_t>(drive_type));
         frame::globals().mode_cache.set(6, 7);
-        EXPECT_EQ(ip::ExitIP(0, 6), ZEPHREL_OK);
+        EXPECT_EQ(ip::exit_ip(0, 6), ZEPHREL_OK);
         EXPECT_TRUE(traffic().empty());
     }
 }

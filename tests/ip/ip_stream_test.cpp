@@ -54,7 +54,7 @@ void IPStreamTest::stream(std::uint32_t cycles, int passes)
     for (int pass = 0; pass < passes; ++pass) {
         worker().run_pass();
         nimbrel().consume_sync_cycles(0, cycles);
-        if (worker().state() == ip::kStreaming && worker().pending_cycles() == 0 &&
+        if (worker().state() == ip::WorkerState::Streaming && worker().pending_cycles() == 0 &&
             ip::controller().queue().count() == 0 && nimbrel().sync_group_pending(0) == 0) {
             return;
         }
@@ -87,13 +87,13 @@ std::vector<Setpoints> IPStreamTest::planned(const LineMoveArguments& line, std:
     command.speed = line.speed;
     command.acceleration_ms = line.acceleration_ms;
     command.deceleration_ms = line.deceleration_ms;
-    command.Plan(2, ip::NodeList{1, 2}, ip::PositionList{start1, start2});
+    command.plan(2, ip::NodeList{1, 2}, ip::PositionList{start1, start2});
     std::vector<Setpoints> setpoints(2);
     std::uint16_t cob_ids[2];
     std::uint8_t records[16];
     for (;;) {
-        command.NextCycle(cob_ids, records);
-        if (command.Advance()) {
+        command.next_cycle(cob_ids, records);
+        if (command.advance()) {
             return setpoints;
         }
         for (std::size_t i = 0; i < 2; ++i) {

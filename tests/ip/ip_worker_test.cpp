@@ -71,7 +71,7 @@ TEST_F(IPWorkerTest, StartUpPreparesTheDrivesThenHandsOverOneBatchAndStartsTheGr
                              "SyncGroupCycSend(0, 0, 50, 1) = 0",
                          }));
     EXPECT_EQ(sleeps(), (std::vector<std::uint32_t>{100, 100, 5}));
-    EXPECT_EQ(worker().state(), ip::kStreaming);
+    EXPECT_EQ(worker().state(), ip::WorkerState::Streaming);
     EXPECT_EQ(worker().pending_cycles(), 15) << "the second batch, ready for the first pass";
     EXPECT_EQ(frame::globals().sync_group_running.load(), 1);
     EXPECT_TRUE(test_platform::message_boxes().empty());
@@ -143,7 +143,7 @@ protected:
         clear_calls();
         worker().run();
         EXPECT_EQ(ip::controller().control().finished_flag.load(), 1);
-        EXPECT_FALSE(ip::IsIPThreadRunning());
+        EXPECT_FALSE(ip::is_ip_thread_running());
         return traffic();
     }
 
@@ -153,7 +153,7 @@ protected:
         return std::count(waits.begin(), waits.end(), ip::kPassIntervalMs);
     }
 
-    // ReleaseDrives: ExitIP puts the type 1 drive back into profile position mode, with the
+    // release_drives: exit_ip puts the type 1 drive back into profile position mode, with the
     // event time of its initialisation.
     const Calls kRelease = {"SDOWriteData(0, 1, 0x6060, 0, 1, [01], out, out, 1) = 0",
                             "PDOEventTimer(0, 0x181, 10, 1) = 0",
@@ -188,8 +188,8 @@ TEST_F(IPWorkerTest, AStoppedSyncGroupEndsTheWorker)
     EXPECT_EQ(ip::controller().control().run_flag.load(), 0);
     EXPECT_TRUE(traffic().empty()) << "no further update";
     worker().finish();
-    EXPECT_EQ(traffic().size(), 4u) << "ExitIP of the type 1 drive only";
-    EXPECT_FALSE(ip::IsIPThreadRunning());
+    EXPECT_EQ(traffic().size(), 4u) << "exit_ip of the type 1 drive only";
+    EXPECT_FALSE(ip::is_ip_thread_running());
 }
 
 class IPWorkerOnTolvaneTest : public IPStreamTest {
@@ -204,7 +204,7 @@ TEST_F(IPWorkerOnTolvaneTest, WithoutASyncGroupTheWorkerReportsTheRefusalAndEnds
     EXPECT_EQ(test_platform::message_boxes(),
               (std::vector<test_platform::MessageBox>{
                   {L"Dvm_SyncGroupCycUpdata = 12345 201 202", L"Error"}}));
-    EXPECT_FALSE(ip::IsIPThreadRunning());
+    EXPECT_FALSE(ip::is_ip_thread_running());
     EXPECT_EQ(tolvane().calls().back(), "PDOTxType(0, 0x281, 255, 1) = 0") << "drives released";
 
     // The next move starts a new worker.
@@ -225,7 +225,7 @@ TEST_F(IPWorkerTest, ARefusedTransmissionStartIsReportedAndEndsTheWorker)
         EXPECT_EQ(test_platform::message_boxes(),
                   (std::vector<test_platform::MessageBox>{
                       {L"Dvm_SyncGroupCycSend(_ModuleID=0), Error 9", L"Error"}}));
-        EXPECT_FALSE(ip::IsIPThreadRunning());
+        EXPECT_FALSE(ip::is_ip_thread_running());
         EXPECT_EQ(frame::globals().sync_group_running.load(), running);
     }
 }
@@ -239,15 +239,15 @@ public:
         nodes = {1, 2};
     }
     std::uint8_t kind() const override { return ip::kLineCommand; }
-    void Plan(std::uint8_t, const ip::NodeList&, const ip::PositionList&) override
+    void plan(std::uint8_t, const ip::NodeList&, const ip::PositionList&) override
     {
         if (in_plan_) {
             throw std::runtime_error("no plan");
         }
     }
-    void NextCycle(std::uint16_t*, std::uint8_t*) override { throw std::runtime_error("no cycle"); }
-    bool Advance() override { return true; }
-    ip::HandOverState HandOver() override { return {}; }
+    void next_cycle(std::uint16_t*, std::uint8_t*) override { throw std::runtime_error("no cycle"); }
+    bool advance() override { return true; }
+    ip::HandOverState hand_over() override { return {}; }
 
 private:
     bool in_plan_;
@@ -256,7 +256,7 @@ private:
 void queue_failing(bool in_plan)
 {
     std::unique_ptr<ip::IPCommand> command = std::make_unique<FailingCommand>(in_plan);
-    ASSERT_EQ(ip::controller().queue().Push(ip::kLineCommand, command), ip::kPushed);
+    ASSERT_EQ(ip::controller().queue().push(ip::kLineCommand, command), ip::kPushed);
 }
 
 TEST_F(IPWorkerTest, ACommandThatCannotBePlannedIsDroppedAndTheStreamGoesOn)
@@ -277,12 +277,12 @@ TEST_F(IPWorkerTest, AFailingPassIsReportedAndTheWorkerStaysInItsState)
     worker().run_pass();
     worker().run_pass();
     EXPECT_EQ(messages(), (std::vector<std::wstring>{L"Exception Error #1 :\r\n no cycle"}));
-    EXPECT_EQ(worker().state(), ip::kStreaming);
+    EXPECT_EQ(worker().state(), ip::WorkerState::Streaming);
     worker().run_pass();
     EXPECT_EQ(messages().size(), 2u);
 }
 
-// PrepareDrives and ReleaseDrives on their own, over the two axes.
+// prepare_drives and release_drives on their own, over the two axes.
 TEST_F(IPWorkerTest, DrivePreparationStopsAtTheFirstAxisItCannotSetUp)
 {
     ip::LineCommand command;
@@ -295,11 +295,11 @@ TEST_F(IPWorkerTest, DrivePreparationStopsAtTheFirstAxisItCannotSetUp)
         std::uint32_t call;
         std::string last_call;
     } cases[] = {
-        {"mode of node 2", ip::PrepareDrives, "SDOWriteData", 2,
+        {"mode of node 2", ip::prepare_drives, "SDOWriteData", 2,
          "NMTChangeState(0, 2, 0x1, 1) = 0"},
-        {"read-back of node 1", ip::PrepareDrives, "SDOReadData", 1,
+        {"read-back of node 1", ip::prepare_drives, "SDOReadData", 1,
          "NMTChangeState(0, 1, 0x1, 1) = 0"},
-        {"exit of node 1", ip::ReleaseDrives, "PDOTxType", 1, "NMTChangeState(0, 1, 0x1, 1) = 0"},
+        {"exit of node 1", ip::release_drives, "PDOTxType", 1, "NMTChangeState(0, 1, 0x1, 1) = 0"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.what);

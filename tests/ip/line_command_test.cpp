@@ -49,7 +49,7 @@ public:
         command.speed = profile.speed;
         command.acceleration_ms = profile.acceleration_ms;
         command.deceleration_ms = profile.deceleration_ms;
-        command.Plan(static_cast<std::uint8_t>(axes.size()), nodes, start);
+        command.plan(static_cast<std::uint8_t>(axes.size()), nodes, start);
     }
 
     // Streams the command to its end: the set-points of each axis, cycle by cycle.
@@ -60,8 +60,8 @@ public:
         std::vector<std::uint16_t> cob_ids(n);
         std::vector<std::uint8_t> records(n * ip::kRecordBytes);
         for (std::size_t cycle = 0; cycle < cycle_limit; ++cycle) {
-            command.NextCycle(cob_ids.data(), records.data());
-            if (command.Advance()) {
+            command.next_cycle(cob_ids.data(), records.data());
+            if (command.advance()) {
                 return streamed;
             }
             for (std::size_t i = 0; i < n; ++i) {
@@ -99,7 +99,7 @@ TEST(LineCommand, TrapezoidalProfileStreamsItsSetpointsExactly)
     EXPECT_THAT(line.stream()[0], ElementsAre(3, 10, 23, 40, 63, 90, 123, 160, 203, 250, 300, 350,
                                               400, 450, 500, 550, 600, 650, 700, 750, 798, 840, 878,
                                               910, 938, 960, 978, 990, 998, 1000, 1000));
-    EXPECT_EQ(line.command.HandOver().setpoints[0], 1000);
+    EXPECT_EQ(line.command.hand_over().setpoints[0], 1000);
 }
 
 TEST(LineCommand, APartCycleOfTravelAddsAWholeCycleAtALowerSpeed)
@@ -242,7 +242,7 @@ TEST(LineCommand, EveryAxisReachesItsEndPositionBeforeTheCommandEnds)
         EXPECT_EQ(streamed[s][40], 20);
         EXPECT_THAT(Setpoints(streamed[s].begin() + 40, streamed[s].end()),
                     ElementsAreArray(Setpoints(21, 20)));
-        EXPECT_EQ(line.command.HandOver().setpoints[s], 20);
+        EXPECT_EQ(line.command.hand_over().setpoints[s], 20);
     }
 }
 

@@ -37,14 +37,14 @@ StreamedPath stream_path(const std::vector<PathAxis>& axes)
         command->point_modes[i] = axes[i].point_mode;
         std::copy(axes[i].points.begin(), axes[i].points.end(), command->points(i));
     }
-    command->Plan(n, nodes, start);
+    command->plan(n, nodes, start);
 
     StreamedPath streamed{std::vector<Setpoints>(n), {}};
     std::vector<std::uint16_t> cob_ids(n);
     std::vector<std::uint8_t> records(n * 8);
     for (;;) {
-        command->NextCycle(cob_ids.data(), records.data());
-        if (command->Advance()) {
+        command->next_cycle(cob_ids.data(), records.data());
+        if (command->advance()) {
             break;
         }
         for (std::size_t i = 0; i < n; ++i) {
@@ -57,8 +57,8 @@ StreamedPath stream_path(const std::vector<PathAxis>& axes)
             streamed.setpoints[i].push_back(value);
         }
     }
-    EXPECT_TRUE(command->Advance()) << "an ended path stays ended";
-    streamed.hand_over = command->HandOver();
+    EXPECT_TRUE(command->advance()) << "an ended path stays ended";
+    streamed.hand_over = command->hand_over();
     return streamed;
 }
 

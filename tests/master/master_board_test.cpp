@@ -1,5 +1,5 @@
 #include "ip/ip_controller.h"
-#include "frame/library_lifecycle.h"
+#include "api/library_lifecycle.h"
 #include "library_fixture.h"
 #include "master/dispatch.h"
 
@@ -47,8 +47,8 @@ TEST_F(MasterBoardTest, MasterFailuresAreReturnedAndLeaveTheBoardUninitialised)
         EXPECT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_NIMBRELW, 4, 0), ZEPHREL_OK);
         EXPECT_EQ(test_platform::loaded_files().size(), 1u);
         EXPECT_EQ(Zephrel_ShutdownMaster(4), ZEPHREL_OK);
-        frame::library_unload();
-        frame::library_load();
+        api::library_unload();
+        api::library_load();
     }
 }
 
@@ -127,7 +127,7 @@ TEST_F(MasterBoardTest, ShutdownStopsARunningWorkerFirst)
     EXPECT_EQ(Zephrel_ShutdownMaster(0), ZEPHREL_OK);
     EXPECT_GE(test_platform::now() - before, ip::kWorkerAcknowledgeLimitMs);
     EXPECT_EQ(nimbrel().call_times(), (std::vector<std::uint32_t>{test_platform::now()}));
-    EXPECT_FALSE(ip::IsIPThreadRunning());
+    EXPECT_FALSE(ip::is_ip_thread_running());
 }
 
 TEST_F(MasterBoardTest, UnloadStopsARunningWorkerBeforeReleasingTheLibraries)
@@ -139,13 +139,13 @@ TEST_F(MasterBoardTest, UnloadStopsARunningWorkerBeforeReleasingTheLibraries)
         released_while_waiting |= test_platform::released_libraries() != 0;
     });
 
-    frame::library_unload();
+    api::library_unload();
 
     EXPECT_FALSE(test_platform::sleeps().empty()) << "the worker was not stopped";
     EXPECT_FALSE(released_while_waiting);
     EXPECT_EQ(test_platform::released_libraries(), 1u);
     EXPECT_EQ(ip::controller().control().run_flag.load(), 0);
-    frame::library_load();
+    api::library_load();
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "frame/library_lifecycle.h"
+#include "api/library_lifecycle.h"
 #include "library_fixture.h"
 #include "master/operation_table.h"
 
@@ -38,11 +38,11 @@ class MasterLoaderTest : public LibraryTest {
 protected:
     void fresh_library()
     {
-        frame::library_unload();
+        api::library_unload();
         test_platform::reset();
         nimbrel().reset();
         tolvane().reset();
-        frame::library_load();
+        api::library_load();
     }
 };
 

@@ -40,7 +40,7 @@ TEST_F(MoveGuardsTest, NodeNumbersOutsideOneTo127AreRefusedBeforeAnythingElse)
     }
     EXPECT_TRUE(traffic().empty());
     EXPECT_TRUE(sleeps().empty());
-    EXPECT_TRUE(ip::IsIPThreadRunning()) << "the worker is left alone";
+    EXPECT_TRUE(ip::is_ip_thread_running()) << "the worker is left alone";
 }
 
 TEST_F(MoveGuardsTest, ANodeWithoutADriveIsRefusedWithAMessage)
@@ -75,7 +75,7 @@ TEST_F(MoveGuardsTest, AStreamingWorkerIsStoppedBeforeAnyTraffic)
         start_streaming_worker();
         const std::uint32_t before = test_platform::now();
         move.call(5);
-        EXPECT_FALSE(ip::IsIPThreadRunning());
+        EXPECT_FALSE(ip::is_ip_thread_running());
         const auto times = nimbrel().call_times();
         ASSERT_FALSE(times.empty());
         EXPECT_GE(times.front() - before, ip::kWorkerAcknowledgeLimitMs);

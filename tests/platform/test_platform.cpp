@@ -27,6 +27,7 @@ struct State {
     std::vector<MessageBox> boxes;
     std::vector<std::wstring> lines;
     std::vector<StartedThread> threads;
+    std::vector<std::size_t> joined;
 };
 
 State& state()
@@ -58,6 +59,7 @@ void reset(std::uint32_t start)
     s.boxes.clear();
     s.lines.clear();
     s.threads.clear();
+    s.joined.clear();
 }
 
 std::uint32_t now()
@@ -122,6 +124,12 @@ std::vector<StartedThread> started_threads()
 {
     std::lock_guard<std::mutex> lock(state().mutex);
     return state().threads;
+}
+
+std::vector<std::size_t> joined_threads()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().joined;
 }
 
 bool run_last_started_thread()
@@ -206,8 +214,12 @@ ThreadHandle start_thread(ThreadEntry entry, void* parameter)
     return reinterpret_cast<ThreadHandle>(state().threads.size());
 }
 
-void release_thread(ThreadHandle)
+void join_thread(ThreadHandle thread)
 {
+    if (thread != nullptr) {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        state().joined.push_back(reinterpret_cast<std::size_t>(thread));
+    }
 }
 
 void message_box(const wchar_t* text, const wchar_t* caption)

@@ -51,5 +51,8 @@ std::vector<std::wstring> debug_lines();
 std::vector<StartedThread> started_threads();
 // Runs the entry of the thread started last on the calling thread; false if there is none.
 bool run_last_started_thread();
+// The threads joined so far, in order, each by its place among the starts (1 for the first).
+// A join returns at once: a thread here has returned once its test ran it, or never runs.
+std::vector<std::size_t> joined_threads();
 
 }  // namespace zephrel::test_platform

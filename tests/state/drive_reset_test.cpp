@@ -109,9 +109,9 @@ TEST_F(DriveResetTest, ResetsStopARunningWorkerButNotForARefusedNode)
         for (const std::uint8_t node : std::initializer_list<std::uint8_t>{0, 128}) {
             EXPECT_EQ(reset(node), ZEPHREL_ERR_NODE_NUMBER);
         }
-        EXPECT_TRUE(ip::IsIPThreadRunning());
+        EXPECT_TRUE(ip::is_ip_thread_running());
         EXPECT_EQ(reset(5), ZEPHREL_OK);
-        EXPECT_FALSE(ip::IsIPThreadRunning());
+        EXPECT_FALSE(ip::is_ip_thread_running());
     }
 }
 

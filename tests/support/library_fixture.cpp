@@ -1,6 +1,6 @@
 #include "library_fixture.h"
 
-#include "frame/library_lifecycle.h"
+#include "api/library_lifecycle.h"
 
 namespace zephrel::testing {
 
@@ -25,12 +25,12 @@ void LibraryTest::SetUp()
         // sent and move nothing; how the simulated drives behave has tests of its own.
         sim->set_default_nodes(SIM_NODE_GENERIC);
     }
-    frame::library_load();
+    api::library_load();
 }
 
 void LibraryTest::TearDown()
 {
-    frame::library_unload();
+    api::library_unload();
 }
 
 void LibraryTest::init_nimbrel_board(std::uint8_t board)

@@ -346,7 +346,7 @@ TEST_F(SyncMoveTest, ListsThatCannotBeReadAreRefusedBeforeAnything)
         SCOPED_TRACE(what);
         EXPECT_EQ(call(), ZEPHREL_ERR_BAD_ARGUMENT);
         EXPECT_TRUE(traffic().empty());
-        EXPECT_TRUE(ip::IsIPThreadRunning());
+        EXPECT_TRUE(ip::is_ip_thread_running());
     }
     EXPECT_TRUE(messages().empty());
 }
@@ -368,7 +368,7 @@ TEST_F(SyncMoveTest, EverySyncCallStopsARunningWorkerBeforeItsFirstMasterCall)
         ASSERT_TRUE(ip::controller().start_worker(worker_that_never_answers));
         const std::uint32_t started = test_platform::now();
         EXPECT_EQ(call(), ZEPHREL_OK);
-        EXPECT_FALSE(ip::IsIPThreadRunning());
+        EXPECT_FALSE(ip::is_ip_thread_running());
         ASSERT_FALSE(nimbrel().call_times().empty());
         EXPECT_GE(nimbrel().call_times().front() - started, ip::kWorkerAcknowledgeLimitMs);
         clear_calls();

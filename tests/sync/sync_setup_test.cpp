@@ -116,7 +116,7 @@ TEST_F(SyncSetupTest, AnUnregisteredNodeGetsTheMessageAndNothingElse)
         EXPECT_EQ(messages(), (std::vector<std::wstring>{
                                   L"Zephrel_SYNCInitial() has no such case(255)"}));
         EXPECT_TRUE(traffic().empty());
-        EXPECT_TRUE(ip::IsIPThreadRunning());
+        EXPECT_TRUE(ip::is_ip_thread_running());
     }
 }
 

@@ -128,11 +128,11 @@ ThreadHandle start_thread(ThreadEntry entry, void* parameter)
     return thread;
 }
 
-void release_thread(ThreadHandle thread)
+void join_thread(ThreadHandle thread)
 {
     if (thread != nullptr) {
         auto* native = static_cast<pthread_t*>(thread);
-        pthread_detach(*native);
+        pthread_join(*native, nullptr);
         delete native;
     }
 }

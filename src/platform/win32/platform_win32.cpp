@@ -121,9 +121,10 @@ ThreadHandle start_thread(ThreadEntry entry, void* parameter)
     return thread;
 }
 
-void release_thread(ThreadHandle thread)
+void join_thread(ThreadHandle thread)
 {
     if (thread != nullptr) {
+        WaitForSingleObject(static_cast<HANDLE>(thread), INFINITE);
         CloseHandle(static_cast<HANDLE>(thread));
     }
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace zephrel::drive {
+namespace zephrel::profile {
 
 constexpr std::uint16_t kHighestDriveType = 4;
 
@@ -17,4 +17,4 @@ constexpr bool is_drive_type(std::uint16_t drive_type)
 // is closed; the caller then returns ZEPHREL_ERR_DRIVE_TYPE.
 void report_no_such_case(const wchar_t* operation, std::uint16_t drive_type);
 
-}  // namespace zephrel::drive
+}  // namespace zephrel::profile

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace zephrel::drive {
+namespace zephrel::profile {
 
 // COB-ID bases; the node number is added.
 constexpr std::uint16_t kTxPdo1Base = 0x180;              // position actual, statusword (, alarm)
@@ -64,4 +64,4 @@ constexpr PdoMapping kTxPdo2WithOutputs{3,
 constexpr PdoMapping kSetpointRxPdo{2, {kMapTargetPosition, kMapControlword}};
 constexpr PdoMapping kInterpolationRxPdo{2, {kMapInterpolationData, kMapControlword}};
 
-}  // namespace zephrel::drive
+}  // namespace zephrel::profile

@@ -1,15 +1,15 @@
 // How each drive type is initialised: the probe reads, the PDO layout, the recovery paths of the
-// PDO set-up and the closing steps. Drive types 0 and 2 share one plan; the initialisation code
-// walks the plan of the node's drive type.
+// PDO set-up and the closing steps. Drive types 0 and 2 share one plan; each drive profile holds
+// the plan of its type, and the initialisation code walks it.
 #pragma once
 
-#include "drive/pdo_layout.h"
+#include "profile/pdo_layout.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-namespace zephrel::drive {
+namespace zephrel::profile {
 
 struct ObjectAddress {
     std::uint16_t index;
@@ -48,7 +48,7 @@ struct InitialisationPlan {
     bool has_interpolation_pdo = false;
     AccelerationLimits acceleration_limits = AccelerationLimits::NotWritten;
     std::uint32_t settle_wait_ms = 0;  // after the NMT start
-    bool clears_position = false;      // Zephrel_ClearPulse(0) at the end
+    bool clears_position = false;      // clear_pulse(0) at the end
 };
 
 constexpr ProbeReads kProbeWithMaxVelocity{3, {{{0x607F, 0x00}, {0x6093, 0x01}, {0x6093, 0x02}}}};
@@ -106,8 +106,4 @@ constexpr InitialisationPlan type4_plan()
     return plan;
 }
 
-// By drive type 0 to 4.
-constexpr InitialisationPlan kInitialisationPlans[] = {plain_plan(), type1_plan(), plain_plan(),
-                                                       type3_plan(), type4_plan()};
-
-}  // namespace zephrel::drive
+}  // namespace zephrel::profile

@@ -1,0 +1,27 @@
+// The exported functions of the library and its master boards.
+#include "ip/ip_controller.h"
+#include "master/master_board.h"
+#include "zephrel.h"
+
+using namespace zephrel;
+
+extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_DLLVersion(uint16_t* version)
+{
+    if (version == nullptr) {
+        return ZEPHREL_ERR_BAD_ARGUMENT;
+    }
+    *version = ZEPHREL_VERSION;
+    return ZEPHREL_VERSION;
+}
+
+extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_InitMaster(uint8_t master_type, uint8_t board,
+                                                                 uint32_t setting)
+{
+    return master::init_master(master_type, board, setting);
+}
+
+extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_ShutdownMaster(uint8_t board)
+{
+    ip::stop_interpolation();
+    return master::shutdown_master(board);
+}

@@ -1,0 +1,109 @@
+// The exported single-axis moves: profile position, velocity and torque, homing and the stop.
+// Each stops interpolated motion first, since its traffic must not interleave with a stream.
+#include "frame/node_table.h"
+#include "ip/ip_controller.h"
+#include "motion/homing.h"
+#include "motion/motion_stop.h"
+#include "motion/profile_position.h"
+#include "motion/profile_torque.h"
+#include "motion/profile_velocity.h"
+#include "zephrel.h"
+
+using namespace zephrel;
+
+extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_PP_MotionMove(
+    uint8_t board, uint8_t node, uint8_t immediate, uint8_t absolute, int32_t target,
+    uint32_t acceleration, uint32_t velocity, uint32_t deceleration)
+{
+    if (!frame::is_drive_node(node)) {
+        return ZEPHREL_ERR_NODE_NUMBER;
+    }
+    ip::stop_interpolation();
+    return motion::pp_motion_move(board, node, immediate, absolute, target, acceleration, velocity,
+                                  deceleration);
+}
+
+extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_PP_JOGMove(uint8_t board, uint8_t node,
+                                                                int32_t distance,
+                                                                uint32_t acceleration,
+                                                                uint32_t velocity,
+                                                                uint32_t deceleration)
+{
+    if (!frame::is_drive_node(node)) {
+        return ZEPHREL_ERR_NODE_NUMBER;
+    }
+    ip::stop_interpolation();
+    // A queued relative move.
+    return motion::pp_motion_move(board, node, 0, 0, distance, acceleration, velocity,
+                                  deceleration);
+}
+
+extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_PP_SetVelocity(uint8_t board, uint8_t node,
+                                                                    uint32_t acceleration,
+                                                                    uint32_t velocity,
+                                                                    uint32_t deceleration)
+{
+    if (!frame::is_drive_node(node)) {
+        return ZEPHREL_ERR_NODE_NUMBER;
+    }
+    ip::stop_interpolation();
+    return motion::pp_set_velocity(board, node, acceleration, velocity, deceleration);
+}
+
+extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_PV_MotionMove(uint8_t board, uint8_t node,
+                                                                   uint32_t acceleration,
+                                                                   int32_t velocity,
+                                                                   uint32_t deceleration)
+{
+    if (!frame::is_drive_node(node)) {
+        return ZEPHREL_ERR_NODE_NUMBER;
+    }
+    ip::stop_interpolation();
+    return motion::pv_motion_move(board, node, acceleration, velocity, deceleration);
+}
+
+extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_PV_JOGMove(uint8_t board, uint8_t node,
+                                                                uint32_t acceleration,
+                                                                int32_t velocity,
+                                                                uint32_t deceleration)
+{
+    if (!frame::is_drive_node(node)) {
+        return ZEPHREL_ERR_NODE_NUMBER;
+    }
+    ip::stop_interpolation();
+    return motion::pv_motion_move(board, node, acceleration, velocity, deceleration);
+}
+
+extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_PT_MotionMove(uint8_t board, uint8_t node,
+                                                                   uint32_t torque_slope,
+                                                                   int16_t torque)
+{
+    if (!frame::is_drive_node(node)) {
+        return ZEPHREL_ERR_NODE_NUMBER;
+    }
+    ip::stop_interpolation();
+    return motion::pt_motion_move(board, node, torque_slope, torque);
+}
+
+extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_HM_HomeMove(uint8_t board, uint8_t node,
+                                                                 uint8_t method,
+                                                                 uint32_t switch_speed,
+                                                                 uint32_t zero_speed,
+                                                                 uint32_t acceleration)
+{
+    if (!frame::is_drive_node(node)) {
+        return ZEPHREL_ERR_NODE_NUMBER;
+    }
+    ip::stop_interpolation();
+    return motion::home_move(board, node, method, switch_speed, zero_speed, acceleration);
+}
+
+extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_MotionStop(uint8_t board, uint8_t node,
+                                                                uint32_t deceleration)
+{
+    if (!frame::is_drive_node(node)) {
+        return ZEPHREL_ERR_NODE_NUMBER;
+    }
+    ip::stop_interpolation();
+    return motion::motion_stop(board, node, deceleration);
+}

@@ -1,0 +1,68 @@
+// Clearing drive faults, softly with the fault-reset controlword or hard with an NMT reset and
+// a fresh initialisation, and clearing the manufacturer alarm.
+#include "drive/drive_reset.h"
+
+#include "drive/drive_initialisation.h"
+#include "profile/drive_profile.h"
+#include "frame/globals.h"
+#include "master/dispatch.h"
+#include "od/object_dictionary.h"
+#include "platform/platform.h"
+#include "state/power_state.h"
+#include "zephrel.h"
+
+namespace zephrel::drive {
+
+namespace {
+
+constexpr std::uint8_t kNmtResetNode = 0x81;
+constexpr std::uint8_t kNmtStartRemoteNode = 0x01;
+constexpr std::uint32_t kResetToStartWaitMs = 2;
+
+constexpr std::uint16_t kAlarmClear = 0x2001;
+
+std::uint16_t soft_reset(std::uint8_t board, std::uint8_t node)
+{
+    std::uint8_t on = 0;
+    const bool was_on = state::is_servo_on(board, node, on) == ZEPHREL_OK && on == 1;
+    const std::uint16_t result = od::write_controlword(board, node, state::kFaultReset);
+    if (was_on) {
+        state::servo_on_off(board, node, state::kPowerOn);
+    }
+    return result;
+}
+
+std::uint16_t hard_reset(std::uint8_t board, std::uint8_t node)
+{
+    auto& globals = frame::globals();
+    // The node answers the reset with a boot-up; this keeps the boot-up handler from
+    // registering it again while the reset initialises it itself.
+    globals.reset_pending.set(node, 1);
+    master::NMTChangeState(board, node, kNmtResetNode, master::kBlock);
+    platform::sleep_ms(kResetToStartWaitMs);
+    master::NMTChangeState(board, node, kNmtStartRemoteNode, master::kBlock);
+    return init_motor(board, node, globals.saved_event_time.load());
+}
+
+}  // namespace
+
+std::uint16_t servo_reset(std::uint8_t board, std::uint8_t node, std::uint8_t hard)
+{
+    return hard == 0 ? soft_reset(board, node) : hard_reset(board, node);
+}
+
+std::uint16_t reset_alarm(std::uint8_t board, std::uint8_t node)
+{
+    const std::uint16_t drive_type = frame::globals().drive_type.get(node);
+    if (!profile::is_drive_type(drive_type)) {
+        profile::report_no_such_case(L"Zephrel_ResetAlarm", drive_type);
+        return ZEPHREL_ERR_DRIVE_TYPE;
+    }
+    if (!profile::drive_profile(drive_type).has_alarm_clear) {
+        return ZEPHREL_ERR_DRIVE_TYPE;
+    }
+    return od::map_failure(od::sdo_write_value(board, node, kAlarmClear, 0, 2, 0),
+                           ZEPHREL_ERR_ALARM_CLEAR);
+}
+
+}  // namespace zephrel::drive

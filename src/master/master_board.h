@@ -1,0 +1,16 @@
+// A master board's life: the master library it runs on, started and shut down.
+#pragma once
+
+#include <cstdint>
+
+namespace zephrel::master {
+
+// Loads the master library of master_type when needed, initialises the board and installs the
+// emergency handler; a board already initialised is left as it is.
+std::uint16_t init_master(std::uint8_t master_type, std::uint8_t board, std::uint32_t setting);
+
+// Shuts the board's master down and marks the board shut down; the caller has stopped
+// interpolated motion first.
+std::uint16_t shutdown_master(std::uint8_t board);
+
+}  // namespace zephrel::master
