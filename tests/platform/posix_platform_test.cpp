@@ -49,15 +49,12 @@ TEST(PosixPlatform, AThreadStartsWithTheSchedulingOfTheThreadThatStartsIt)
         parameter.sched_priority = 20;
         allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameter) == 0;
         if (allowed) {
-            platform::release_thread(platform::start_thread(&note_scheduling, nullptr));
+            platform::join_thread(platform::start_thread(&note_scheduling, nullptr));
         }
     });
     starter.join();
     if (!allowed) {
         GTEST_SKIP() << "this process may not use SCHED_FIFO";
-    }
-    while (started_policy.load() == -1) {
-        std::this_thread::yield();
     }
     EXPECT_EQ(started_policy.load(), SCHED_FIFO);
     EXPECT_EQ(started_priority.load(), 20);
