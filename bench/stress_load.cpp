@@ -1,5 +1,6 @@
 #include "stress_load.h"
 
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -22,8 +23,20 @@ bool StressLoad::start()
     char all[] = "0";
     char quiet[] = "--quiet";
     char* arguments[] = {program, cpu, all, quiet, nullptr};
+    // The load runs under normal scheduling even when the benchmark runs under SCHED_FIFO
+    // (chrt): a real-time stress-ng on every core would hold the whole machine.
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0) {
+        return false;
+    }
+    sched_param normal{};
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSCHEDULER);
+    posix_spawnattr_setschedpolicy(&attributes, SCHED_OTHER);
+    posix_spawnattr_setschedparam(&attributes, &normal);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, program, nullptr, nullptr, arguments, environ) != 0) {
+    const int spawned = posix_spawnp(&pid, program, nullptr, &attributes, arguments, environ);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) {
         return false;
     }
     // A missing program shows as a child that has already exited.

@@ -3,6 +3,8 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -24,6 +26,14 @@ bool request_fifo_scheduling(std::uint32_t priority)
 
 bool lock_process_memory()
 {
+    // Under a limited RLIMIT_MEMLOCK, MCL_FUTURE makes every allocation past the limit fail,
+    // which would end the process on its next growth: only a process that may lock without
+    // limit (unlimited, or privileged as root is) locks at all.
+    rlimit limit{};
+    const bool unlimited = getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY;
+    if (!unlimited && geteuid() != 0) {
+        return false;
+    }
     return mlockall(MCL_CURRENT | MCL_FUTURE) == 0;
 }
 

@@ -13,7 +13,8 @@ namespace zephrel::canopen::master {
 bool request_fifo_scheduling(std::uint32_t priority);
 
 // Locks the process's present and future memory, so that no page fault of a swapped-out page
-// stalls a timed thread. True when locked.
+// stalls a timed thread; only where the process may lock without limit (root, or an unlimited
+// RLIMIT_MEMLOCK), as a limited lock makes later allocations fail. True when locked.
 bool lock_process_memory();
 
 }  // namespace zephrel::canopen::master
