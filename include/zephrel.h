@@ -221,7 +221,8 @@ ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_MotionStop(uint8_t board, uint8_t node
 /* Prepares one drive for SYNC moves. Results: 0; 103; 35; 30000; the master library's result. */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCInitial(uint8_t board, uint8_t node);
 
-/* Moves count axes (at most 127) so that they start at one SYNC message.
+/* Moves count axes (at most 127) so that they start at one SYNC message. With count 0 no list is
+ * read and nothing is sent (interpolated motion is still stopped): result 0.
  * Results: 0; 101; 108; 112; 114; 35; 125; 126; 30000; the master library's result. */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCMove(uint8_t board, uint8_t count,
                                                     const uint8_t *nodes, const int32_t *targets,
