@@ -8,6 +8,7 @@
 #include "canopen/master/master_result.h"
 #include "canopen/master/node_manager.h"
 #include "canopen/master/pdo_configurator.h"
+#include "canopen/master/receive_pdo_mappings.h"
 #include "canopen/master/receive_pdo_sender.h"
 #include "canopen/master/sdo_client.h"
 #include "canopen/master/sync_group.h"
@@ -118,6 +119,7 @@ private:
 
     std::unique_ptr<can::CanTransport> transport_;
     EventSink& events_;
+    ReceivePdoMappings receive_pdo_mappings_;  // before the SDO client, which reports to it
     SdoClient sdo_;
     NodeManager nodes_;
     PdoConfigurator pdos_;
