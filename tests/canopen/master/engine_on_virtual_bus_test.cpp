@@ -157,9 +157,15 @@ TEST_F(EngineOnVirtualBusTest, NmtCommandsAndTheBootUpAfterAReset)
 
 TEST_F(EngineOnVirtualBusTest, AHeartbeatThatStopsRaisesTheNmtError)
 {
+    const std::size_t first = heard_count();
     ASSERT_EQ(engine.heartbeat(kNode, 10, 100), result::kOk);
     EXPECT_EQ(number(0x1017, 0), 10u);
-    ASSERT_TRUE(eventually([&] { return engine.nmt_state(kNode) == kNmtPreOperational; }));
+    // Monitoring starts with the first heartbeat, which the timer thread finds by itself.
+    ASSERT_TRUE(eventually([&] {
+        const auto frames = heard_since(first);
+        return std::find(frames.begin(), frames.end(), "705 [7F]") != frames.end();
+    }));
+    EXPECT_TRUE(sink.events().empty());
     slave->silence_heartbeat(true);
     ASSERT_TRUE(eventually([&] { return !sink.events().empty(); }));
     EXPECT_EQ(sink.events()[0].kind, MasterEvent::Kind::NmtError);
