@@ -31,6 +31,17 @@ public:
     // Sends a frame to every other endpoint on the bus.
     virtual TransportResult send(const CanFrame& frame) = 0;
 
+    // The same, and on Ok `time_us` gets the frame's time stamp on the clock of now_us(), as
+    // the transport stamps the frames it receives: a trace gives both directions one time
+    // base. A transport that knows when a frame was on the bus (the virtual bus) tells that;
+    // by default it is the moment the transport took the frame.
+    virtual TransportResult send_stamped(const CanFrame& frame, std::uint64_t& time_us)
+    {
+        const TransportResult result = send(frame);
+        time_us = now_us();
+        return result;
+    }
+
     // Frames from other endpoints are handed to the receiver, in bus order, on a thread of the
     // transport. Set before the first frame arrives.
     virtual void set_receiver(Receiver receiver) = 0;

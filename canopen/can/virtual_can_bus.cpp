@@ -48,7 +48,8 @@ struct BusCore {
     std::uint64_t bus_free_at_ns = 0;
     std::uint64_t busy_ns = 0;
 
-    TransportResult send(std::uint64_t sender, const CanFrame& frame)
+    // On Ok, `time_us` gets the frame's time stamp: the end of its time on the bus.
+    TransportResult send(std::uint64_t sender, const CanFrame& frame, std::uint64_t& time_us)
     {
         if (!is_valid_frame(frame)) {
             return TransportResult::InvalidFrame;
@@ -66,6 +67,7 @@ struct BusCore {
         busy_ns += frame_ns;
         PendingFrame entry{frame, sender};
         entry.frame.time_us = bus_free_at_ns / 1000;
+        time_us = entry.frame.time_us;
         pending.push_back(entry);
         ++sent_count;
         frame_sent.notify_one();
@@ -132,7 +134,15 @@ public:
     }
     ~VirtualEndpoint() override { core_->detach(state_.get()); }
 
-    TransportResult send(const CanFrame& frame) override { return core_->send(state_->id, frame); }
+    TransportResult send(const CanFrame& frame) override
+    {
+        std::uint64_t time_us = 0;
+        return core_->send(state_->id, frame, time_us);
+    }
+    TransportResult send_stamped(const CanFrame& frame, std::uint64_t& time_us) override
+    {
+        return core_->send(state_->id, frame, time_us);
+    }
 
     void set_receiver(Receiver receiver) override
     {
