@@ -53,6 +53,9 @@ public:
     {
         return nodes_.command(node, command);
     }
+    // NMTHeartbeat: the node's producer time, and the consumer time after which a silent node
+    // raises the NMT error event; monitoring starts at the node's first heartbeat after this
+    // call (CiA 301), see NodeManager::heartbeat.
     std::uint16_t heartbeat(std::uint8_t node, std::uint16_t producer_ms,
                             std::uint16_t consumer_ms);
 
@@ -61,6 +64,7 @@ public:
     SdoOutcome sdo_download(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
                             const std::uint8_t* data, std::size_t length);
 
+    // PDOWrite: the receive PDO goes out with its mapped length (see ReceivePdoSender::write).
     std::uint16_t pdo_write(std::uint16_t cob_id, std::uint8_t offset, std::uint8_t length,
                             const std::uint8_t* data)
     {
