@@ -221,6 +221,25 @@ bool read_default_output(std::string_view id_field, std::string_view rest, Logge
            (frame.kind == LoggedFrame::Kind::Error && starts_with(rest, "ERRORFRAME"));
 }
 
+// "(seconds.micros) "
+std::string time_stamp_of(std::uint64_t time_us)
+{
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "(%llu.%06llu) ", static_cast<unsigned long long>(time_us / 1000000u),
+                  static_cast<unsigned long long>(time_us % 1000000u));
+    return stamp;
+}
+
+// The interface name as one field of the line.
+std::string interface_field(std::string_view interface_name)
+{
+    std::string field = interface_name.empty() ? "can" : "";
+    for (char c : interface_name) {
+        field += static_cast<unsigned char>(c) <= ' ' || c == 0x7F ? '_' : c;
+    }
+    return field;
+}
+
 }  // namespace
 
 std::string format_frame_token(const CanFrame& frame)
@@ -234,16 +253,8 @@ std::string format_frame_token(const CanFrame& frame)
 
 std::string format_candump_line(const CanFrame& frame, std::string_view interface_name)
 {
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "(%llu.%06llu) ", static_cast<unsigned long long>(frame.time_us / 1000000u),
-                  static_cast<unsigned long long>(frame.time_us % 1000000u));
-    std::string line = stamp;
-    if (interface_name.empty()) {
-        line += "can";
-    }
-    for (char c : interface_name) {
-        line += static_cast<unsigned char>(c) <= ' ' || c == 0x7F ? '_' : c;
-    }
+    std::string line = time_stamp_of(frame.time_us);
+    line += interface_field(interface_name);
     line += ' ';
     line += format_frame_token(frame);
     return line;
@@ -335,6 +346,15 @@ std::string format_logged_token(const LoggedFrame& frame)
         token += kHexDigits[frame.data[i] & 0xF];
     }
     return token;
+}
+
+std::string format_logged_line(const LoggedFrame& frame)
+{
+    std::string line = frame.has_time ? time_stamp_of(frame.time_us) : "";
+    if (frame.has_time || !frame.interface_name.empty()) {
+        line += interface_field(frame.interface_name) + ' ';
+    }
+    return line + format_logged_token(frame);
 }
 
 bool as_data_frame(const LoggedFrame& logged, CanFrame& frame)

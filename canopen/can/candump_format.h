@@ -63,6 +63,10 @@ bool read_logged_frame(std::string_view line, LoggedFrame& frame);
 // "20000040#0000000000000000".
 std::string format_logged_token(const LoggedFrame& frame);
 
+// The frame in the log format with what it was read with: "(1.000000) can0 123#0102" with a
+// time stamp, "can0 123#0102" with an interface name only, "123#0102" alone.
+std::string format_logged_line(const LoggedFrame& frame);
+
 // The CAN 2.0A data frame that a logged frame is, if it is one.
 bool as_data_frame(const LoggedFrame& logged, CanFrame& frame);
 

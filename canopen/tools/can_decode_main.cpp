@@ -38,15 +38,7 @@ bool is_blank_line(const std::string& line)
 // The frame as the log format writes it, then its meaning.
 void print(const LoggedFrame& frame)
 {
-    if (frame.has_time) {
-        CanFrame stamp;
-        stamp.time_us = frame.time_us;
-        const std::string line = format_candump_line(stamp, frame.interface_name);
-        std::cout << line.substr(0, line.rfind(' ') + 1);
-    } else if (!frame.interface_name.empty()) {
-        std::cout << frame.interface_name << ' ';
-    }
-    std::cout << format_logged_token(frame) << "  " << describe_logged_frame(frame) << '\n';
+    std::cout << format_logged_line(frame) << "  " << describe_logged_frame(frame) << '\n';
 }
 
 Outcome decode_stream(std::istream& in, const std::string& source)
