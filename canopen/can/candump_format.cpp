@@ -126,7 +126,7 @@ bool read_identifier(std::string_view digits, LoggedFrame& frame)
     }
     if ((id & kErrorFrameFlag) != 0) {
         frame.kind = LoggedFrame::Kind::Error;
-        frame.id = id & kExtendedIdMask & ~kErrorFrameFlag;
+        frame.id = id & kExtendedIdMask;  // the classes, without the flag
         return id <= (kErrorFrameFlag | kExtendedIdMask);
     }
     frame.extended = true;
