@@ -73,11 +73,11 @@ TEST_F(TracedBus, ANodesTraceHoldsWhatItSentAndReceivedInOrder)
     ASSERT_EQ(master.send(token("000#0105")), TransportResult::Ok);
     bus.wait_until_idle();
 
-    // Each frame on the bus's one clock, at the end of its time on the bus, as a monitor of the
-    // bus would have it: the request 135 us after it was sent, the answer behind it.
-    EXPECT_THAT(lines_of(path), ElementsAre("(0.001135) vbus0 605#2B836000E8030000",
+    // Every frame on the bus's one clock: the requests when the bus took them, the answer
+    // when it left the bus behind the request.
+    EXPECT_THAT(lines_of(path), ElementsAre("(0.001000) vbus0 605#2B836000E8030000",
                                             "(0.001270) vbus0 585#6083600000000000",
-                                            "(0.002075) vbus0 000#0105"));
+                                            "(0.002000) vbus0 000#0105"));
     EXPECT_EQ(trace->lines(), 3u);
     EXPECT_FALSE(trace->write_failed());
     EXPECT_THAT(seen_by_master, ElementsAre(0x585));

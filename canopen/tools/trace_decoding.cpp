@@ -1,0 +1,104 @@
+#include "canopen/tools/trace_decoding.h"
+
+#include "canopen/can/candump_format.h"
+#include "canopen/tools/canopen_decoder.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <istream>
+#include <ostream>
+
+namespace zephrel::canopen::tools {
+namespace {
+
+using namespace can;
+
+enum class Outcome { AllFrames, NotAFrame, CannotOpen };
+
+Outcome worse(Outcome a, Outcome b)
+{
+    return static_cast<int>(a) > static_cast<int>(b) ? a : b;
+}
+
+bool is_blank_line(const std::string& line)
+{
+    return line.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+// The frame as the log format writes it, then its meaning.
+void print(const LoggedFrame& frame, std::ostream& out)
+{
+    out << format_logged_line(frame) << "  " << describe_logged_frame(frame) << '\n';
+}
+
+Outcome decode_stream(std::istream& in, const std::string& source, std::ostream& out,
+                      std::ostream& err)
+{
+    Outcome outcome = Outcome::AllFrames;
+    bool after_error_frame = false;
+    std::string line;
+    for (unsigned number = 1; std::getline(in, line); ++number) {
+        // candump -e continues an error frame's line with its details, indented by a tab.
+        if (is_blank_line(line) || (after_error_frame && line.front() == '\t')) {
+            continue;
+        }
+        LoggedFrame frame;
+        if (!read_logged_frame(line, frame)) {
+            err << source << ':' << number << ": not a CAN frame as candump writes one: " << line
+                << '\n';
+            outcome = Outcome::NotAFrame;
+            after_error_frame = false;
+            continue;
+        }
+        after_error_frame = frame.kind == LoggedFrame::Kind::Error;
+        print(frame, out);
+    }
+    return outcome;
+}
+
+Outcome decode_argument(const std::string& argument, std::istream& in, std::ostream& out,
+                        std::ostream& err)
+{
+    if (argument == "-") {
+        return decode_stream(in, "stdin", out, err);
+    }
+    std::ifstream file(argument);
+    if (file) {
+        return decode_stream(file, argument, out, err);
+    }
+    const int open_error = errno;
+    if (argument.find('#') != std::string::npos) {
+        LoggedFrame frame;
+        if (!read_logged_frame(argument, frame)) {
+            err << argument << ": not a CAN frame (ID#DATA, ID#R, ID#R<DLC>)\n";
+            return Outcome::NotAFrame;
+        }
+        print(frame, out);
+        return Outcome::AllFrames;
+    }
+    err << argument << ": cannot open: " << std::strerror(open_error) << '\n';
+    return Outcome::CannotOpen;
+}
+
+}  // namespace
+
+int decode_traces(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
+                  std::ostream& err)
+{
+    Outcome outcome = Outcome::AllFrames;
+    if (arguments.empty()) {
+        outcome = decode_stream(in, "stdin", out, err);
+    }
+    for (const std::string& argument : arguments) {
+        outcome = worse(outcome, decode_argument(argument, in, out, err));
+    }
+    switch (outcome) {
+    case Outcome::AllFrames: return 0;
+    case Outcome::NotAFrame: return 1;
+    case Outcome::CannotOpen: return 2;
+    }
+    return 2;
+}
+
+}  // namespace zephrel::canopen::tools
