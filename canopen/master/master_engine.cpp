@@ -21,7 +21,7 @@ MasterEngine::MasterEngine(std::unique_ptr<can::CanTransport> transport, EventSi
                   [this](std::uint16_t cob_id) {
                       return receive_pdo_mappings_.mapped_length(cob_id).value_or(8);
                   },
-                  settings.sync_group_room)
+                  settings.sync_group_depth)
 {
     // Every mapping the master writes, through the PDO operations or a plain download.
     sdo_.set_download_listener([this](std::uint8_t node, std::uint16_t index,
@@ -34,7 +34,7 @@ MasterEngine::MasterEngine(std::unique_ptr<can::CanTransport> transport, EventSi
         timed.push_back(&sync_);
         timed.push_back(&nodes_);
     }
-    timer_ = std::make_unique<TimerThread>(std::move(timed));
+    timer_ = std::make_unique<TimerThread>(std::move(timed), settings.realtime_priority);
     transport_->set_filters(master_filters());
     transport_->set_receiver([this](const can::CanFrame& frame) { on_frame(frame); });
 }
