@@ -221,7 +221,8 @@ ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_MotionStop(uint8_t board, uint8_t node
 /* Prepares one drive for SYNC moves. Results: 0; 103; 35; 30000; the master library's result. */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCInitial(uint8_t board, uint8_t node);
 
-/* Moves count axes (at most 127) so that they start at one SYNC message.
+/* Moves count axes (at most 127) so that they start at one SYNC message. With count 0 no list is
+ * read and nothing is sent (interpolated motion is still stopped): result 0.
  * Results: 0; 101; 108; 112; 114; 35; 125; 126; 30000; the master library's result. */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCMove(uint8_t board, uint8_t count,
                                                     const uint8_t *nodes, const int32_t *targets,
@@ -256,8 +257,7 @@ ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_IPInitial(uint8_t board, uint8_t node)
  * interpolation worker unless it runs; the move ends when every axis is at its target.
  * Commands follow each other without a gap as long as they name the same board and nodes in the
  * same order: while commands are queued or the worker streams, one for another board or node
- * list is refused with 126 (Zephrel_IP_Stop ends the stream; commands still queued then open
- * the next one).
+ * list is refused with 126 (Zephrel_IP_Stop ends the stream and discards what is queued).
  * Results: 0; 34 (queue full); 126 (axis count 0 or above 32, a null list, another stream). */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_IP_LineMove(uint8_t board, uint8_t axis_count,
                                                        const uint8_t *nodes,
@@ -280,8 +280,9 @@ ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_IP_PathMove(uint8_t board, uint8_t axi
                                                        uint32_t point_count,
                                                        const int32_t *points, uint8_t reserved);
 
-/* Asks the interpolation worker to stop streaming (it sends nothing more; stop_time is kept but
- * does not shape the motion) and clears the sync group 500 ms later. Result: 0. */
+/* Asks the interpolation worker to stop streaming (it sends nothing more, and a worker still
+ * starting up starts no motion; stop_time is kept but does not shape the motion), discards and
+ * frees the commands still queued, and clears the sync group 500 ms later. Result: 0. */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_IP_Stop(uint8_t board, int32_t stop_time);
 
 #ifdef __cplusplus

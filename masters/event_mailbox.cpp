@@ -30,6 +30,12 @@ EventMailbox::EventHandler EventMailbox::record(Event event, u8 board, u8 node, 
     return found != handlers_.end() ? found->second[static_cast<std::size_t>(event)] : nullptr;
 }
 
+void EventMailbox::remove_handlers(u8 board)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    handlers_.erase(board);
+}
+
 void EventMailbox::clear()
 {
     std::lock_guard<std::mutex> lock(mutex_);

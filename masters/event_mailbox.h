@@ -22,6 +22,8 @@ public:
     u16 install_handler(u8 board, Event event, EventHandler handler);
     // Keeps the event as the last of its kind and gives the board's handler for it, or null.
     EventHandler record(Event event, u8 board, u8 node, u8 state, const u8* data);
+    // Forgets the handlers one board installed.
+    void remove_handlers(u8 board);
     // Forgets every handler and event.
     void clear();
 

@@ -229,6 +229,9 @@ u16 MasterBoards::shutdown_master(u8 board)
     found->engine().stop_cyclic_traffic();
     std::lock_guard<std::mutex> lock(mutex_);
     boards_[board].initialised = false;
+    // The application's handlers may belong to code that goes away once its board is shut
+    // down: a board comes back with the handlers installed after its next InitMaster.
+    mailbox_.remove_handlers(board);
     return SIM_OK;
 }
 
@@ -485,7 +488,9 @@ void MasterBoards::deliver(u8 board, const MasterEvent& event)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!settings_.bus_events) {
+        const auto found = boards_.find(board);
+        // A board that was shut down reports nothing, also what its network raised before.
+        if (!settings_.bus_events || found == boards_.end() || !found->second.initialised) {
             return;
         }
     }

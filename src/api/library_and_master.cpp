@@ -1,4 +1,5 @@
 // The exported functions of the library and its master boards.
+#include "api/library_lifecycle.h"
 #include "ip/ip_controller.h"
 #include "master/master_board.h"
 #include "zephrel.h"
@@ -17,7 +18,11 @@ extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_DLLVersion(uint16_t* versio
 extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_InitMaster(uint8_t master_type, uint8_t board,
                                                                  uint32_t setting)
 {
-    return master::init_master(master_type, board, setting);
+    const std::uint16_t result = master::init_master(master_type, board, setting);
+    if (result == ZEPHREL_OK) {
+        api::master_initialised(master_type);
+    }
+    return result;
 }
 
 extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_ShutdownMaster(uint8_t board)

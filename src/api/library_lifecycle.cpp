@@ -2,24 +2,60 @@
 
 #include "frame/globals.h"
 #include "ip/ip_controller.h"
+#include "master/master_board.h"
 #include "master/master_loader.h"
+
+#include <atomic>
 
 namespace zephrel::api {
 
-void library_load()
-{
-    frame::globals().reset();
-    ip::controller().reset();
-}
+namespace {
 
-void library_unload()
+std::atomic<bool> let_go_of_masters{false};
+
+void let_go_of_master_libraries()
 {
+    if (let_go_of_masters.exchange(true)) {
+        return;
+    }
     // The worker runs code that calls into the master libraries; it must be gone before they are.
     ip::stop_interpolation();
     // Every worker thread still held returns before the master libraries go: one given up at
     // a stop, or one that ended by itself.
     ip::controller().join_workers();
+    // A master library that stays loaded (another user holds it) must not call into this
+    // library's code once it is gone.
+    master::remove_all_event_handlers();
+}
+
+}  // namespace
+
+void library_load()
+{
+    let_go_of_masters.store(false);
+    frame::globals().reset();
+    ip::controller().reset();
+}
+
+
+void (*arrange_exit)(std::uint8_t master_type) = nullptr;
+
+void library_unload()
+{
+    let_go_of_master_libraries();
     master::release_master_libraries();
+}
+
+void library_exit()
+{
+    let_go_of_master_libraries();
+}
+
+void master_initialised(std::uint8_t master_type)
+{
+    if (arrange_exit != nullptr) {
+        arrange_exit(master_type);
+    }
 }
 
 }  // namespace zephrel::api

@@ -18,7 +18,6 @@ extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCMove(
     const uint32_t* accelerations, const uint32_t* velocities, const uint32_t* decelerations,
     uint8_t absolute)
 {
-    // The node list is read even when it is empty: its first node decides the sequence.
     if (nodes == nullptr ||
         !sync::axis_lists_usable(count, targets, accelerations, velocities, decelerations)) {
         return ZEPHREL_ERR_BAD_ARGUMENT;

@@ -235,12 +235,7 @@ u16 Initialisation::free_listed_receive_pdos()
     if (const u16 r = master::GetRxPDOID(board_, node_, &count, listed, master::kBlock)) {
         return r;
     }
-    // The first-listed clean-up frees nothing when the master lists no receive PDO for the node,
-    // rather than an entry the list does not hold.
-    const std::size_t freed = plan_.setpoint_recovery == SetpointRecovery::CleanUpFirstListed
-                                  ? std::min<std::size_t>(count, 1)
-                                  : count;
-    for (std::size_t i = 0; i < freed; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         if (const u16 r = master::PDOUseEntry(board_, listed[i], 0, master::kBlock)) {
             return r;
         }

@@ -28,11 +28,12 @@ std::uint16_t CommandQueue::push(std::uint8_t kind, std::unique_ptr<IPCommand>& 
     return kPushed;
 }
 
-std::uint16_t CommandQueue::pop(std::uint8_t& kind, std::unique_ptr<IPCommand>& command)
+std::uint16_t CommandQueue::pop(std::uint8_t& kind, std::unique_ptr<IPCommand>& command,
+                                const std::atomic<std::uint8_t>* withdrawn)
 {
     platform::LockGuard guard(lock_);
     const std::uint16_t queued = count_.load(std::memory_order_relaxed);
-    if (queued == 0) {
+    if (queued == 0 || (withdrawn != nullptr && withdrawn->load() != 0)) {
         return kQueueEmpty;
     }
     command = std::move(commands_[read_index_]);
@@ -40,6 +41,12 @@ std::uint16_t CommandQueue::pop(std::uint8_t& kind, std::unique_ptr<IPCommand>& 
     read_index_ = next_slot(read_index_);
     count_.store(static_cast<std::uint16_t>(queued - 1), std::memory_order_relaxed);
     return kPopped;
+}
+
+void CommandQueue::withdraw(std::atomic<std::uint8_t>& withdrawn)
+{
+    platform::LockGuard guard(lock_);
+    withdrawn.store(1);
 }
 
 void CommandQueue::clear()

@@ -34,7 +34,13 @@ public:
     std::uint16_t push(std::uint8_t kind, std::unique_ptr<IPCommand>& command);
 
     // Hands out the oldest command and its kind; on an empty queue the outputs keep their values.
-    std::uint16_t pop(std::uint8_t& kind, std::unique_ptr<IPCommand>& command);
+    // A worker whose withdrawn flag is set gets nothing.
+    std::uint16_t pop(std::uint8_t& kind, std::unique_ptr<IPCommand>& command,
+                      const std::atomic<std::uint8_t>* withdrawn = nullptr);
+
+    // Sets a worker's withdrawn flag under the lock: no pop of that worker is under way when it
+    // returns, and none of its pops takes a command after it.
+    void withdraw(std::atomic<std::uint8_t>& withdrawn);
 
     // Read without the lock: the worker can only make it smaller meanwhile.
     std::uint16_t count() const { return count_.load(std::memory_order_relaxed); }

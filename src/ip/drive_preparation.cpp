@@ -20,11 +20,22 @@ void start_node(std::uint8_t board, std::uint8_t node)
     master::NMTChangeState(board, node, kNmtStartRemoteNode, master::kBlock);
 }
 
+// The flag of a caller that is never given up.
+const std::atomic<std::uint8_t> kNeverGivenUp{0};
+
 }  // namespace
 
 std::uint16_t prepare_drives(const IPCommand& command)
 {
+    return prepare_drives(command, kNeverGivenUp);
+}
+
+std::uint16_t prepare_drives(const IPCommand& command, const std::atomic<std::uint8_t>& given_up)
+{
     for (std::size_t i = 0; i < command.axis_count; ++i) {
+        if (given_up.load() != 0) {
+            return 1;
+        }
         const std::uint8_t node = command.nodes[i];
         master::NMTChangeState(command.board, node, kNmtEnterPreOperational, master::kBlock);
         if (od::set_operation_mode(command.board, node, od::kModeInterpolatedPosition) != 0) {
@@ -34,6 +45,9 @@ std::uint16_t prepare_drives(const IPCommand& command)
     }
     platform::sleep_ms(kModeSettleMs);
     for (std::size_t i = 0; i < command.axis_count; ++i) {
+        if (given_up.load() != 0) {
+            return 1;
+        }
         const std::uint8_t node = command.nodes[i];
         // The master writes up to 8 bytes whatever the object's size.
         std::uint32_t length = 1;
@@ -50,7 +64,12 @@ std::uint16_t prepare_drives(const IPCommand& command)
 
 std::uint16_t power_drives(const IPCommand& command)
 {
-    for (std::size_t i = 0; i < command.axis_count; ++i) {
+    return power_drives(command, kNeverGivenUp);
+}
+
+std::uint16_t power_drives(const IPCommand& command, const std::atomic<std::uint8_t>& given_up)
+{
+    for (std::size_t i = 0; i < command.axis_count && given_up.load() == 0; ++i) {
         // A node number beyond a drive's is left alone, as the switch-on refuses it.
         if (frame::is_drive_node(command.nodes[i])) {
             state::servo_on_off(command.board, command.nodes[i], state::kPowerOn);

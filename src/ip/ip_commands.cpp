@@ -21,7 +21,6 @@ namespace {
 
 // The master library holds on to what it has been given for a while after a stop request.
 constexpr std::uint32_t kStopClearDelayMs = 500;
-constexpr std::uint8_t kSyncGroupClearMode = 1;
 
 bool queue_full()
 {
@@ -93,6 +92,9 @@ std::uint16_t ip_stop(std::uint8_t board, std::int32_t stop_time)
     IPControlRecord& control = controller().control();
     control.stop_time.store(stop_time);
     control.stop_request.store(1);
+    // What is still queued belongs to the stopped stream: kept, it would hold the stream's axes
+    // against other node lists and replay with the next stream.
+    controller().queue().clear();
     platform::sleep_ms(kStopClearDelayMs);
     master::SyncGroupClear(board, kSyncGroupClearMode);
     return ZEPHREL_OK;

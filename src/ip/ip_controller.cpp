@@ -26,6 +26,7 @@ void IPControlRecord::clear()
     stop_time.store(0);
     run_flag.store(0);
     finished_flag.store(0);
+    given_up.store(0);
 }
 
 IPController& controller()
@@ -155,6 +156,8 @@ WorkerSlot* IPController::free_slot()
 void IPController::retire(WorkerSlot* worker)
 {
     // It keeps its thread and its record; the controller goes on with a record of no worker.
+    // Marked under the queue's lock, so that it cannot take a command after this.
+    queue_.withdraw(worker->control.given_up);
     given_up_.push_back(worker);
     WorkerSlot* idle = free_slot();
     idle->control.clear();

@@ -19,6 +19,9 @@ constexpr std::uint32_t kStopPollMs = 50;
 constexpr std::uint32_t kWorkerAcknowledgeLimitMs = 6000;
 constexpr std::uint32_t kSyncGroupRestartLimitMs = 1500;
 
+// The mode of the sync-group clear that ends a stopped stream.
+constexpr std::uint8_t kSyncGroupClearMode = 1;
+
 // Shared between the callers and the worker; every field is read and written whole, without a
 // lock, and polled once per worker pass.
 struct IPControlRecord {
@@ -28,6 +31,9 @@ struct IPControlRecord {
     std::atomic<std::int32_t> stop_time{0};
     std::atomic<std::uint8_t> run_flag{0};
     std::atomic<std::uint8_t> finished_flag{0};
+    // Set when a stop gave the worker up: from then on it takes no command and sends nothing,
+    // since a later worker owns the queue, the drives and the bus.
+    std::atomic<std::uint8_t> given_up{0};
 
     void clear();
 };

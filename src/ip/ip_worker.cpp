@@ -68,7 +68,7 @@ IPWorker::IPWorker(IPControlRecord& control)
 
 void IPWorker::run()
 {
-    while (control_.run_flag.load() == 1) {
+    while (control_.run_flag.load() == 1 && !given_up()) {
         run_pass();
         platform::sleep_ms(kPassIntervalMs);
     }
@@ -77,6 +77,10 @@ void IPWorker::run()
 
 void IPWorker::run_pass()
 {
+    if (given_up()) {
+        control_.run_flag.store(0);
+        return;
+    }
     switch (state_) {
     case WorkerState::WaitingForCommand:
         // A start-up that broke off half-way has nothing it could stream.
@@ -96,7 +100,8 @@ void IPWorker::run_pass()
 
 void IPWorker::finish()
 {
-    if (current_) {
+    // The drives of a worker that was given up belong to the next one.
+    if (current_ && !given_up()) {
         release_drives(*current_);
     }
     current_.reset();
@@ -105,14 +110,19 @@ void IPWorker::finish()
 
 void IPWorker::start_up_pass()
 {
+    // A stop asked for before the first command ends the worker without starting anything.
+    if (stop_requested()) {
+        state_ = WorkerState::Ending;
+        return;
+    }
     std::uint8_t kind = 0;
-    if (queue_.pop(kind, current_) != kPopped) {
+    if (queue_.pop(kind, current_, &control_.given_up) != kPopped) {
         return;
     }
     axis_count_ = current_->axis_count;
     nodes_ = current_->nodes;
-    prepare_drives(*current_);
-    power_drives(*current_);
+    prepare_drives(*current_, control_.given_up);
+    power_drives(*current_, control_.given_up);
     for (std::size_t i = 0; i < axis_count_; ++i) {
         // A position that cannot be read, or a node number beyond a drive's, starts from 0.
         std::int32_t position = 0;
@@ -127,6 +137,12 @@ void IPWorker::start_up_pass()
                 static_cast<std::size_t>(axis_count_) * batch_size_ * kRecordBytes);
     ended_ = false;
 
+    // A stop or a give-up during the preparation: the drives are released (unless given up)
+    // and the group is never started.
+    if (stop_requested() || given_up()) {
+        state_ = WorkerState::Ending;
+        return;
+    }
     if (const std::uint16_t result = offer_batch(fill())) {
         show_error(L"Dvm_SyncGroupCycUpdata = %d %X %X", static_cast<int>(result),
                    static_cast<unsigned>(cob_ids_[0]), static_cast<unsigned>(cob_ids_[1]));
@@ -140,6 +156,13 @@ void IPWorker::start_up_pass()
         state_ = WorkerState::Ending;
         return;
     }
+    if (stop_requested()) {
+        // The stop came while the group was being started, and its clear may have come
+        // before the start: the group must not be left running.
+        master::SyncGroupClear(board_, kSyncGroupClearMode);
+        state_ = WorkerState::Ending;
+        return;
+    }
     pending_ = fill();
     frame::globals().sync_group_running.store(1);
     state_ = WorkerState::Streaming;
@@ -147,7 +170,7 @@ void IPWorker::start_up_pass()
 
 void IPWorker::streaming_pass()
 {
-    if (control_.stop_request.load() != 0) {
+    if (stop_requested()) {
         state_ = WorkerState::Ending;
         return;
     }
@@ -171,7 +194,7 @@ void IPWorker::fetch_next_command()
 {
     std::uint8_t kind = 0;
     std::unique_ptr<IPCommand> next;
-    if (queue_.pop(kind, next) != kPopped) {
+    if (queue_.pop(kind, next, &control_.given_up) != kPopped) {
         return;
     }
     // Planned before it takes over, so that a command that fails to plan is dropped and the

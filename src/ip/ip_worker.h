@@ -52,6 +52,8 @@ private:
     void fetch_next_command();
     std::uint8_t fill();
     std::uint16_t offer_batch(std::uint8_t cycles);
+    bool given_up() const { return control_.given_up.load() != 0; }
+    bool stop_requested() const { return control_.stop_request.load() != 0; }
 
     IPControlRecord& control_;
     CommandQueue& queue_;

@@ -45,18 +45,18 @@ void LineCommand::plan(std::uint8_t count, const NodeList& node_list, const Posi
         axis.speed = 0;
         if (target_modes[i] == kTargetIsDistance) {
             axis.direction = targets[i] >= 0 ? 1 : -1;
-            axis.distance = wrapping_abs(targets[i]);
+            axis.distance = magnitude(targets[i]);
             axis.end_position = wrapping_add(start[i], targets[i]);
         } else {
             const std::int32_t difference = wrapping_sub(targets[i], start[i]);
             axis.direction = difference >= 0 ? 1 : -1;
-            axis.distance = wrapping_abs(difference);
+            axis.distance = magnitude(difference);
             axis.end_position = targets[i];
         }
-        total_distance_ = wrapping_add(total_distance_, axis.distance);
+        total_distance_ += axis.distance;
     }
 
-    const double total = std::fabs(static_cast<double>(total_distance_));
+    const auto total = static_cast<double>(total_distance_);
     for (std::size_t i = 0; i < axis_count; ++i) {
         Axis& axis = axes_[i];
         const double distance = axis.distance;

@@ -36,7 +36,7 @@ public:
         std::int32_t start = 0;
         std::int32_t setpoint = 0;  // the set-point computed last
         std::int32_t direction = 1;
-        std::int32_t distance = 0;
+        std::uint32_t distance = 0;  // never negative, up to 2^31
         std::int32_t end_position = 0;
         double position = 0;
         double speed = 0;  // travel per cycle
@@ -58,7 +58,8 @@ private:
     void share_phase_boundaries();
 
     std::array<Axis, kMaxAxes> axes_{};
-    std::int32_t total_distance_ = 0;
+    // Up to 127 distances of up to 2^31 each: summed without a wrap.
+    std::uint64_t total_distance_ = 0;
     std::uint32_t cycle_ = 0;
     double last_cycle_ = 0;
 };

@@ -18,9 +18,10 @@ constexpr std::int32_t wrapping_sub(std::int32_t a, std::int32_t b)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 
-constexpr std::int32_t wrapping_abs(std::int32_t a)
+// The size of a 32-bit difference, whole also for -2147483648.
+constexpr std::uint32_t magnitude(std::int32_t a)
 {
-    return a >= 0 ? a : static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(a));
+    return a >= 0 ? static_cast<std::uint32_t>(a) : 0u - static_cast<std::uint32_t>(a);
 }
 
 // A whole-valued position as a set-point; positions beyond the 32-bit range (only reachable

@@ -56,8 +56,27 @@ std::uint16_t init_master(std::uint8_t master_type, std::uint8_t board, std::uin
     return ZEPHREL_OK;
 }
 
+void remove_event_handlers(std::uint8_t board)
+{
+    InstallEMCYISR(board, nullptr);
+    InstallNMTErrISR(board, nullptr);
+    InstallBootUpISR(board, nullptr);
+    InstallSYNCGroupISR(board, nullptr);
+}
+
+void remove_all_event_handlers()
+{
+    auto& states = frame::globals().board_state;
+    for (std::size_t board = 0; board < states.size(); ++board) {
+        if (states[board].load() == frame::kBoardInitialised) {
+            remove_event_handlers(static_cast<std::uint8_t>(board));
+        }
+    }
+}
+
 std::uint16_t shutdown_master(std::uint8_t board)
 {
+    remove_event_handlers(board);
     if (const std::uint16_t result = ShutdownMaster(board)) {
         return result;
     }

@@ -29,7 +29,6 @@ struct ProbeReads {
 enum class SetpointRecovery {
     RemoveAndInstallAgain,  // any failure: remove it, install again
     CleanUpEveryListed,     // 27: free every receive PDO the master lists for the node
-    CleanUpFirstListed,     // 27: free the first receive PDO the master lists
 };
 
 // The maximum acceleration and deceleration (0x60C5, 0x60C6) written after the ready mark.
@@ -88,7 +87,9 @@ constexpr InitialisationPlan type3_plan()
     plan.probes = kProbeWithMaxVelocity;
     plan.tx_pdo1 = kTxPdo1WithAlarm;
     plan.tx_pdo2 = kTxPdo2WithOutputs;
-    plan.setpoint_recovery = SetpointRecovery::CleanUpFirstListed;
+    // Every listed one: a receive PDO left installed (the interpolation PDO, say) would answer
+    // 27 again and leave the node pre-operational.
+    plan.setpoint_recovery = SetpointRecovery::CleanUpEveryListed;
     plan.acceleration_limits = AccelerationLimits::ResultsChecked;
     plan.settle_wait_ms = 2;
     plan.clears_position = true;

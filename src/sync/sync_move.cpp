@@ -154,7 +154,13 @@ std::uint16_t sync_move(std::uint8_t board, std::uint8_t count, const std::uint8
                         const std::uint32_t* velocities, const std::uint32_t* decelerations,
                         std::uint8_t absolute)
 {
-    // The first listed node decides the sequence even when the list is empty.
+    // An empty list has no first node to decide the sequence, and its pointer need not lead to
+    // any readable entry: nothing to move and nothing sent, the SYNC included, which would
+    // release set-points a drive still holds from before.
+    if (count == 0) {
+        ip::stop_interpolation();
+        return ZEPHREL_OK;
+    }
     const std::uint16_t drive_type = frame::globals().drive_type.get(nodes[0]);
     if (!profile::is_drive_type(drive_type)) {
         profile::report_no_such_case(L"Zephrel_SYNCMove()", drive_type);

@@ -303,20 +303,22 @@ TEST_F(DriveInitialisationTest, TypeOneFreesEveryListedReceivePdoWhenItsSetpoint
                      "InstallPDO(0, 5, 0x205, 0, 1, 1) = 0"}));
 }
 
-TEST_F(DriveInitialisationTest, TypeThreeFreesOnlyTheFirstListedReceivePdo)
+// After interpolated position mode the node holds two receive PDOs; a re-initialisation frees
+// both, or the second would answer 27 again and leave the node pre-operational.
+TEST_F(DriveInitialisationTest, TypeThreeFreesEveryListedReceivePdo)
 {
     add_drive(5, 3);  // installs 0x305
-    register_drive(1, 6);
-    ASSERT_EQ(Zephrel_InitMotor(0, 6, 10), ZEPHREL_OK);
+    ASSERT_EQ(Zephrel_IPInitial(0, 5), ZEPHREL_OK);
     clear_calls();
     EXPECT_EQ(Zephrel_InitMotor(0, 5, 10), ZEPHREL_OK);
     const Calls calls = traffic();
     const auto install =
         std::find(calls.begin(), calls.end(), "InstallPDO(0, 5, 0x305, 0, 2, 1) = 27");
     ASSERT_NE(install, calls.end());
-    EXPECT_EQ(Calls(install, install + 5),
+    EXPECT_EQ(Calls(install, install + 7),
               (Calls{"InstallPDO(0, 5, 0x305, 0, 2, 1) = 27", "GetRxPDOID(0, 5, out, out, 1) = 0",
                      "PDOUseEntry(0, 0x305, 0, 1) = 0", "RemovePDO(0, 5, 0x305, 0, 1) = 0",
+                     "PDOUseEntry(0, 0x205, 0, 1) = 0", "RemovePDO(0, 5, 0x205, 0, 1) = 0",
                      "InstallPDO(0, 5, 0x305, 0, 2, 1) = 0"}));
 }
 

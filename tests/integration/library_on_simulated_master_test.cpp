@@ -91,8 +91,10 @@ TEST(SharedLibrary, DrivesBothSimulatedMastersThroughTheSystemLoader)
     EXPECT_EQ(Zephrel_ShutdownMaster(1), ZEPHREL_OK);
 
     EXPECT_EQ(nimbrel.calls(), (Calls{"InitMaster(0, 0, 0x0, 1) = 0", "InstallEMCYISR(0, handler) = 0"}));
+    // Tolvane has no sync group, so no sync-group handler to remove.
     EXPECT_EQ(tolvane.calls(), (Calls{"InitMaster(1, 0, 0x0, 1) = 0", "InstallEMCYISR(1, handler) = 0",
-                                      "ShutdownMaster(1) = 0"}));
+                                      "InstallEMCYISR(1, null) = 0", "InstallNMTErrISR(1, null) = 0",
+                                      "InstallBootUpISR(1, null) = 0", "ShutdownMaster(1) = 0"}));
 }
 
 // A folder of its own for copies of the built libraries, removed with it.
@@ -175,6 +177,42 @@ TEST(SharedLibrary, LoadedByItsSonameFindsTheMasterLibrariesBesideIt)
     std::filesystem::create_symlink(ZEPHREL_LIBRARY_FILE, installed.path() / ZEPHREL_LIBRARY_SONAME);
     EXPECT_EQ(probe(installed.path(), "/", ZEPHREL_LIBRARY_SONAME),
               "0 0 1 1\n");
+}
+
+// What the exit probe printed, and its exit status when not 0. `leaks_checked` false leaves
+// out the leak check at exit, for an unload: the library keeps its IP controller for the
+// whole process (its unload hook still needs it at exit), so a dlclose leaves it behind.
+std::string exit_probe(const char* mode, bool leaks_checked = true)
+{
+    const char* environment = leaks_checked ? "" : "ASAN_OPTIONS=detect_leaks=0 ";
+    const std::string command = std::string(environment) + "'" ZEPHREL_EXIT_PROBE "' '" +
+                                ZEPHREL_LIBRARY_DIR "' " + mode + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return "no probe";
+    }
+    std::string printed;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        printed += line;
+    }
+    const int status = pclose(pipe);
+    return status == 0 ? printed : printed + "exit status " + std::to_string(status);
+}
+
+// A master library that outlives the library (another user holds it) calls none of the
+// library's handlers once it is unloaded, with or without the board shut down first.
+TEST(SharedLibrary, AnUnloadedLibraryGetsNoEventsFromAMasterLibraryThatStays)
+{
+    EXPECT_EQ(exit_probe("unload", false), "0\n");
+    EXPECT_EQ(exit_probe("shutdown-unload", false), "0\n");
+}
+
+// Returning from main while a stream runs: the worker is stopped before the master library's
+// state goes, so the process ends cleanly (under the sanitizers, without a report).
+TEST(SharedLibrary, ReturningFromMainWhileStreamingEndsTheProcessCleanly)
+{
+    EXPECT_EQ(exit_probe("stream"), "streaming\n");
 }
 
 }  // namespace

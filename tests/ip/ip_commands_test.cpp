@@ -133,6 +133,26 @@ TEST_F(IPCommandsTest, StopAsksTheWorkerToEndAndClearsTheSyncGroupHalfASecondLat
     EXPECT_EQ(nimbrel().call_times().front() - asked, 500u);
 }
 
+// What is still queued at a stop belongs to the stopped stream: it is discarded and freed, so
+// it neither holds the stream's axes against other node lists nor replays with the next stream.
+TEST_F(IPCommandsTest, StopDiscardsTheQueuedCommands)
+{
+    ASSERT_EQ(line_move(kMove), ZEPHREL_OK);
+    worker().run_pass();  // streams the first
+    ASSERT_EQ(line_move(kMove), ZEPHREL_OK);
+    ASSERT_EQ(line_move(kMove), ZEPHREL_OK);
+    ASSERT_EQ(queued(), 2);
+    ASSERT_EQ(Zephrel_IP_Stop(0, 0), ZEPHREL_OK);
+    EXPECT_EQ(queued(), 0);
+    worker().run();
+
+    const std::int32_t targets[1] = {10};
+    const std::uint8_t modes[1] = {0};
+    const std::uint8_t other[1] = {2};
+    EXPECT_EQ(Zephrel_IP_LineMove(0, 1, other, targets, modes, 1000, 50, 50, 0), ZEPHREL_OK);
+    EXPECT_EQ(queued(), 1) << "only the new command";
+}
+
 TEST_F(IPCommandsTest, StopSucceedsAlsoWithAMasterWithoutSyncGroup)
 {
     Zephrel_ShutdownMaster(0);

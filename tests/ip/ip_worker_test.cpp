@@ -169,13 +169,53 @@ TEST_F(IPWorkerStopTest, AStopRequestWhileStreamingEndsTheWorkerWithinTwoPasses)
     EXPECT_EQ(passes(), 2);
 }
 
-TEST_F(IPWorkerStopTest, AStopRequestBeforeTheFirstCommandEndsTheWorkerRightAfterItsStartUp)
+TEST_F(IPWorkerStopTest, AStopRequestBeforeTheFirstCommandEndsTheWorkerWithoutMovingAnything)
 {
-    Calls calls = stopped(true);
-    ASSERT_EQ(calls.size(), 16u + kRelease.size());
-    EXPECT_EQ(calls[15], "SyncGroupCycSend(0, 0, 50, 1) = 0");
-    EXPECT_EQ(Calls(calls.begin() + 16, calls.end()), kRelease);
-    EXPECT_EQ(passes(), 3);
+    EXPECT_EQ(stopped(true), Calls{}) << "nothing prepared, no group started";
+    EXPECT_EQ(passes(), 2);
+    EXPECT_EQ(ip::controller().queue().count(), 0) << "the stop discarded the command";
+}
+
+// The stop arrives while the drives are being prepared (during the settling wait): the drives
+// are released and the group is never started, so nothing moves after the stop.
+TEST_F(IPWorkerStopTest, AStopRequestDuringTheStartUpEndsTheWorkerBeforeTheGroupStarts)
+{
+    frame::globals().mode_cache.set(1, 7);
+    ASSERT_EQ(line_move(kOut), ZEPHREL_OK);
+    test_platform::on_sleep([](std::uint32_t slept_ms) {
+        if (slept_ms == 5) {
+            ip::controller().control().stop_request.store(1);
+        }
+    });
+    worker().run();
+    const Calls calls = traffic();
+    ASSERT_GE(calls.size(), kRelease.size());
+    EXPECT_EQ(Calls(calls.end() - static_cast<std::ptrdiff_t>(kRelease.size()), calls.end()),
+              kRelease);
+    for (const std::string& call : calls) {
+        EXPECT_EQ(call.rfind("SyncGroupCyc", 0), std::string::npos) << call;
+    }
+    EXPECT_EQ(ip::controller().control().finished_flag.load(), 1);
+}
+
+// A worker given up while streaming returns late: by then another worker owns the queue, the
+// drives and the bus, so the late one takes no command and sends nothing, no release either.
+TEST_F(IPWorkerTest, AGivenUpWorkerThatReturnsLateTakesNoCommandAndSendsNothing)
+{
+    ASSERT_EQ(line_move(kOut), ZEPHREL_OK);
+    worker().run_pass();
+    ASSERT_EQ(worker().state(), ip::WorkerState::Streaming);
+    ip::stop_ip_thread();  // the worker does not acknowledge: given up after 6 s
+    ASSERT_FALSE(ip::is_ip_thread_running());
+    ASSERT_EQ(line_move(kBack), ZEPHREL_OK);
+    ASSERT_EQ(test_platform::started_threads().size(), 2u);
+    clear_calls();
+
+    worker().run_pass();
+    worker().run();
+    EXPECT_EQ(traffic(), Calls{});
+    EXPECT_EQ(ip::controller().queue().count(), 1) << "the next worker's command stays queued";
+    EXPECT_EQ(ip::controller().control().run_flag.load(), 1) << "the next worker's record";
 }
 
 TEST_F(IPWorkerTest, AStoppedSyncGroupEndsTheWorker)

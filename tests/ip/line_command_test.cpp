@@ -170,6 +170,28 @@ TEST(LineCommand, AxesShareTheSpeedByDistanceAndArriveTogether)
     EXPECT_EQ(streamed[1][29], 500);
 }
 
+// Distances whose sum passes 2^31, and the one distance whose magnitude does not fit in 32 bits
+// signed, still share the speed by distance and run their own way.
+TEST(LineCommand, DistancesBeyondThe32BitRangeShareTheSpeedAndKeepTheirDirection)
+{
+    PlannedLine shared({{0, 1500000000, 0}, {0, 1500000000, 0}}, {1000000, 0, 0});
+    for (std::size_t i = 0; i < 2; ++i) {
+        // 500000 units per second each: 2500 units per cycle.
+        EXPECT_EQ(shared.command.axis(i).speed, 2500.0);
+        EXPECT_EQ(shared.command.axis(i).distance, 1500000000u);
+    }
+
+    PlannedLine longest({{0, INT32_MIN, 0}}, {400000000, 0, 0});
+    const LineCommand::Axis& axis = longest.command.axis(0);
+    EXPECT_EQ(axis.direction, -1);
+    EXPECT_EQ(axis.distance, 2147483648u);
+    const std::vector<Setpoints> streamed = longest.stream();
+    ASSERT_FALSE(streamed[0].empty());
+    expect_monotone(streamed[0], -1);
+    EXPECT_LT(streamed[0].front(), 0);
+    EXPECT_EQ(streamed[0].back(), INT32_MIN);
+}
+
 TEST(LineCommand, AnAxisWithoutDistanceHoldsItsPlaceWhereverItStands)
 {
     for (const bool still_axis_first : {true, false}) {

@@ -32,7 +32,11 @@ TEST_F(MasterBoardTest, ASecondInitialisationOfABoardDoesNothing)
     EXPECT_EQ(test_platform::loaded_files(), (std::vector<std::wstring>{L"libNimbrelW.so"}));
     EXPECT_TRUE(nimbrel().calls().empty());
     EXPECT_EQ(Zephrel_ShutdownMaster(0), ZEPHREL_OK);
-    EXPECT_EQ(nimbrel().calls(), (Calls{"ShutdownMaster(0) = 0"}));
+    // The handlers go first: the library's code may go away once the board is shut down.
+    EXPECT_EQ(nimbrel().calls(),
+              (Calls{"InstallEMCYISR(0, null) = 0", "InstallNMTErrISR(0, null) = 0",
+                     "InstallBootUpISR(0, null) = 0", "InstallSYNCGroupISR(0, null) = 0",
+                     "ShutdownMaster(0) = 0"}));
 }
 
 TEST_F(MasterBoardTest, MasterFailuresAreReturnedAndLeaveTheBoardUninitialised)
@@ -126,7 +130,7 @@ TEST_F(MasterBoardTest, ShutdownStopsARunningWorkerFirst)
     const std::uint32_t before = test_platform::now();
     EXPECT_EQ(Zephrel_ShutdownMaster(0), ZEPHREL_OK);
     EXPECT_GE(test_platform::now() - before, ip::kWorkerAcknowledgeLimitMs);
-    EXPECT_EQ(nimbrel().call_times(), (std::vector<std::uint32_t>{test_platform::now()}));
+    EXPECT_EQ(nimbrel().call_times(), std::vector<std::uint32_t>(5, test_platform::now()));
     EXPECT_FALSE(ip::is_ip_thread_running());
 }
 

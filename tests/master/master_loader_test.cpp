@@ -119,7 +119,10 @@ TEST_F(MasterLoaderTest, ALoaderFailureLeavesTheMasterTypeAndBoardsAsTheyWere)
     EXPECT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_TOLVANE, 1, 0), 20067);
     // Still master type 3: the shutdown goes to the second variant.
     EXPECT_EQ(Zephrel_ShutdownMaster(0), ZEPHREL_OK);
-    EXPECT_EQ(nimbrel().calls(), (std::vector<std::string>{"ShutdownMaster(0) = 0"}));
+    EXPECT_EQ(nimbrel().calls(),
+              (std::vector<std::string>{"InstallEMCYISR(0, null) = 0", "InstallNMTErrISR(0, null) = 0",
+                                        "InstallBootUpISR(0, null) = 0",
+                                        "InstallSYNCGroupISR(0, null) = 0", "ShutdownMaster(0) = 0"}));
     EXPECT_TRUE(tolvane().calls().empty());
 
     // Board 1 is still never initialised: a later call runs the loader again.

@@ -205,6 +205,23 @@ TEST_F(SimulatedMasterTest, ANodesOwnBootUpRunsTheHandlerWhenBusEventsAreRaised)
     EXPECT_EQ(boot_ups.load(), 1) << "a node that was removed first boots unreported";
 }
 
+// A board that was shut down reports nothing, neither the network's own events nor injected
+// ones: the code of its handlers may be gone.
+TEST_F(SimulatedMasterTest, AShutDownBoardRunsNoHandlerAndComesBackWithoutOne)
+{
+    boot_ups = 0;
+    ASSERT_EQ(master::InstallBootUpISR(0, count_boot_up), 0);
+    ASSERT_EQ(master::AddNode(0, 6, 1, 0, 0, 1), 0);
+    nimbrel().raise_bus_events(true);
+    ASSERT_EQ(master::ShutdownMaster(0), 0);
+    EXPECT_FALSE(nimbrel().inject_boot_up(0, 6));
+    ASSERT_EQ(master::InitMaster(0, 0, 0, 1), 0);
+    EXPECT_FALSE(nimbrel().inject_boot_up(0, 6)) << "its handlers went with the shutdown";
+    ASSERT_EQ(master::NMTChangeState(0, 6, 0x81, 1), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(boot_ups.load(), 0);
+}
+
 TEST_F(SimulatedMasterTest, TheSyncGroupSendsEachQueuedCycleToTheNodesAndCountsUnderruns)
 {
     nimbrel().set_sync_group_manual(true);

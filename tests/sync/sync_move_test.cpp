@@ -321,6 +321,21 @@ TEST_F(SyncMoveTest, SharedVelocityMoveReturnsEarlyWithoutAMoveToMake)
     }
 }
 
+// The entries after an empty list belong to someone else: they decide nothing and nothing is
+// sent, no SYNC either, only a running worker is stopped as before any move.
+TEST_F(SyncMoveTest, AnEmptyListReadsNoEntryAndSendsNothing)
+{
+    add_two_type_one_drives();
+    const std::uint8_t not_the_list[] = {1, 2};
+    const std::int32_t targets[] = {1000, 2000};
+    const std::uint32_t values[] = {1, 2};
+    EXPECT_EQ(Zephrel_SYNCMove(kBoard, 0, not_the_list, targets, values, values, values, 1),
+              ZEPHREL_OK);
+    EXPECT_EQ(Zephrel_SYNCStop(kBoard, 0, not_the_list), ZEPHREL_OK);
+    EXPECT_EQ(traffic(), Calls{});
+    EXPECT_TRUE(messages().empty());
+}
+
 TEST_F(SyncMoveTest, ListsThatCannotBeReadAreRefusedBeforeAnything)
 {
     add_two_type_one_drives();
