@@ -210,24 +210,26 @@ TEST_F(LibraryLifecycle, EventsWhileInitialisingAndClosingAThousandTimesHoldNoth
         // The master library's record of the calls is the test harness's, not the library's.
         nimbrel().clear_calls();
     };
-    std::atomic<bool> cycling{true};
-    // Events arrive whenever they happen to: on an open board, a closed one, or none.
-    std::thread events([&cycling] {
-        while (cycling.load()) {
-            raise_events();
-            std::this_thread::yield();
+    // Events arrive whenever they happen to: on an open board, a closed one, or none. Each runs
+    // its handler on a thread of the simulator, so the process is measured between the runs.
+    auto cycles_under_events = [&init_close](int cycles) {
+        std::atomic<bool> cycling{true};
+        std::thread events([&cycling] {
+            while (cycling.load()) {
+                raise_events();
+                std::this_thread::yield();
+            }
+        });
+        for (int cycle = 0; cycle < cycles; ++cycle) {
+            init_close();
         }
-    });
-    for (int cycle = 0; cycle < 100; ++cycle) {
-        init_close();
-    }
+        cycling.store(false);
+        events.join();
+    };
+    cycles_under_events(100);
     const ProcessUsage before = usage();
-    for (int cycle = 100; cycle < 1000; ++cycle) {
-        init_close();
-    }
+    cycles_under_events(900);
     const ProcessUsage after = usage();
-    cycling.store(false);
-    events.join();
     EXPECT_EQ(after.threads, before.threads);
     EXPECT_EQ(after.descriptors, before.descriptors);
     if (kMeasuresMemory) {
