@@ -19,6 +19,7 @@ void library_unload()
     // Every worker thread still held returns before the master libraries go: one given up at
     // a stop, or one that ended by itself.
     ip::controller().join_workers();
+    ip::destroy_controller();
     master::release_master_libraries();
 }
 

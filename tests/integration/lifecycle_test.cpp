@@ -126,7 +126,9 @@ private:
 
 class LibraryLifecycle : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { reset_network(); }
+
+    static void reset_network()
     {
         SimMasterAccess& sim = nimbrel();
         sim.reset();
@@ -148,9 +150,12 @@ protected:
         nimbrel().inject_nmt_error(0, 1, 1);
     }
 
-    // Loads, brings a drive up, unloads, and raises events at what is left, rounds times.
-    static void cycle_loads(int rounds, bool shut_down_first)
+    // Loads, brings a drive up, unloads, rounds times; with events, raised while the board is
+    // open and again at what is left after the unload.
+    static void cycle_loads(int rounds, bool shut_down_first, bool events)
     {
+        // Without events the nodes' own boot-up messages raise none either.
+        nimbrel().raise_bus_events(events);
         for (int round = 0; round < rounds; ++round) {
             LoadedLibrary library;
             ASSERT_TRUE(library.loaded()) << dlerror();
@@ -159,40 +164,57 @@ protected:
                 return;
             }
             // Events while the board is open: the handlers run on the master's thread.
-            raise_events();
+            if (events) {
+                raise_events();
+            }
             if (shut_down_first) {
+                ASSERT_EQ(library.close_motor(0, 1), ZEPHREL_OK);
                 ASSERT_EQ(library.shutdown_master(0), ZEPHREL_OK);
             }
             library.unload();
-            raise_events();
+            if (events) {
+                raise_events();
+            }
+            if (!shut_down_first) {
+                // The test holds the master library loaded; in an application it would go with
+                // the library, and its open board and nodes with it.
+                reset_network();
+                nimbrel().raise_bus_events(events);
+            }
+        }
+    }
+
+    // The rounds above, with what the process holds compared across the later ones.
+    static void expect_flat_across_loads(bool shut_down_first, bool events)
+    {
+        cycle_loads(5, shut_down_first, events);
+        const ProcessUsage before = usage();
+        cycle_loads(50, shut_down_first, events);
+        const ProcessUsage after = usage();
+        EXPECT_EQ(after.threads, before.threads);
+        EXPECT_EQ(after.descriptors, before.descriptors);
+        if (kMeasuresMemory) {
+            EXPECT_LE(after.resident_kb - before.resident_kb, kResidentGrowthLimitKb);
         }
     }
 };
 
+TEST_F(LibraryLifecycle, LoadsAndUnloadsWithoutEventsHoldNothing)
+{
+    for (const bool shut_down_first : {true, false}) {
+        SCOPED_TRACE(shut_down_first ? "shut down before the unload" : "unloaded with the board open");
+        expect_flat_across_loads(shut_down_first, false);
+    }
+}
+
 TEST_F(LibraryLifecycle, DISABLED_UnloadAfterShutdownLeavesNothingToCallBack)
 {
-    cycle_loads(5, true);
-    const ProcessUsage before = usage();
-    cycle_loads(50, true);
-    const ProcessUsage after = usage();
-    EXPECT_EQ(after.threads, before.threads);
-    EXPECT_EQ(after.descriptors, before.descriptors);
-    if (kMeasuresMemory) {
-        EXPECT_LE(after.resident_kb - before.resident_kb, kResidentGrowthLimitKb);
-    }
+    expect_flat_across_loads(true, true);
 }
 
 TEST_F(LibraryLifecycle, DISABLED_UnloadWithTheBoardOpenLeavesNothingToCallBack)
 {
-    cycle_loads(5, false);
-    const ProcessUsage before = usage();
-    cycle_loads(50, false);
-    const ProcessUsage after = usage();
-    EXPECT_EQ(after.threads, before.threads);
-    EXPECT_EQ(after.descriptors, before.descriptors);
-    if (kMeasuresMemory) {
-        EXPECT_LE(after.resident_kb - before.resident_kb, kResidentGrowthLimitKb);
-    }
+    expect_flat_across_loads(false, true);
 }
 
 TEST_F(LibraryLifecycle, EventsWhileInitialisingAndClosingAThousandTimesHoldNothing)
