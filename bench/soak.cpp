@@ -224,9 +224,6 @@ int main(int argc, char** argv)
     while (Clock::now() < end && tally.other_failures == 0) {
         stream_round(nodes, points, tally);
         single_axis_round(nodes, tally);
-        // The master library records every call for its tests; that record is not the
-        // library's memory, so it is emptied every round.
-        NimbrelSim_ClearCalls();
         if (++rounds == 1) {
             rss_first_round = status_field("VmRSS");
         }

@@ -229,8 +229,6 @@ TEST_F(LibraryLifecycle, EventsWhileInitialisingAndClosingAThousandTimesHoldNoth
         library.init_motor(0, 1, 10);
         library.close_motor(0, 1);
         library.shutdown_master(0);
-        // The master library's record of the calls is the test harness's, not the library's.
-        nimbrel().clear_calls();
     };
     // Events arrive whenever they happen to: on an open board, a closed one, or none. Each runs
     // its handler on a thread of the simulator, so the process is measured between the runs.
