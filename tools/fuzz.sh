@@ -18,8 +18,9 @@ cmake --build --preset fuzz
 mkdir -p build/fuzz/corpus
 # detect_leaks stays on: a sequence that leaves memory held after the library's unload is a
 # fault. The master libraries stay loaded for the whole run, so their boards are reset per input.
+# The outer time-out ends a run whose exit hangs, so that CI fails instead of waiting forever.
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  build/fuzz/bin/export_sequence_fuzzer -max_total_time="$seconds" -timeout=30 \
+  timeout --kill-after=10 $((seconds + 300)) build/fuzz/bin/export_sequence_fuzzer -max_total_time="$seconds" -timeout=30 \
     -artifact_prefix=build/fuzz/ -print_final_stats=1 "$@" \
     build/fuzz/corpus tests/fuzz/corpus
