@@ -21,6 +21,6 @@ mkdir -p build/fuzz/corpus
 # The outer time-out ends a run whose exit hangs, so that CI fails instead of waiting forever.
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  timeout --kill-after=10 $((seconds + 300)) build/fuzz/bin/export_sequence_fuzzer -max_total_time="$seconds" -timeout=30 \
-    -artifact_prefix=build/fuzz/ -print_final_stats=1 "$@" \
+  timeout --kill-after=10 $((seconds + 300)) build/fuzz/bin/export_sequence_fuzzer \
+    -max_total_time="$seconds" -timeout=30 -artifact_prefix=build/fuzz/ -print_final_stats=1 "$@" \
     build/fuzz/corpus tests/fuzz/corpus
