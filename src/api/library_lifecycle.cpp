@@ -43,6 +43,8 @@ void (*arrange_exit)(std::uint8_t master_type) = nullptr;
 void library_unload()
 {
     let_go_of_master_libraries();
+    // Only now, with every worker joined: each load of the library creates its own.
+    ip::destroy_controller();
     master::release_master_libraries();
 }
 

@@ -5,6 +5,8 @@
 #include "zephrel.h"
 
 #include <algorithm>
+#include <atomic>
+#include <new>
 
 namespace zephrel::ip {
 
@@ -29,12 +31,32 @@ void IPControlRecord::clear()
     given_up.store(0);
 }
 
+namespace {
+
+// In storage that has no destructor: at process exit the library's unload hook runs after the
+// static destructors, and it still stops and joins the worker through the controller; it then
+// destroys the controller itself.
+alignas(IPController) unsigned char controller_storage[sizeof(IPController)];
+std::atomic<IPController*> the_controller{nullptr};
+
+}  // namespace
+
 IPController& controller()
 {
-    // Never destroyed: at process exit the library's unload hook runs after the static
-    // destructors, and it still stops and joins the worker through the controller.
-    static IPController* const the_controller = new IPController;
-    return *the_controller;
+    // Created by the load hook, before any other thread can ask for it.
+    IPController* existing = the_controller.load();
+    if (existing == nullptr) {
+        existing = new (controller_storage) IPController;
+        the_controller.store(existing);
+    }
+    return *existing;
+}
+
+void destroy_controller()
+{
+    if (IPController* existing = the_controller.exchange(nullptr)) {
+        existing->~IPController();
+    }
 }
 
 IPController::IPController()

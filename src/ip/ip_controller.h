@@ -118,8 +118,10 @@ private:
     StreamAxes stream_axes_;
 };
 
-// The controller, created with the library.
+// The controller, created with the library at its load and destroyed at its unload, once the
+// workers are joined: a process that loads and unloads the library again and again keeps none.
 IPController& controller();
+void destroy_controller();
 
 // The guard every motion, reset and configuration function runs first.
 bool is_ip_thread_running();

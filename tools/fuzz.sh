@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the export-sequence fuzzer (the fuzz preset: clang with libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs it from the checked-in seed corpus for a bounded time.
+# Usage: tools/fuzz.sh [seconds, default 60] [further libFuzzer options]
+# A crash stops it with a nonzero status and leaves the input that caused it as
+# build/fuzz/crash-* for a regression test; inputs it found that reach new code collect in
+# build/fuzz/corpus, and a later run starts from them as well.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds="${1:-60}"
+shift || true
+
+bash tools/install-deps.sh
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+
+mkdir -p build/fuzz/corpus
+# detect_leaks stays on: a sequence that leaves memory held after the library's unload is a
+# fault. The master libraries stay loaded for the whole run, so their boards are reset per input.
+# The outer time-out ends a run whose exit hangs, so that CI fails instead of waiting forever.
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
+UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+  timeout --kill-after=10 $((seconds + 300)) build/fuzz/bin/export_sequence_fuzzer \
+    -max_total_time="$seconds" -timeout=30 -artifact_prefix=build/fuzz/ -print_final_stats=1 "$@" \
+    build/fuzz/corpus tests/fuzz/corpus
