@@ -108,11 +108,14 @@ std::string format_frame_token(const CanFrame& frame)
     return token;
 }
 
-std::string format_candump_line(const CanFrame& frame, std::string_view interface_name)
+namespace {
+
+// "(seconds.micros) interface " of a line.
+std::string line_head(std::uint64_t time_us, std::string_view interface_name)
 {
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "(%llu.%06llu) ", static_cast<unsigned long long>(frame.time_us / 1000000u),
-                  static_cast<unsigned long long>(frame.time_us % 1000000u));
+    std::snprintf(stamp, sizeof stamp, "(%llu.%06llu) ", static_cast<unsigned long long>(time_us / 1000000u),
+                  static_cast<unsigned long long>(time_us % 1000000u));
     std::string line = stamp;
     if (interface_name.empty()) {
         line += "can";
@@ -121,8 +124,19 @@ std::string format_candump_line(const CanFrame& frame, std::string_view interfac
         line += static_cast<unsigned char>(c) <= ' ' || c == 0x7F ? '_' : c;
     }
     line += ' ';
-    line += format_frame_token(frame);
     return line;
+}
+
+}  // namespace
+
+std::string format_candump_line(const CanFrame& frame, std::string_view interface_name)
+{
+    return line_head(frame.time_us, interface_name) + format_frame_token(frame);
+}
+
+std::string format_candump_line(const CanErrorFrame& frame, std::string_view interface_name)
+{
+    return line_head(frame.time_us, interface_name) + format_error_frame_token(frame);
 }
 
 bool parse_frame_token(std::string_view token, CanFrame& frame)

@@ -33,7 +33,16 @@ int FrameTrace::error() const
 
 void FrameTrace::write(const CanFrame& frame, std::string_view interface_name)
 {
-    std::string line = format_candump_line(frame, interface_name);
+    write_line(format_candump_line(frame, interface_name));
+}
+
+void FrameTrace::write(const CanErrorFrame& frame, std::string_view interface_name)
+{
+    write_line(format_candump_line(frame, interface_name));
+}
+
+void FrameTrace::write_line(std::string line)
+{
     line += '\n';
     const std::lock_guard<std::mutex> lock(mutex_);
     if (file_ == nullptr) {

@@ -2,8 +2,8 @@
 //
 // TracingTransport wraps the transport of one node (the master, say) and writes each frame it
 // sends and each frame it receives to a trace: a sent frame when the transport has taken it,
-// stamped with the transport's now_us(); a received frame with its own time stamp, before the
-// receiver sees it. Sending and its trace line happen under one lock, so an answer to a frame
+// stamped with the transport's now_us(); a received frame, and a controller's error frame, with
+// its own time stamp, before the receiver sees it. Sending and its trace line happen under one lock, so an answer to a frame
 // cannot be traced ahead of the frame.
 //
 // trace_everything_heard makes a listening endpoint into a bus monitor, like candump: on the
@@ -32,6 +32,8 @@ public:
     // The inner transport's answer; only a frame it took is traced.
     TransportResult send(const CanFrame& frame) override;
     void set_receiver(Receiver receiver) override;
+    // Error frames are traced as they come, like received frames.
+    void set_error_receiver(ErrorReceiver receiver) override;
     std::uint64_t now_us() const override;
 
 private:
