@@ -13,7 +13,11 @@ namespace zephrel::masters {
 struct NetworkSettings {
     static constexpr const char* kVirtual = "virtual";
 
-    std::string interface = kVirtual;  // "virtual", or a SocketCAN interface such as can0
+    // "virtual" for every board, or the boards' interfaces in board order separated by
+    // commas, each "virtual" or a SocketCAN interface: "can0,can1" puts board 0 on can0 and
+    // board 1 on can1. Two boards never share a SocketCAN interface by default: a master per
+    // bus.
+    std::string interface = kVirtual;
     std::uint32_t bit_rate = 1000000;  // bit/s; the virtual bus accounts its bus time with it
     std::uint32_t sdo_timeout_ms = 500;
     // Whether the events that frames bring (boot-up, heartbeat lost, emergency, sync group
@@ -33,7 +37,9 @@ struct NetworkSettings {
     // by the control interface only.
     std::uint16_t default_node = SIM_DRIVE_ANY_TYPE;
 
-    bool is_virtual() const { return interface == kVirtual; }
+    // The board's interface: "virtual", a SocketCAN interface, or empty when the list has no
+    // entry for the board.
+    std::string interface_of(std::uint8_t board) const;
 
     // ZEPHREL_CAN_INTERFACE, ZEPHREL_CAN_BITRATE, ZEPHREL_SDO_TIMEOUT_MS,
     // ZEPHREL_SIM_BUS_EVENTS and ZEPHREL_SIM_TIMERS (0 turns them off),
