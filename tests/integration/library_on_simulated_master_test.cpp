@@ -122,13 +122,14 @@ private:
     std::filesystem::path path_;
 };
 
-// What the probe printed for libzephrel.so in `folder`, run with `working_directory` as its
+// What the probe printed for `library_file` in `folder`, run with `working_directory` as its
 // working directory.
-std::string probe(const std::filesystem::path& folder, const std::string& working_directory)
+std::string probe(const std::filesystem::path& folder, const std::string& working_directory,
+                  const std::string& library_file = "libzephrel.so")
 {
     const std::string command = "cd '" + working_directory +
                                 "' && env -u LD_LIBRARY_PATH '" ZEPHREL_LOADER_PROBE "' '" +
-                                folder.string() + "'";
+                                folder.string() + "' '" + library_file + "'";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
         return "no probe";
@@ -158,6 +159,20 @@ TEST(SharedLibrary, LoadsTheMasterLibrariesBesideItselfAndNotFromTheWorkingDirec
         with_masters.copy_in(file_name);
     }
     EXPECT_EQ(probe(with_masters.path(), alone.path().string()), "0 0 1 1\n");
+}
+
+TEST(SharedLibrary, LoadedByItsSonameFindsTheMasterLibrariesBesideIt)
+{
+    // An installed library as a program's loader reaches it: the file carries the full version,
+    // the link named by the SONAME leads to it.
+    ScratchFolder installed;
+    ASSERT_FALSE(installed.path().empty());
+    for (const char* file_name : {ZEPHREL_LIBRARY_FILE, "libNimbrelW.so", "libTolvane.so"}) {
+        installed.copy_in(file_name);
+    }
+    std::filesystem::create_symlink(ZEPHREL_LIBRARY_FILE, installed.path() / ZEPHREL_LIBRARY_SONAME);
+    EXPECT_EQ(probe(installed.path(), "/", ZEPHREL_LIBRARY_SONAME),
+              "0 0 1 1\n");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// Loads libzephrel.so from the folder given, in a process that has loaded no master library
-// yet, initialises a board of each master type and prints the two results, then for each master
-// library whether the copy in that folder is the one loaded: "<NimbrelW> <Tolvane> <beside
-// NimbrelW> <beside Tolvane>".
+// Loads libzephrel.so (or the file named after the folder) from the folder given, in a process
+// that has loaded no master library yet, initialises a board of each master type and prints the
+// two results, then for each master library whether the copy in that folder is the one loaded:
+// "<NimbrelW> <Tolvane> <beside NimbrelW> <beside Tolvane>".
 #include <dlfcn.h>
 
 #include <cstdint>
@@ -27,12 +27,13 @@ int loaded_from(const std::string& folder, const char* file_name)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: loader_probe FOLDER\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: loader_probe FOLDER [LIBRARY_FILE]\n");
         return 2;
     }
     const std::string folder = argv[1];
-    void* library = dlopen((folder + "/libzephrel.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::string file_name = argc == 3 ? argv[2] : "libzephrel.so";
+    void* library = dlopen((folder + "/" + file_name).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         std::fprintf(stderr, "%s\n", dlerror());
         return 2;
