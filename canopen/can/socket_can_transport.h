@@ -8,8 +8,8 @@
 // Received frames carry the kernel's receive time stamp, moved onto the steady clock of
 // now_us(), so that received and sent frames share one monotonic time base.
 //
-// While the controller is bus-off, sends are refused at once: the kernel would take them and
-// drop them unsent. The controller's restart (ip link ... restart-ms 100, or a driver's own
+// While the controller is bus-off, sends are refused at once: the kernel would take them, and
+// hold them back or drop them, unsent. The controller's restart (ip link ... restart-ms 100, or a driver's own
 // recovery) and any frame received mean it is back on the bus.
 #pragma once
 
