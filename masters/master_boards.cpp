@@ -13,6 +13,7 @@ namespace {
 // The simulated nodes' kinds are those of the control interface.
 static_assert(SIM_DRIVE_ANY_TYPE == sim::cia402::kAnyDriveType);
 static_assert(SIM_NODE_GENERIC == sim::SimulatedNode::kGeneric);
+static_assert(SIM_NODE_NONE == sim::SimulatedNode::kNone);
 
 // The engine's results are passed through as the operations' results.
 static_assert(canopen::master::result::kOk == SIM_OK);

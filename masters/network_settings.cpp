@@ -31,13 +31,11 @@ void read_switch(const char* name, bool& value)
 
 std::string NetworkSettings::interface_of(std::uint8_t board) const
 {
-    if (interface == kVirtual) {
-        return interface;
-    }
+    const bool one_for_all = interface.find(',') == std::string::npos;
     std::size_t start = 0;
     for (unsigned entry = 0; start <= interface.size(); ++entry) {
         const std::size_t comma = std::min(interface.find(',', start), interface.size());
-        if (entry == board) {
+        if (entry == board || one_for_all) {
             std::string name = interface.substr(start, comma - start);
             const auto blank = [](char c) { return c == ' ' || c == '\t'; };
             while (!name.empty() && blank(name.back())) {

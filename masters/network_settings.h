@@ -13,10 +13,10 @@ namespace zephrel::masters {
 struct NetworkSettings {
     static constexpr const char* kVirtual = "virtual";
 
-    // "virtual" for every board, or the boards' interfaces in board order separated by
-    // commas, each "virtual" or a SocketCAN interface: "can0,can1" puts board 0 on can0 and
-    // board 1 on can1. Two boards never share a SocketCAN interface by default: a master per
-    // bus.
+    // One interface for every board ("virtual", or a SocketCAN interface such as can0), or
+    // one per board in board order separated by commas, each "virtual" or a SocketCAN
+    // interface: "can0,can1" puts board 0 on can0 and board 1 on can1, and a board beyond the
+    // list has none.
     std::string interface = kVirtual;
     std::uint32_t bit_rate = 1000000;  // bit/s; the virtual bus accounts its bus time with it
     std::uint32_t sdo_timeout_ms = 500;

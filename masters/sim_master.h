@@ -77,6 +77,7 @@
 /* What stands at a node-ID of the virtual bus (Sim_SetDriveType, Sim_SetDefaultNodes). */
 #define SIM_DRIVE_ANY_TYPE 0xFFFEu /* a CiA 402 drive with the objects of every drive type */
 #define SIM_NODE_GENERIC 0xFFFFu   /* a placeholder that keeps what it is sent, moves nothing */
+#define SIM_NODE_NONE 0xFFFDu      /* nothing: the node-ID stays silent, as on a real bus */
 
 /* Faults a simulated drive can be given (Sim_InjectDriveFault). */
 #define SIM_DRIVE_FAULT_FOLLOWING_ERROR 1u
@@ -137,9 +138,10 @@ extern "C" {
  *   entry's length (0 when absent) and copies at most size bytes, once every frame sent so far
  *   has reached the nodes.
  * PREFIX##Sim_Configure: the network of each board set up from now on (see the README): interface
- *   "virtual" for every board, or one interface per board in board order separated by commas
- *   ("can0,can1": board 0 on can0, board 1 on can1; each entry "virtual" or a SocketCAN
- *   interface), bit rate in bit/s, SDO time-out in ms; null or 0 keeps the present setting. The SDO time-out also applies at once to
+ *   "virtual" or a SocketCAN interface name for every board, or one interface per board in board
+ *   order separated by commas ("can0,can1": board 0 on can0, board 1 on can1, each entry
+ *   "virtual" or a SocketCAN interface, a board beyond the list none), bit rate in bit/s, SDO
+ *   time-out in ms; null or 0 keeps the present setting. The SDO time-out also applies at once to
  *   the networks already set up. Sim_Reset returns to the environment's settings.
  * PREFIX##Sim_Trace: a candump log of every frame the master sends and receives, written to the
  *   file at path (created or emptied) by the boards' networks set up from now on; null or ""
@@ -185,7 +187,8 @@ extern "C" {
  * names one) and powered on then; see the README for what a simulated drive does:
  * PREFIX##Sim_SetDriveType: what will stand at the board's node-ID: a CiA 402 servo drive of
  *   drive type 0 to 4 (each with the objects the library's sequences for that type use),
- *   SIM_DRIVE_ANY_TYPE (a drive with the objects of every type) or SIM_NODE_GENERIC. The
+ *   SIM_DRIVE_ANY_TYPE (a drive with the objects of every type), SIM_NODE_GENERIC or
+ *   SIM_NODE_NONE (no node: what is sent to it goes unanswered, AddNode times out). The
  *   library's Zephrel_AddMotor does not tell the master the drive type, so an application on
  *   the master library names it here, before it adds the drive. Returns 1, or 0 (nothing
  *   changes) for another value, a node number 0 or above 127, or a node already set up.

@@ -26,21 +26,26 @@ TEST_F(BoardInterfaceTest, AMissingInterfaceFailsInitMasterAndNoDriveCanBeAddedO
     EXPECT_FALSE(nimbrel().can_status(0, status)) << "the board has no network";
 }
 
+// One interface serves every board; a list gives each board its entry, and none beyond it.
 TEST_F(BoardInterfaceTest, EachBoardTakesItsEntryOfTheInterfaceList)
 {
-    nimbrel().configure("virtual, lo", 0, 0);
     const struct {
+        const char* configured;
         std::uint8_t board;
         const char* interface;
         std::uint16_t result;
         const char* reason;
     } boards[] = {
-        {0, "virtual", ZEPHREL_OK, ""},
-        {1, "lo", SIM_ERR_NO_INTERFACE, "lo: not a CAN interface\n"},
-        {2, "", SIM_ERR_NO_INTERFACE,
+        {"virtual, lo", 0, "virtual", ZEPHREL_OK, ""},
+        {"virtual, lo", 1, "lo", SIM_ERR_NO_INTERFACE, "lo: not a CAN interface\n"},
+        {"virtual, lo", 2, "", SIM_ERR_NO_INTERFACE,
          "board 2: no CAN interface set for it (interfaces: virtual, lo)\n"},
+        {"zephrel-none0", 3, "zephrel-none0", SIM_ERR_NO_INTERFACE,
+         "zephrel-none0: no such CAN interface\n"},
+        {"virtual", 4, "virtual", ZEPHREL_OK, ""},
     };
     for (const auto& b : boards) {
+        nimbrel().configure(b.configured, 0, 0);
         EXPECT_EQ(nimbrel().board_interface(b.board), b.interface) << "board " << int(b.board);
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_NIMBRELW, b.board, 0), b.result)
