@@ -29,7 +29,9 @@ std::unique_ptr<BoardNetwork> BoardNetwork::create(std::uint8_t board,
     network->interface_ = settings.interface_of(board);
     std::unique_ptr<canopen::can::CanTransport> master_side;
     if (network->interface_ == NetworkSettings::kVirtual) {
-        network->simulated_ = std::make_unique<sim::SimulatedNetwork>(settings.bit_rate);
+        network->simulated_ = std::make_unique<sim::SimulatedNetwork>(
+            settings.bit_rate,
+            settings.paced_bus ? canopen::can::BusPacing::Wire : canopen::can::BusPacing::Unpaced);
         master_side = network->simulated_->attach_master();
     } else {
         // The master's one line of why, as there is no other place to tell it.

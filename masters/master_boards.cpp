@@ -140,6 +140,12 @@ void MasterBoards::run_timers(bool run)
     settings_.timers = run;
 }
 
+void MasterBoards::pace_bus(bool paced)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_.paced_bus = paced;
+}
+
 BoardNetwork* MasterBoards::network(u8 board, u16& result)
 {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -161,6 +161,9 @@ extern "C" {
  *   a terminating zero.
  * PREFIX##Sim_CanStatus: the board's CAN controller state and error counts, written to *status.
  *   Returns 1, or 0 (nothing written) for a board without network.
+ * PREFIX##Sim_PaceBus: whether the virtual buses set up from now on carry their frames at the bit
+ *   rate in real time, as the wire does (1, the default), or as fast as they can (0), for unit
+ *   tests that want speed. Sim_Reset returns to the environment's setting.
  * PREFIX##Sim_SyncGroupCounts: the board's sync group: periods whose cycle went out, periods
  *   that found nothing queued (underruns), cycles still queued; 0 for a board without network.
  * PREFIX##Sim_Inject...: makes the event known to the Get... operation and runs the board's
@@ -228,6 +231,7 @@ extern "C" {
     void PREFIX##Sim_RunTimers(int run);                                                         \
     uint32_t PREFIX##Sim_BoardInterface(uint8_t board, char* name, uint32_t size);              \
     int PREFIX##Sim_CanStatus(uint8_t board, SimCanStatus* status);                              \
+    void PREFIX##Sim_PaceBus(int paced);                                                         \
     int PREFIX##Sim_SyncGroupCounts(uint8_t board, uint32_t* cycles_sent, uint32_t* underruns,   \
                                     uint32_t* queued_cycles);                                    \
     void PREFIX##Sim_SetSyncGroupRoom(uint8_t board, uint32_t batches);                          \

@@ -77,6 +77,11 @@ void TracingTransport::set_error_receiver(ErrorReceiver receiver)
     shared_->error_receiver = std::move(shared_receiver);
 }
 
+void TracingTransport::set_filters(const std::vector<CanFilter>& filters)
+{
+    inner_->set_filters(filters);
+}
+
 std::uint64_t TracingTransport::now_us() const
 {
     return inner_->now_us();

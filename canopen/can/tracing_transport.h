@@ -34,6 +34,8 @@ public:
     void set_receiver(Receiver receiver) override;
     // Error frames are traced as they come, like received frames.
     void set_error_receiver(ErrorReceiver receiver) override;
+    // The trace holds what the inner transport lets through.
+    void set_filters(const std::vector<CanFilter>& filters) override;
     std::uint64_t now_us() const override;
 
 private:
