@@ -59,8 +59,8 @@ public:
     std::optional<canopen::can::BusStatistics> bus_statistics() const;
     // What the SocketCAN transport could not send at once or at all; none on the virtual bus.
     std::optional<canopen::can::SocketCanTransport::SendStatistics> send_statistics() const;
-    // Every record the sync group sent.
-    const SyncGroupLog& sync_group_log() const { return sync_group_log_; }
+    // The records the sync group sent, while the log has room.
+    SyncGroupLog& sync_group_log() { return sync_group_log_; }
 
 private:
     BoardNetwork() = default;

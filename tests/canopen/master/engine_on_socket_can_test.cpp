@@ -26,9 +26,11 @@ class EngineOnSocketCanTest : public ::testing::Test {
 protected:
     EngineOnSocketCanTest()
     {
+        EngineSettings settings;
+        settings.sdo_timeout = 100ms;
+        settings.timers = false;
         if (wire.opened.transport != nullptr) {
-            engine = std::make_unique<MasterEngine>(wire.take_transport(), sink,
-                                                    EngineSettings{100ms, 2, false});
+            engine = std::make_unique<MasterEngine>(wire.take_transport(), sink, settings);
         }
     }
 
