@@ -27,7 +27,9 @@ public:
     bool is_open() const;
     int error() const;
 
-    // Appends the frame's line, stamped with its time_us.
+    // Appends the frame's line, stamped with its time_us. The stamps of a trace never step
+    // back: a frame whose stamp is earlier than the line before it (traced later than a frame
+    // another thread stamped after it) takes that line's stamp.
     void write(const CanFrame& frame, std::string_view interface_name);
     // Appends the line of a controller's error frame, stamped with its time_us.
     void write(const CanErrorFrame& frame, std::string_view interface_name);
@@ -37,12 +39,15 @@ public:
     bool write_failed() const;
 
 private:
-    void write_line(std::string line);
+    // The line of a data or error frame, its stamp never before the last line's.
+    template <typename Frame>
+    void write_stamped(const Frame& frame, std::string_view interface_name);
 
     mutable std::mutex mutex_;
     std::FILE* file_ = nullptr;
     int error_ = 0;
     std::uint64_t lines_ = 0;
+    std::uint64_t last_time_us_ = 0;
     bool write_failed_ = false;
 };
 
