@@ -3,14 +3,41 @@
 // velocity over time (axes.csv) into the folder given as its argument (default: the current
 // one); tools/demo.sh draws the plot of the CSV.
 #include "demo_steps.h"
+#include "sim_master.h"
 #include "zephrel.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+namespace {
+
+// The demo drives the simulated network's controls and moves its axes tens of thousands of
+// increments in every mode: it runs on the simulated network only, never on real drives.
+bool on_simulated_network()
+{
+    char interface_name[64] = {};
+    NimbrelSim_BoardInterface(kDemoBoard, interface_name, sizeof interface_name);
+    if (std::strcmp(interface_name, "virtual") == 0) {
+        return true;
+    }
+    std::fprintf(stderr,
+                 "zephrel_demo: board %u is set to the CAN interface \"%s\" "
+                 "(ZEPHREL_CAN_INTERFACE); the demo runs only on the simulated network: it "
+                 "moves axes far and drives the simulator's controls. For real drives see "
+                 "zephrel_read_drives.\n",
+                 kDemoBoard, interface_name);
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    if (!on_simulated_network()) {
+        return 2;
+    }
     const char* folder = argc > 1 ? argv[1] : ".";
     std::error_code error;
     std::filesystem::create_directories(folder, error);

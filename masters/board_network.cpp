@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 namespace zephrel::masters {
@@ -26,23 +27,33 @@ std::unique_ptr<BoardNetwork> BoardNetwork::create(std::uint8_t board,
                                                    std::uint16_t& result)
 {
     std::unique_ptr<BoardNetwork> network(new BoardNetwork());
+    network->interface_ = settings.interface_of(board);
     std::unique_ptr<canopen::can::CanTransport> master_side;
-    if (settings.is_virtual()) {
+    if (network->interface_ == NetworkSettings::kVirtual) {
         network->simulated_ = std::make_unique<sim::SimulatedNetwork>(
             settings.bit_rate,
             settings.paced_bus ? canopen::can::BusPacing::Wire : canopen::can::BusPacing::Unpaced);
         master_side = network->simulated_->attach_master();
     } else {
-        auto opened = canopen::can::SocketCanTransport::open(settings.interface);
-        if (opened.result != canopen::can::TransportResult::Ok) {
+        // The master's one line of why, as there is no other place to tell it.
+        if (network->interface_.empty()) {
+            std::fprintf(stderr, "board %u: no CAN interface set for it (interfaces: %s)\n",
+                         static_cast<unsigned>(board), settings.interface.c_str());
             result = SIM_ERR_NO_INTERFACE;
             return nullptr;
         }
+        auto opened = canopen::can::SocketCanTransport::open(network->interface_);
+        if (opened.result != canopen::can::TransportResult::Ok) {
+            std::fprintf(stderr, "%s: %s\n", network->interface_.c_str(), opened.reason.c_str());
+            result = SIM_ERR_NO_INTERFACE;
+            return nullptr;
+        }
+        network->socket_ = opened.transport.get();
         master_side = std::move(opened.transport);
     }
     if (trace != nullptr) {
         const std::string name =
-            settings.is_virtual() ? "vbus" + std::to_string(board) : settings.interface;
+            network->is_virtual() ? "vbus" + std::to_string(board) : network->interface_;
         master_side =
             std::make_unique<canopen::can::TracingTransport>(std::move(master_side), std::move(trace), name);
     }
@@ -135,6 +146,14 @@ void BoardNetwork::deliver_pdo(std::uint16_t cob_id, const std::vector<std::uint
             return;
         }
     }
+}
+
+std::optional<canopen::can::SocketCanTransport::SendStatistics> BoardNetwork::send_statistics() const
+{
+    if (socket_ == nullptr) {
+        return std::nullopt;
+    }
+    return socket_->send_statistics();
 }
 
 std::optional<canopen::can::BusStatistics> BoardNetwork::bus_statistics() const

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "canopen/can/frame_trace.h"
+#include "canopen/can/socket_can_transport.h"
 #include "canopen/master/master_engine.h"
 #include "canopen/slave/slave_node.h"
 #include "masters/network_settings.h"
@@ -13,14 +14,16 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace zephrel::masters {
 
 class BoardNetwork {
 public:
-    // The network the settings describe, or null with SIM_ERR_NO_INTERFACE in `result` when
-    // the SocketCAN interface cannot be opened. With a trace, the master's frames go to it
+    // The network the settings describe for the board, or null with SIM_ERR_NO_INTERFACE in
+    // `result` when they name no interface for it or its SocketCAN interface cannot be opened
+    // (the reason goes to standard error as "can0: no such CAN interface"). With a trace, the master's frames go to it
     // under the interface's name (vbus<board> on the virtual bus).
     static std::unique_ptr<BoardNetwork> create(std::uint8_t board, const NetworkSettings& settings,
                                                 canopen::master::EventSink& events,
@@ -32,6 +35,8 @@ public:
 
     canopen::master::MasterEngine& engine() { return *engine_; }
     bool is_virtual() const { return simulated_ != nullptr; }
+    // "virtual", or the SocketCAN interface the network is on.
+    const std::string& interface_name() const { return interface_; }
 
     // The simulated node at the node-ID, set up as `kind` (see sim::SimulatedNode) and powered on
     // (its boot-up sent) when it is first needed; null on a SocketCAN network, whose nodes are
@@ -52,6 +57,8 @@ public:
     void settle();
 
     std::optional<canopen::can::BusStatistics> bus_statistics() const;
+    // What the SocketCAN transport could not send at once or at all; none on the virtual bus.
+    std::optional<canopen::can::SocketCanTransport::SendStatistics> send_statistics() const;
     // The records the sync group sent, while the log has room.
     SyncGroupLog& sync_group_log() { return sync_group_log_; }
 
@@ -61,6 +68,9 @@ private:
     SyncGroupLog sync_group_log_;  // before the engine, which reports to it
     std::unique_ptr<sim::SimulatedNetwork> simulated_;  // on the virtual bus only
     std::unique_ptr<canopen::master::MasterEngine> engine_;
+    std::string interface_;
+    // The engine's transport on a SocketCAN network (the engine owns it), else null.
+    canopen::can::SocketCanTransport* socket_ = nullptr;
 };
 
 }  // namespace zephrel::masters

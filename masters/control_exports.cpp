@@ -19,6 +19,17 @@ MasterBoards& boards()
     return MasterBoards::instance();
 }
 
+// Copies at most size - 1 characters and a terminating zero; returns the text's length.
+uint32_t copy_text(const std::string& found, char* text, uint32_t size)
+{
+    if (text != nullptr && size > 0) {
+        const std::size_t copied = std::min<std::size_t>(found.size(), size - 1);
+        found.copy(text, copied);
+        text[copied] = '\0';
+    }
+    return static_cast<uint32_t>(found.size());
+}
+
 }  // namespace
 
 SIM_CONTROL(Reset)() -> void
@@ -47,12 +58,7 @@ SIM_CONTROL(CallText)(uint32_t call, char* text, uint32_t size) -> uint32_t
     if (!found) {
         return 0;
     }
-    if (text != nullptr && size > 0) {
-        const std::size_t copied = std::min<std::size_t>(found->size(), size - 1);
-        found->copy(text, copied);
-        text[copied] = '\0';
-    }
-    return static_cast<uint32_t>(found->size());
+    return copy_text(*found, text, size);
 }
 
 SIM_CONTROL(CallTime)(uint32_t call) -> uint32_t
@@ -148,6 +154,16 @@ SIM_CONTROL(SyncGroupCounts)(uint8_t board, uint32_t* cycles_sent, uint32_t* und
         *queued_cycles = static_cast<uint32_t>(statistics.sync_group.queued_cycles);
     }
     return 1;
+}
+
+SIM_CONTROL(BoardInterface)(uint8_t board, char* name, uint32_t size) -> uint32_t
+{
+    return copy_text(boards().board_interface(board), name, size);
+}
+
+SIM_CONTROL(CanStatus)(uint8_t board, SimCanStatus* status) -> int
+{
+    return status != nullptr && boards().can_status(board, *status) ? 1 : 0;
 }
 
 SIM_CONTROL(Realtime)(uint32_t priority, int lock_memory) -> void

@@ -529,6 +529,43 @@ bool MasterBoards::statistics(u8 board, Statistics& statistics)
     return true;
 }
 
+std::string MasterBoards::board_interface(u8 board)
+{
+    if (BoardNetwork* found = existing_network(board)) {
+        return found->interface_name();
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    return settings_.interface_of(board);
+}
+
+bool MasterBoards::can_status(u8 board, SimCanStatus& status)
+{
+    BoardNetwork* found = existing_network(board);
+    if (found == nullptr) {
+        return false;
+    }
+    const canopen::master::BusStatus bus = found->engine().bus_status();
+    const auto count = [](std::uint64_t n) { return static_cast<u32>(std::min<std::uint64_t>(n, 0xFFFFFFFFu)); };
+    status = SimCanStatus{};
+    status.state = static_cast<u8>(bus.state);
+    status.tx_errors = bus.tx_errors;
+    status.rx_errors = bus.rx_errors;
+    status.is_virtual = found->is_virtual() ? 1 : 0;
+    status.error_frames = count(bus.error_frames);
+    status.bus_off = count(bus.bus_off);
+    status.error_passive = count(bus.error_passive);
+    status.restarts = count(bus.restarts);
+    status.lost_arbitration = count(bus.lost_arbitration);
+    status.tx_timeouts = count(bus.tx_timeouts);
+    status.no_ack = count(bus.no_ack);
+    status.rx_overflows = count(bus.rx_overflows);
+    if (const auto sent = found->send_statistics()) {
+        status.queue_full = count(sent->queue_full);
+        status.not_sent = count(sent->not_sent);
+    }
+    return true;
+}
+
 void MasterBoards::stop_sync_group(u8 board)
 {
     if (BoardNetwork* found = existing_network(board)) {

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace zephrel::masters {
@@ -83,6 +84,10 @@ public:
         double bus_load = 0.0;
     };
     bool statistics(u8 board, Statistics& statistics);
+    // The interface of the board's network, or the one the settings give it (see sim_master.h).
+    std::string board_interface(u8 board);
+    // The board's CAN controller and transmit queue; false for a board without a network.
+    bool can_status(u8 board, SimCanStatus& status);
 
     // The sync group (see sim_master.h): a stop that keeps what it holds, the room of a board's
     // group in batches, manual mode for every board, cycles consumed by hand, what it holds,

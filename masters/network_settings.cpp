@@ -1,5 +1,6 @@
 #include "masters/network_settings.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace zephrel::masters {
@@ -27,6 +28,29 @@ void read_switch(const char* name, bool& value)
 }
 
 }  // namespace
+
+std::string NetworkSettings::interface_of(std::uint8_t board) const
+{
+    const bool one_for_all = interface.find(',') == std::string::npos;
+    std::size_t start = 0;
+    for (unsigned entry = 0; start <= interface.size(); ++entry) {
+        const std::size_t comma = std::min(interface.find(',', start), interface.size());
+        if (entry == board || one_for_all) {
+            std::string name = interface.substr(start, comma - start);
+            const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+            while (!name.empty() && blank(name.back())) {
+                name.pop_back();
+            }
+            std::size_t first = 0;
+            while (first < name.size() && blank(name[first])) {
+                ++first;
+            }
+            return name.substr(first);
+        }
+        start = comma + 1;
+    }
+    return std::string();
+}
 
 NetworkSettings NetworkSettings::from_environment()
 {

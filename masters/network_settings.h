@@ -13,7 +13,11 @@ namespace zephrel::masters {
 struct NetworkSettings {
     static constexpr const char* kVirtual = "virtual";
 
-    std::string interface = kVirtual;  // "virtual", or a SocketCAN interface such as can0
+    // One interface for every board ("virtual", or a SocketCAN interface such as can0), or
+    // one per board in board order separated by commas, each "virtual" or a SocketCAN
+    // interface: "can0,can1" puts board 0 on can0 and board 1 on can1, and a board beyond the
+    // list has none.
+    std::string interface = kVirtual;
     std::uint32_t bit_rate = 1000000;  // bit/s; the virtual bus accounts its bus time with it
     std::uint32_t sdo_timeout_ms = 500;
     // Whether the events that frames bring (boot-up, heartbeat lost, emergency, sync group
@@ -41,7 +45,9 @@ struct NetworkSettings {
     std::uint32_t realtime_priority = 0;
     bool lock_memory = false;
 
-    bool is_virtual() const { return interface == kVirtual; }
+    // The board's interface: "virtual", a SocketCAN interface, or empty when the list has no
+    // entry for the board.
+    std::string interface_of(std::uint8_t board) const;
 
     // ZEPHREL_CAN_INTERFACE, ZEPHREL_CAN_BITRATE, ZEPHREL_SDO_TIMEOUT_MS,
     // ZEPHREL_SIM_BUS_EVENTS, ZEPHREL_SIM_TIMERS and ZEPHREL_SIM_BUS_PACING (0 turns them off),

@@ -33,8 +33,22 @@
  *                                   or object); the master aborted the transfer
  *   30  SIM_ERR_SYNC_GROUP_FULL     SyncGroupCycUpdata while the sync group holds as many batches
  *                                   as it has room for (nothing of the batch is taken)
- *   31  SIM_ERR_NO_INTERFACE        InitMaster: the configured SocketCAN interface cannot be opened
- *   32  SIM_ERR_SEND_FAILED         a frame could not be sent on the bus
+ *   31  SIM_ERR_NO_INTERFACE        InitMaster: the configuration names no interface for the board,
+ *                                   or its SocketCAN interface is missing, no CAN interface or down,
+ *                                   or cannot be opened; the reason goes to standard error as one
+ *                                   line, e.g. "can0: no such CAN interface". The board stays
+ *                                   uninitialised: its other operations answer SIM_ERR_BOARD.
+ *   32  SIM_ERR_SEND_FAILED         a frame could not be sent on the bus: the transmit queue stayed
+ *                                   full for 20 ms, the controller is bus-off, the interface is down
+ *
+ * The master's own emergency events: on SocketCAN the master raises an emergency event of node 0
+ * (the board's master itself; InstallEMCYISR's handler, GetEMCYData) when its CAN controller's
+ * state changes, with the CiA 301 communication error codes in data bytes 0 and 1:
+ *   0x8100 bus-off; 0x8140 recovered from bus-off (the controller restarted, e.g. by
+ *   restart-ms, or frames arrive again); 0x8120 error passive; 0x0000 back from error passive;
+ *   0x8110 received frames lost (controller overflow).
+ * Byte 2 is the error register (0x11 for the errors, 0 for the returns), byte 3 the state after
+ * the change (as SimCanStatus.state), bytes 4 and 5 the transmit and receive error counters.
  */
 #ifndef ZEPHREL_SIM_MASTER_H
 #define ZEPHREL_SIM_MASTER_H
@@ -85,6 +99,25 @@ typedef struct SimDriveState {
     uint32_t interpolation_underruns;  /* SYNCs that ran dry inside a stream of set-points */
 } SimDriveState;
 
+/* A board's CAN controller and transmit queue (Sim_CanStatus); counts since the network was set
+   up. */
+typedef struct SimCanStatus {
+    uint8_t state;      /* 0 error active, 1 error warning, 2 error passive, 3 bus-off */
+    uint8_t tx_errors;  /* the controller's transmit and receive error counters, as last */
+    uint8_t rx_errors;  /* reported */
+    uint8_t is_virtual; /* 1 on the virtual bus, which has no controller and reports no errors */
+    uint32_t error_frames;     /* error frames the controller reported */
+    uint32_t bus_off;          /* times it went bus-off */
+    uint32_t error_passive;    /* times it entered error passive */
+    uint32_t restarts;         /* times it came back from bus-off */
+    uint32_t lost_arbitration; /* frames that lost arbitration (sent again by the controller) */
+    uint32_t tx_timeouts;      /* frames the controller did not send in time */
+    uint32_t no_ack;           /* frames that no node acknowledged */
+    uint32_t rx_overflows;     /* reports of received frames lost */
+    uint32_t queue_full;       /* sends that found the transmit queue full and waited */
+    uint32_t not_sent;         /* frames not sent: their operations answered SIM_ERR_SEND_FAILED */
+} SimCanStatus;
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -110,8 +143,10 @@ extern "C" {
  *   entry's length (0 when absent) and copies at most size bytes, once every frame sent so far
  *   has reached the nodes.
  * PREFIX##Sim_Configure: the network of each board set up from now on (see the README): interface
- *   "virtual" or a SocketCAN interface name, bit rate in bit/s, SDO time-out in ms; null or 0
- *   keeps the present setting. The SDO time-out also applies at once to
+ *   "virtual" or a SocketCAN interface name for every board, or one interface per board in board
+ *   order separated by commas ("can0,can1": board 0 on can0, board 1 on can1, each entry
+ *   "virtual" or a SocketCAN interface, a board beyond the list none), bit rate in bit/s, SDO
+ *   time-out in ms; null or 0 keeps the present setting. The SDO time-out also applies at once to
  *   the networks already set up. Sim_Reset returns to the environment's settings.
  * PREFIX##Sim_Trace: a candump log of every frame the master sends and receives, written to the
  *   file at path (created or emptied) by the boards' networks set up from now on; null or ""
@@ -130,6 +165,12 @@ extern "C" {
  *   transmit PDOs, only what frames ask of them (SDO answers, boot-up messages, the PDOs due at
  *   a SYNC); SendSYNCMsg sends its first SYNC and no more; no heartbeat is missed. The sync
  *   group keeps its period either way. Sim_Reset returns to the environment's setting.
+ * PREFIX##Sim_BoardInterface: the interface of the board's network, or the one the configuration
+ *   gives it if it has none yet: "virtual", a SocketCAN interface, or "" when the configuration
+ *   names none for the board. Returns the name's length; writes at most size - 1 characters and
+ *   a terminating zero.
+ * PREFIX##Sim_CanStatus: the board's CAN controller state and error counts, written to *status.
+ *   Returns 1, or 0 (nothing written) for a board without network.
  * PREFIX##Sim_PaceBus: whether the virtual buses set up from now on carry their frames at the bit
  *   rate in real time, as the wire does (1, the default), or as fast as they can (0), for unit
  *   tests that want speed. Sim_Reset returns to the environment's setting.
@@ -204,6 +245,8 @@ extern "C" {
     void PREFIX##Sim_Realtime(uint32_t priority, int lock_memory);                               \
     void PREFIX##Sim_RaiseBusEvents(int raise);                                                  \
     void PREFIX##Sim_RunTimers(int run);                                                         \
+    uint32_t PREFIX##Sim_BoardInterface(uint8_t board, char* name, uint32_t size);              \
+    int PREFIX##Sim_CanStatus(uint8_t board, SimCanStatus* status);                              \
     void PREFIX##Sim_PaceBus(int paced);                                                         \
     int PREFIX##Sim_SyncGroupCounts(uint8_t board, uint32_t* cycles_sent, uint32_t* underruns,   \
                                     uint32_t* queued_cycles);                                    \

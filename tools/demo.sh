@@ -10,6 +10,8 @@ cmake --build --preset default --target zephrel_demo zephrel_can_decode
 output="${1:-build/default/demo}"
 status=0
 build/default/bin/zephrel_demo "$output" || status=$?
+# 2: the demo refused to run, as board 0 is set to a real CAN interface; nothing to plot.
+[ "$status" -ne 2 ] || exit "$status"
 # Debian's python3 has python3-matplotlib; another python3 first on the path may not.
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3

@@ -2,6 +2,7 @@
 // simulated network (the master or a simulated slave) owns one transport endpoint.
 #pragma once
 
+#include "canopen/can/can_error_frame.h"
 #include "canopen/can/can_frame.h"
 
 #include <chrono>
@@ -35,6 +36,7 @@ struct CanFilter {
 class CanTransport {
 public:
     using Receiver = std::function<void(const CanFrame&)>;
+    using ErrorReceiver = std::function<void(const CanErrorFrame&)>;
 
     virtual ~CanTransport() = default;
 
@@ -55,6 +57,10 @@ public:
     // Frames from other endpoints are handed to the receiver, in bus order, on a thread of the
     // transport. Set before the first frame arrives.
     virtual void set_receiver(Receiver receiver) = 0;
+
+    // The error frames of the controller go to this receiver, in their order among the
+    // frames and on the same thread. A transport without a controller reports none.
+    virtual void set_error_receiver(ErrorReceiver) {}
 
     // The identifiers the receiver is interested in: a frame that no filter accepts need not
     // reach it (none: nothing does); before the first call every frame does. A transport may

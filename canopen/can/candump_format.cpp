@@ -90,8 +90,8 @@ bool parse_time_stamp(std::string_view field, std::uint64_t& time_us)
     return true;
 }
 
-// candump writes an error frame with SocketCAN's error flag in its eight identifier digits.
-constexpr std::uint32_t kErrorFrameFlag = 0x20000000;
+// candump writes an error frame with SocketCAN's error flag (kErrorFrameFlag) in its eight
+// identifier digits.
 constexpr std::uint32_t kExtendedIdMask = 0x1FFFFFFF;
 constexpr std::uint32_t kStandardIdMask = 0x7FF;
 constexpr std::uint8_t kErrorFrameLength = 8;
@@ -251,13 +251,27 @@ std::string format_frame_token(const CanFrame& frame)
     return format_logged_token(logged);
 }
 
-std::string format_candump_line(const CanFrame& frame, std::string_view interface_name)
+namespace {
+
+// "(seconds.micros) interface " of a line.
+std::string line_head(std::uint64_t time_us, std::string_view interface_name)
 {
-    std::string line = time_stamp_of(frame.time_us);
+    std::string line = time_stamp_of(time_us);
     line += interface_field(interface_name);
     line += ' ';
-    line += format_frame_token(frame);
     return line;
+}
+
+}  // namespace
+
+std::string format_candump_line(const CanFrame& frame, std::string_view interface_name)
+{
+    return line_head(frame.time_us, interface_name) + format_frame_token(frame);
+}
+
+std::string format_candump_line(const CanErrorFrame& frame, std::string_view interface_name)
+{
+    return line_head(frame.time_us, interface_name) + format_error_frame_token(frame);
 }
 
 bool parse_frame_token(std::string_view token, CanFrame& frame)

@@ -3,6 +3,7 @@
 // two upper-case hex digits per byte with nothing between them.
 #pragma once
 
+#include "canopen/can/can_error_frame.h"
 #include "canopen/can/can_frame.h"
 
 #include <array>
@@ -16,6 +17,8 @@ namespace zephrel::canopen::can {
 // space or control characters in the interface name, which would split the line, become '_',
 // and an empty name becomes "can".
 std::string format_candump_line(const CanFrame& frame, std::string_view interface_name);
+// The same for a controller's error frame: "(12.000135) can0 20000040#0000000000000000".
+std::string format_candump_line(const CanErrorFrame& frame, std::string_view interface_name);
 
 // "ID#DATA" alone, e.g. "080#" for a SYNC without counter.
 std::string format_frame_token(const CanFrame& frame);

@@ -34,11 +34,22 @@ int FrameTrace::error() const
 
 void FrameTrace::write(const CanFrame& frame, std::string_view interface_name)
 {
+    write_stamped(frame, interface_name);
+}
+
+void FrameTrace::write(const CanErrorFrame& frame, std::string_view interface_name)
+{
+    write_stamped(frame, interface_name);
+}
+
+template <typename Frame>
+void FrameTrace::write_stamped(const Frame& frame, std::string_view interface_name)
+{
     const std::lock_guard<std::mutex> lock(mutex_);
     if (file_ == nullptr) {
         return;
     }
-    CanFrame stamped = frame;
+    Frame stamped = frame;
     stamped.time_us = std::max(frame.time_us, last_time_us_);
     last_time_us_ = stamped.time_us;
     std::string line = format_candump_line(stamped, interface_name);

@@ -3,6 +3,7 @@
 // threads may write to one trace; each line is written whole.
 #pragma once
 
+#include "canopen/can/can_error_frame.h"
 #include "canopen/can/can_frame.h"
 
 #include <cstdint>
@@ -30,12 +31,18 @@ public:
     // back: a frame whose stamp is earlier than the line before it (traced later than a frame
     // another thread stamped after it) takes that line's stamp.
     void write(const CanFrame& frame, std::string_view interface_name);
+    // Appends the line of a controller's error frame, stamped with its time_us.
+    void write(const CanErrorFrame& frame, std::string_view interface_name);
 
     // Lines written so far, and whether a write has failed (e.g. a full disk).
     std::uint64_t lines() const;
     bool write_failed() const;
 
 private:
+    // The line of a data or error frame, its stamp never before the last line's.
+    template <typename Frame>
+    void write_stamped(const Frame& frame, std::string_view interface_name);
+
     mutable std::mutex mutex_;
     std::FILE* file_ = nullptr;
     int error_ = 0;

@@ -1,34 +1,108 @@
 #include "canopen/can/socket_can_transport.h"
 
 #include <linux/can.h>
+#include <linux/can/error.h>
 #include <linux/can/raw.h>
 #include <net/if.h>
+#include <net/if_arp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace zephrel::canopen::can {
+
+// The error frame's bits as this code names them are the kernel's.
+static_assert(error_class::kTxTimeout == CAN_ERR_TX_TIMEOUT);
+static_assert(error_class::kLostArbitration == CAN_ERR_LOSTARB);
+static_assert(error_class::kController == CAN_ERR_CRTL);
+static_assert(error_class::kProtocol == CAN_ERR_PROT);
+static_assert(error_class::kTransceiver == CAN_ERR_TRX);
+static_assert(error_class::kNoAck == CAN_ERR_ACK);
+static_assert(error_class::kBusOff == CAN_ERR_BUSOFF);
+static_assert(error_class::kBusError == CAN_ERR_BUSERROR);
+static_assert(error_class::kRestarted == CAN_ERR_RESTARTED);
+static_assert(error_class::kCounters == CAN_ERR_CNT);
+static_assert(error_class::kAll == CAN_ERR_MASK);
+static_assert(kErrorFrameFlag == CAN_ERR_FLAG);
+static_assert(controller_status::kRxOverflow == CAN_ERR_CRTL_RX_OVERFLOW);
+static_assert(controller_status::kTxOverflow == CAN_ERR_CRTL_TX_OVERFLOW);
+static_assert(controller_status::kRxWarning == CAN_ERR_CRTL_RX_WARNING);
+static_assert(controller_status::kTxWarning == CAN_ERR_CRTL_TX_WARNING);
+static_assert(controller_status::kRxPassive == CAN_ERR_CRTL_RX_PASSIVE);
+static_assert(controller_status::kTxPassive == CAN_ERR_CRTL_TX_PASSIVE);
+static_assert(controller_status::kActive == CAN_ERR_CRTL_ACTIVE);
+
 namespace {
+
+std::uint64_t microseconds_since_epoch(std::chrono::nanoseconds since_epoch)
+{
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(since_epoch).count());
+}
 
 std::uint64_t realtime_now_us()
 {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                          std::chrono::system_clock::now().time_since_epoch())
-                                          .count());
+    return microseconds_since_epoch(std::chrono::system_clock::now().time_since_epoch());
+}
+
+std::uint64_t steady_now_us()
+{
+    return microseconds_since_epoch(std::chrono::steady_clock::now().time_since_epoch());
 }
 
 // After a receive error that may persist (interface down or gone), wait this long before the
 // next attempt instead of spinning on it.
 constexpr int kReceiveRetryMs = 10;
+
+// How often a send looks again for room in a full transmit queue.
+constexpr int kQueueFullRetryMs = 1;
+
+// The error frames asked of the kernel. Protocol and bus errors are left out: with bus-error
+// reporting on, every damaged frame on the wire would bring one.
+constexpr can_err_mask_t kErrorFrames = CAN_ERR_TX_TIMEOUT | CAN_ERR_LOSTARB | CAN_ERR_CRTL |
+                                        CAN_ERR_ACK | CAN_ERR_BUSOFF | CAN_ERR_RESTARTED;
+
+// Why the interface cannot carry the master, before any CAN socket is made, so that the answer
+// is the same on a kernel without CAN sockets: "no such CAN interface" where there is none.
+std::string interface_refusal(const std::string& name, int& error)
+{
+    if (name.empty() || name.size() >= IFNAMSIZ) {
+        return "no such CAN interface";
+    }
+    const int probe = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) {
+        error = errno;
+        return "cannot look up network interfaces";
+    }
+    ifreq request{};
+    name.copy(request.ifr_name, IFNAMSIZ - 1);
+    std::string refusal;
+    if (::ioctl(probe, SIOCGIFHWADDR, &request) != 0) {
+        error = errno;
+        refusal = "no such CAN interface";
+    } else if (request.ifr_hwaddr.sa_family != ARPHRD_CAN) {
+        refusal = "not a CAN interface";
+    } else if (::ioctl(probe, SIOCGIFFLAGS, &request) != 0) {
+        error = errno;
+        refusal = "no such CAN interface";
+    } else if ((request.ifr_flags & IFF_UP) == 0) {
+        refusal = "CAN interface is down (ip link set " + name +
+                  " up type can bitrate 1000000 restart-ms 100)";
+    }
+    ::close(probe);
+    return refusal;
+}
 
 }  // namespace
 
@@ -36,10 +110,15 @@ struct SocketCanTransport::Core {
     int socket = -1;
     int wake = -1;  // eventfd that tells the receive thread to stop
     std::string interface_name;
+    Options options;
     std::atomic<bool> closed{false};
     std::atomic<int> last_error{0};
+    std::atomic<BusState> bus_state{BusState::ErrorActive};
+    std::atomic<std::uint64_t> queue_full{0};
+    std::atomic<std::uint64_t> not_sent{0};
     std::mutex mutex;
     std::shared_ptr<const Receiver> receiver;
+    std::shared_ptr<const ErrorReceiver> error_receiver;
     std::thread thread;
 
     ~Core()
@@ -59,20 +138,57 @@ struct SocketCanTransport::Core {
         return ::poll(&stop, 1, timeout_ms) > 0;
     }
 
-    void deliver(const CanFrame& frame)
+    template <typename Handler, typename Value>
+    void hand(std::shared_ptr<const Handler> Core::*slot, const Value& value)
     {
-        std::shared_ptr<const Receiver> current;
+        std::shared_ptr<const Handler> current;
         {
             const std::lock_guard<std::mutex> lock(mutex);
-            current = receiver;
+            current = this->*slot;
         }
         if (current && *current) {
             try {
-                (*current)(frame);
+                (*current)(value);
             } catch (...) {
                 // A receiver's failure loses it this frame, not the ones after it.
             }
         }
+    }
+
+    void on_error_frame(const can_frame& raw, std::uint64_t time_us)
+    {
+        CanErrorFrame error;
+        error.classes = raw.can_id & CAN_ERR_MASK;
+        std::memcpy(error.data.data(), raw.data, sizeof raw.data);
+        error.time_us = time_us;
+        bus_state.store(next_bus_state(bus_state.load(), error));
+        hand(&Core::error_receiver, error);
+    }
+
+    void on_data_frame(const can_frame& raw, std::uint64_t time_us)
+    {
+        CanFrame frame;
+        frame.id = static_cast<std::uint16_t>(raw.can_id & CAN_SFF_MASK);
+        frame.length = raw.can_dlc > 8 ? 8 : raw.can_dlc;
+        std::memcpy(frame.data.data(), raw.data, frame.length);
+        frame.time_us = time_us;
+        bus_state.store(next_bus_state_after_frame(bus_state.load()));
+        hand(&Core::receiver, frame);
+    }
+
+    // The frame's time on the steady clock: the kernel's stamp when it gave one.
+    static std::uint64_t receive_time(msghdr& message)
+    {
+        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMP) {
+                timeval stamp{};
+                std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+                const std::uint64_t kernel_us = static_cast<std::uint64_t>(stamp.tv_sec) * 1000000u +
+                                                static_cast<std::uint64_t>(stamp.tv_usec);
+                return steady_time_of_kernel_stamp(kernel_us, realtime_now_us(), steady_now_us());
+            }
+        }
+        return steady_now_us();
     }
 
     void receive_loop()
@@ -103,27 +219,59 @@ struct SocketCanTransport::Core {
                 }
                 continue;
             }
-            if (static_cast<std::size_t>(received) < sizeof raw ||
-                (raw.can_id & (CAN_EFF_FLAG | CAN_RTR_FLAG | CAN_ERR_FLAG)) != 0) {
+            if (received == 0 && (fds[0].revents & POLLHUP) != 0) {
+                return;  // the other end of a socket pair is gone
+            }
+            if (static_cast<std::size_t>(received) < sizeof raw) {
                 continue;
             }
-            CanFrame frame;
-            frame.id = static_cast<std::uint16_t>(raw.can_id & CAN_SFF_MASK);
-            frame.length = raw.can_dlc > 8 ? 8 : raw.can_dlc;
-            std::memcpy(frame.data.data(), raw.data, frame.length);
-            frame.time_us = 0;
-            for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
-                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMP) {
-                    timeval stamp{};
-                    std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
-                    frame.time_us = static_cast<std::uint64_t>(stamp.tv_sec) * 1000000u +
-                                    static_cast<std::uint64_t>(stamp.tv_usec);
-                }
+            const std::uint64_t time_us = receive_time(message);
+            if ((raw.can_id & CAN_ERR_FLAG) != 0) {
+                on_error_frame(raw, time_us);
+            } else if ((raw.can_id & (CAN_EFF_FLAG | CAN_RTR_FLAG)) == 0) {
+                on_data_frame(raw, time_us);
             }
-            if (frame.time_us == 0) {
-                frame.time_us = realtime_now_us();
+        }
+    }
+
+    TransportResult give_up(int error)
+    {
+        last_error.store(error);
+        ++not_sent;
+        return TransportResult::SendFailed;
+    }
+
+    // Sends the record, waiting out a full transmit queue for the send wait at most.
+    TransportResult transmit(const can_frame& raw)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + options.send_wait;
+        bool waited = false;
+        for (;;) {
+            const ssize_t sent = ::send(socket, &raw, sizeof raw, MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (sent == static_cast<ssize_t>(sizeof raw)) {
+                return TransportResult::Ok;
             }
-            deliver(frame);
+            const int error = sent < 0 ? errno : EIO;
+            if (error == EINTR) {
+                continue;
+            }
+            if (error != ENOBUFS && error != EAGAIN && error != EWOULDBLOCK) {
+                return give_up(error);
+            }
+            if (!waited) {
+                ++queue_full;
+                waited = true;
+            }
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                return give_up(error);
+            }
+            // Neither queue tells when it has room for one more frame (a socket counts as
+            // writable only once much of its buffer is free): look again shortly.
+            if (wait_for_stop(std::min<int>(kQueueFullRetryMs, static_cast<int>(left.count())))) {
+                return TransportResult::Closed;
+            }
         }
     }
 
@@ -145,47 +293,61 @@ struct SocketCanTransport::Core {
     }
 };
 
-SocketCanTransport::Opened SocketCanTransport::open(const std::string& interface_name)
+SocketCanTransport::Opened SocketCanTransport::open(const std::string& interface_name, Options options)
 {
     Opened opened;
-    // An empty name would bind to every interface at once, and a longer one cannot exist.
-    if (interface_name.empty() || interface_name.size() >= IFNAMSIZ) {
+    opened.reason = interface_refusal(interface_name, opened.error);
+    if (!opened.reason.empty()) {
         return opened;
     }
-    auto core = std::make_shared<Core>();
-    core->interface_name = interface_name;
-    core->socket = ::socket(PF_CAN, SOCK_RAW | SOCK_CLOEXEC, CAN_RAW);
-    if (core->socket < 0) {
+    const int socket = ::socket(PF_CAN, SOCK_RAW | SOCK_CLOEXEC, CAN_RAW);
+    if (socket < 0) {
         opened.error = errno;
+        opened.reason = std::string("no CAN sockets in this kernel: ") + std::strerror(opened.error);
         return opened;
     }
-    const unsigned index = ::if_nametoindex(interface_name.c_str());
-    if (index == 0) {
-        opened.error = errno;
-        return opened;
-    }
-    // Only CAN 2.0A data frames: no extended and no remote frames (error frames are off by
-    // default).
+    // CAN 2.0A data frames only, and the controller's error frames.
     const can_filter data_frames{0, CAN_EFF_FLAG | CAN_RTR_FLAG};
-    const int on = 1;
+    const can_err_mask_t errors = kErrorFrames;
     sockaddr_can address{};
     address.can_family = AF_CAN;
-    address.can_ifindex = static_cast<int>(index);
-    if (::setsockopt(core->socket, SOL_CAN_RAW, CAN_RAW_FILTER, &data_frames, sizeof data_frames) != 0 ||
-        ::setsockopt(core->socket, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on) != 0 ||
-        ::bind(core->socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    address.can_ifindex = static_cast<int>(::if_nametoindex(interface_name.c_str()));
+    if (::setsockopt(socket, SOL_CAN_RAW, CAN_RAW_FILTER, &data_frames, sizeof data_frames) != 0 ||
+        ::setsockopt(socket, SOL_CAN_RAW, CAN_RAW_ERR_FILTER, &errors, sizeof errors) != 0 ||
+        ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         opened.error = errno;
+        opened.reason = std::string("cannot bind a CAN socket: ") + std::strerror(opened.error);
+        ::close(socket);
+        return opened;
+    }
+    return adopt(socket, interface_name, options);
+}
+
+SocketCanTransport::Opened SocketCanTransport::adopt(int socket, const std::string& interface_name,
+                                                     Options options)
+{
+    Opened opened;
+    auto core = std::make_shared<Core>();
+    core->socket = socket;
+    core->interface_name = interface_name;
+    core->options = options;
+    const int on = 1;
+    if (::setsockopt(socket, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on) != 0) {
+        opened.error = errno;
+        opened.reason = std::string("no receive time stamps: ") + std::strerror(opened.error);
         return opened;
     }
     core->wake = ::eventfd(0, EFD_CLOEXEC);
     if (core->wake < 0) {
         opened.error = errno;
+        opened.reason = std::string("no event descriptor: ") + std::strerror(opened.error);
         return opened;
     }
     try {
         core->thread = std::thread([core] { core->receive_loop(); });
     } catch (const std::system_error& e) {
         opened.error = e.code().value();
+        opened.reason = "cannot start the receive thread";
         return opened;
     }
     opened.result = TransportResult::Ok;
@@ -210,16 +372,14 @@ TransportResult SocketCanTransport::send(const CanFrame& frame)
     if (core_->closed.load()) {
         return TransportResult::Closed;
     }
+    if (core_->bus_state.load() == BusState::BusOff) {
+        return core_->give_up(ENETDOWN);
+    }
     can_frame raw{};
     raw.can_id = frame.id;
     raw.can_dlc = frame.length;
     std::memcpy(raw.data, frame.data.data(), frame.length);
-    const ssize_t sent = ::send(core_->socket, &raw, sizeof raw, MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (sent != static_cast<ssize_t>(sizeof raw)) {
-        core_->last_error.store(sent < 0 ? errno : EIO);
-        return TransportResult::SendFailed;
-    }
-    return TransportResult::Ok;
+    return core_->transmit(raw);
 }
 
 void SocketCanTransport::set_receiver(Receiver receiver)
@@ -229,9 +389,11 @@ void SocketCanTransport::set_receiver(Receiver receiver)
     core_->receiver = std::move(shared);
 }
 
-std::uint64_t SocketCanTransport::now_us() const
+void SocketCanTransport::set_error_receiver(ErrorReceiver receiver)
 {
-    return realtime_now_us();
+    auto shared = std::make_shared<const ErrorReceiver>(std::move(receiver));
+    const std::lock_guard<std::mutex> lock(core_->mutex);
+    core_->error_receiver = std::move(shared);
 }
 
 void SocketCanTransport::close()
@@ -247,6 +409,16 @@ const std::string& SocketCanTransport::interface_name() const
 int SocketCanTransport::last_error() const
 {
     return core_->last_error.load();
+}
+
+BusState SocketCanTransport::bus_state() const
+{
+    return core_->bus_state.load();
+}
+
+SocketCanTransport::SendStatistics SocketCanTransport::send_statistics() const
+{
+    return SendStatistics{core_->queue_full.load(), core_->not_sent.load()};
 }
 
 }  // namespace zephrel::canopen::can

@@ -1,28 +1,63 @@
 // A CAN transport on a Linux SocketCAN interface (can0, vcan0, ...) through a raw CAN socket.
-// Only CAN 2.0A data frames are handed to the receiver; extended, remote and error frames on
-// the interface are left out. Frames that this socket sends reach the other sockets of the
-// host (the kernel's loopback) but not this one's receiver, as on the virtual bus.
+// CAN 2.0A data frames go to the receiver; the controller's error frames (bus-off, error
+// passive and warning, controller restarted, lost arbitration, transmit time-outs, missing
+// acknowledgements) go to the error receiver; extended and remote frames are left out. Frames
+// that this socket sends reach the other sockets of the host (the kernel's loopback) but not
+// this one's receiver, as on the virtual bus.
+//
+// Received frames carry the kernel's receive time stamp, moved onto the steady clock of
+// now_us(), so that received and sent frames share one monotonic time base.
+//
+// While the controller is bus-off, sends are refused at once: the kernel would take them, and
+// hold them back or drop them, unsent. The controller's restart (ip link ... restart-ms 100, or a driver's own
+// recovery) and any frame received mean it is back on the bus.
 #pragma once
 
 #include "canopen/can/can_transport.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace zephrel::canopen::can {
 
+struct SocketCanOptions {
+    // How long a send waits for room while the transmit queue is full (ENOBUFS from the
+    // interface's queue, EAGAIN from the socket's) before it gives up with SendFailed: the
+    // time of a full queue of ten frames at 125 kbit/s, twice over.
+    std::chrono::milliseconds send_wait{20};
+};
+
 class SocketCanTransport final : public CanTransport {
 public:
+    using Options = SocketCanOptions;
+
     struct Opened {
-        // Ok, or NoInterface: the name is empty or longer than an interface name can be,
-        // no interface has it, or the kernel offers no CAN sockets or refuses the binding.
+        // Ok, or NoInterface: the name is empty or longer than an interface name can be, no
+        // interface has it, it is no CAN interface or is down, the kernel offers no CAN sockets
+        // or refuses the binding.
         TransportResult result = TransportResult::NoInterface;
-        int error = 0;  // errno of the failing step, 0 when the name itself was refused
+        int error = 0;       // errno of the failing step, 0 when it was not a system call
+        std::string reason;  // why, in a few words: "no such CAN interface", ...
         std::unique_ptr<SocketCanTransport> transport;  // set when result is Ok
     };
 
+    struct SendStatistics {
+        std::uint64_t queue_full = 0;  // sends that found the transmit queue full and waited
+        std::uint64_t not_sent = 0;    // frames given up: queue still full, bus-off, interface down
+    };
+
     // Opens a raw CAN socket on the interface and starts its receive thread. Never throws.
-    static Opened open(const std::string& interface_name);
+    static Opened open(const std::string& interface_name, Options options = {});
+
+    // Takes over a socket that carries struct can_frame records, one per message, and starts
+    // the receive thread on it: what open() does after binding. Tests give it one end of a
+    // socket pair (AF_UNIX, SOCK_SEQPACKET) and play the interface at the other: what they
+    // write there is received (error frames with CAN_ERR_FLAG), what the transport sends
+    // can be read there. The transport closes the socket, also when it fails.
+    static Opened adopt(int socket, const std::string& interface_name, Options options = {});
 
     // Stops the receive thread; a receiver call under way has returned when it ends, except
     // when destroyed inside the receiver, which the thread then finishes by itself.
@@ -30,13 +65,12 @@ public:
     SocketCanTransport(const SocketCanTransport&) = delete;
     SocketCanTransport& operator=(const SocketCanTransport&) = delete;
 
-    // Ok; InvalidFrame (nothing sent); SendFailed when the kernel does not take the frame at
-    // once (transmit queue full, interface down, controller bus-off: last_error() tells which);
-    // Closed after close(). Never blocks.
+    // Ok; InvalidFrame (nothing sent); SendFailed when the kernel does not take the frame
+    // within the send wait, or at once while the controller is bus-off or the interface down
+    // (last_error() tells which: ENOBUFS or EAGAIN, ENETDOWN, ...); Closed after close().
     TransportResult send(const CanFrame& frame) override;
     void set_receiver(Receiver receiver) override;
-    // The real-time clock, on which the kernel stamps received frames.
-    std::uint64_t now_us() const override;
+    void set_error_receiver(ErrorReceiver receiver) override;
 
     // Closes the socket: sending answers Closed and no frame is received any more.
     void close();
@@ -44,11 +78,28 @@ public:
     const std::string& interface_name() const;
     // errno of the last failed send, 0 before any.
     int last_error() const;
+    // The controller's state as its error frames have told it.
+    BusState bus_state() const;
+    SendStatistics send_statistics() const;
 
 private:
     struct Core;
     explicit SocketCanTransport(std::shared_ptr<Core> core);
     std::shared_ptr<Core> core_;
 };
+
+// The steady-clock time (microseconds) of an event that the kernel stamped `kernel_us` on the
+// real-time clock, read when the real-time clock showed `realtime_now_us` and the steady clock
+// `steady_now_us`. An age below zero (the real-time clock was set back meanwhile) counts as 0;
+// a frame waits in the socket for microseconds, so an age beyond a second means the real-time
+// clock was set forward meanwhile and counts as a second.
+inline std::uint64_t steady_time_of_kernel_stamp(std::uint64_t kernel_us,
+                                                 std::uint64_t realtime_now_us,
+                                                 std::uint64_t steady_now_us)
+{
+    constexpr std::uint64_t kLongestAge = 1000000;
+    const std::uint64_t age = realtime_now_us > kernel_us ? realtime_now_us - kernel_us : 0;
+    return steady_now_us - std::min({age, kLongestAge, steady_now_us});
+}
 
 }  // namespace zephrel::canopen::can

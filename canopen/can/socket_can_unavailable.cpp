@@ -7,9 +7,16 @@ struct SocketCanTransport::Core {
     std::string interface_name;
 };
 
-SocketCanTransport::Opened SocketCanTransport::open(const std::string&)
+SocketCanTransport::Opened SocketCanTransport::open(const std::string&, Options)
 {
-    return Opened{};
+    Opened opened;
+    opened.reason = "SocketCAN exists on Linux only";
+    return opened;
+}
+
+SocketCanTransport::Opened SocketCanTransport::adopt(int, const std::string&, Options)
+{
+    return open(std::string(), Options{});
 }
 
 SocketCanTransport::SocketCanTransport(std::shared_ptr<Core> core) : core_(std::move(core))
@@ -27,9 +34,8 @@ void SocketCanTransport::set_receiver(Receiver)
 {
 }
 
-std::uint64_t SocketCanTransport::now_us() const
+void SocketCanTransport::set_error_receiver(ErrorReceiver)
 {
-    return CanTransport::now_us();
 }
 
 void SocketCanTransport::close()
@@ -44,6 +50,16 @@ const std::string& SocketCanTransport::interface_name() const
 int SocketCanTransport::last_error() const
 {
     return 0;
+}
+
+BusState SocketCanTransport::bus_state() const
+{
+    return BusState::ErrorActive;
+}
+
+SocketCanTransport::SendStatistics SocketCanTransport::send_statistics() const
+{
+    return SendStatistics{};
 }
 
 }  // namespace zephrel::canopen::can

@@ -10,20 +10,23 @@ struct TracingTransport::Shared {
     std::mutex order;  // a send and its trace line, against the trace lines of received frames
     std::mutex receiver_mutex;
     std::shared_ptr<const Receiver> receiver;
+    std::shared_ptr<const ErrorReceiver> error_receiver;
 
-    void received(const CanFrame& frame)
+    // Traces what came in, then hands it on to the receiver in `slot`.
+    template <typename Handler, typename Value>
+    void received(std::shared_ptr<const Handler> Shared::*slot, const Value& value)
     {
         {
             const std::lock_guard<std::mutex> lock(order);
-            trace->write(frame, interface_name);
+            trace->write(value, interface_name);
         }
-        std::shared_ptr<const Receiver> current;
+        std::shared_ptr<const Handler> current;
         {
             const std::lock_guard<std::mutex> lock(receiver_mutex);
-            current = receiver;
+            current = this->*slot;
         }
         if (current && *current) {
-            (*current)(frame);
+            (*current)(value);
         }
     }
 };
@@ -35,7 +38,12 @@ TracingTransport::TracingTransport(std::unique_ptr<CanTransport> inner, std::sha
     shared_->trace = std::move(trace);
     shared_->interface_name = std::move(interface_name);
     // Received frames are traced even before the owner sets a receiver.
-    inner_->set_receiver([shared = shared_](const CanFrame& frame) { shared->received(frame); });
+    inner_->set_receiver([shared = shared_](const CanFrame& frame) {
+        shared->received(&Shared::receiver, frame);
+    });
+    inner_->set_error_receiver([shared = shared_](const CanErrorFrame& frame) {
+        shared->received(&Shared::error_receiver, frame);
+    });
 }
 
 TracingTransport::~TracingTransport()
@@ -66,6 +74,13 @@ void TracingTransport::set_receiver(Receiver receiver)
     auto shared_receiver = std::make_shared<const Receiver>(std::move(receiver));
     const std::lock_guard<std::mutex> lock(shared_->receiver_mutex);
     shared_->receiver = std::move(shared_receiver);
+}
+
+void TracingTransport::set_error_receiver(ErrorReceiver receiver)
+{
+    auto shared_receiver = std::make_shared<const ErrorReceiver>(std::move(receiver));
+    const std::lock_guard<std::mutex> lock(shared_->receiver_mutex);
+    shared_->error_receiver = std::move(shared_receiver);
 }
 
 void TracingTransport::set_filters(const std::vector<CanFilter>& filters)

@@ -9,6 +9,7 @@ MasterEngine::MasterEngine(std::unique_ptr<can::CanTransport> transport, EventSi
                            EngineSettings settings)
     : transport_(std::move(transport)),
       events_(events),
+      bus_(events),
       sdo_(*transport_, settings.sdo_timeout),
       nodes_(*transport_, sdo_, events),
       pdos_(sdo_, [this](std::uint8_t node) { return nodes_.is_added(node); }),
@@ -37,6 +38,8 @@ MasterEngine::MasterEngine(std::unique_ptr<can::CanTransport> transport, EventSi
     timer_ = std::make_unique<TimerThread>(std::move(timed), settings.realtime_priority);
     transport_->set_filters(master_filters());
     transport_->set_receiver([this](const can::CanFrame& frame) { on_frame(frame); });
+    transport_->set_error_receiver(
+        [this](const can::CanErrorFrame& frame) { bus_.on_error_frame(frame); });
 }
 
 MasterEngine::~MasterEngine()
@@ -48,6 +51,7 @@ MasterEngine::~MasterEngine()
 
 void MasterEngine::on_frame(const can::CanFrame& frame)
 {
+    bus_.on_frame();
     std::uint8_t node = 0;
     switch (classify(frame.id, sync_.cob_id(), node)) {
     case Service::SdoResponse: sdo_.on_response(node, frame); break;

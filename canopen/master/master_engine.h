@@ -4,6 +4,7 @@
 #pragma once
 
 #include "canopen/can/can_transport.h"
+#include "canopen/master/bus_monitor.h"
 #include "canopen/master/master_events.h"
 #include "canopen/master/master_result.h"
 #include "canopen/master/node_manager.h"
@@ -118,6 +119,9 @@ public:
     void set_sync_group_manual(bool manual);
     std::uint32_t sync_group_step(std::uint32_t cycles) { return sync_group_.step(cycles); }
 
+    // The CAN controller's state and error counts, as its error frames told them.
+    BusStatus bus_status() const { return bus_.status(); }
+
     // Stops the cyclic SYNC and the sync group, as a shut-down master sends nothing by itself.
     void stop_cyclic_traffic();
 
@@ -126,6 +130,7 @@ private:
 
     std::unique_ptr<can::CanTransport> transport_;
     EventSink& events_;
+    BusMonitor bus_;
     ReceivePdoMappings receive_pdo_mappings_;  // before the SDO client, which reports to it
     SdoClient sdo_;
     NodeManager nodes_;

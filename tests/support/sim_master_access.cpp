@@ -89,6 +89,20 @@ SimMasterAccess::SyncGroupCounts SimMasterAccess::sync_group_counts(std::uint8_t
     return counts;
 }
 
+std::string SimMasterAccess::board_interface(std::uint8_t board) const
+{
+    const auto name =
+        as<std::uint32_t (*)(std::uint8_t, char*, std::uint32_t)>(control("BoardInterface"));
+    std::string found(name(board, nullptr, 0), '\0');
+    name(board, found.data(), static_cast<std::uint32_t>(found.size() + 1));
+    return found;
+}
+
+bool SimMasterAccess::can_status(std::uint8_t board, SimCanStatus& status) const
+{
+    return as<int (*)(std::uint8_t, SimCanStatus*)>(control("CanStatus"))(board, &status) != 0;
+}
+
 bool SimMasterAccess::set_drive_type(std::uint8_t board, std::uint8_t node,
                                      std::uint16_t drive_type)
 {

@@ -35,6 +35,10 @@ public:
         std::uint32_t queued = 0;
     };
     SyncGroupCounts sync_group_counts(std::uint8_t board) const;
+    // The interface of the board's network, or the one the configuration gives it.
+    std::string board_interface(std::uint8_t board) const;
+    // The board's CAN controller and transmit queue; false for a board without network.
+    bool can_status(std::uint8_t board, SimCanStatus& status) const;
 
     // The simulated nodes: what stands at a node-ID set up from now on (a drive type 0 to 4,
     // SIM_DRIVE_ANY_TYPE, SIM_NODE_GENERIC), and at every node-ID not named; a power cycle, a
