@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what a fresh Debian machine lacks to cross-build Zephrel for Windows (32-bit x86 and
+# x86_64) and to run its tests under Wine. Runs as root (or through sudo), non-interactive;
+# packages already present are left alone.
+set -euo pipefail
+
+run_as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# 32-bit Windows programs run in Wine's 32-bit half, which Debian ships for i386 only.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  run_as_root dpkg --add-architecture i386
+  added_architecture=1
+fi
+
+# The -posix compilers: the simulated network needs std::thread and std::mutex, which the
+# -win32 thread model of mingw-w64 lacks. googletest is the source, built for each Windows
+# architecture by tools/build-gtest-windows.sh.
+packages=(cmake ninja-build binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
+          g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest
+          wine wine32:i386 wine64)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+    missing+=("$package")
+done
+
+if [ ${#missing[@]} -eq 0 ] && [ -z "${added_architecture:-}" ]; then
+  exit 0
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+run_as_root apt-get update
+if [ ${#missing[@]} -gt 0 ]; then
+  run_as_root apt-get install -y --no-install-recommends "${missing[@]}"
+fi
