@@ -49,13 +49,13 @@ std::size_t stream_line(std::uint32_t speed, std::uint32_t acceleration_ms,
     command.speed = speed;
     command.acceleration_ms = acceleration_ms;
     command.deceleration_ms = deceleration_ms;
-    command.Plan(2, nodes, start);
+    command.plan(2, nodes, start);
     std::vector<std::uint16_t> cob_ids(2);
     std::vector<std::uint8_t> records(2 * ip::kRecordBytes);
     std::size_t cycles = 0;
     for (; cycles < 100000; ++cycles) {
-        command.NextCycle(cob_ids.data(), records.data());
-        if (command.Advance()) {
+        command.next_cycle(cob_ids.data(), records.data());
+        if (command.advance()) {
             break;
         }
         for (std::size_t axis = 0; axis < 2; ++axis) {
