@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-namespace zephrel::ip {
+namespace zephrel::platform {
 
 #if (defined(__i386__) || defined(_M_IX86)) && !defined(__SSE2_MATH__) && defined(__GNUC__)
 
@@ -54,4 +54,4 @@ public:
 
 #endif
 
-}  // namespace zephrel::ip
+}  // namespace zephrel::platform
