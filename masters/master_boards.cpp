@@ -1,9 +1,11 @@
 #include "masters/master_boards.h"
 
+#include "masters/process_end.h"
 #include "masters/sim_master.h"
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <thread>
 
 namespace zephrel::masters {
@@ -68,8 +70,21 @@ canopen::ObjectSpec spec_for(u32 length)
 
 MasterBoards& MasterBoards::instance()
 {
-    static MasterBoards boards;
-    return boards;
+    // Destroyed at exit only while its threads still run: stopping and joining threads that
+    // the process already ended would wait for ever, and a joinable std::thread destroyed
+    // without a join ends the process through std::terminate.
+    struct Holder {
+        alignas(MasterBoards) unsigned char storage[sizeof(MasterBoards)];
+        MasterBoards* boards = new (storage) MasterBoards;
+        ~Holder()
+        {
+            if (!threads_already_ended()) {
+                boards->~MasterBoards();
+            }
+        }
+    };
+    static Holder holder;
+    return *holder.boards;
 }
 
 MasterBoards::MasterBoards()
@@ -102,6 +117,8 @@ void MasterBoards::reset()
     dispatcher_.discard();
     gone.clear();
     dispatcher_.discard();
+    // A network at rest keeps no thread: a process that ends now leaves none waiting.
+    dispatcher_.park();
     std::lock_guard<std::mutex> lock(mutex_);
     trace_.reset();
 }
