@@ -1,5 +1,9 @@
-# Runs TOOL with ARGUMENTS and fails unless it exits 0 and prints exactly the EXPECTED file.
-execute_process(COMMAND ${TOOL} ${ARGUMENTS} OUTPUT_VARIABLE output RESULT_VARIABLE result)
+# Runs TOOL with ARGUMENTS (through EMULATOR, when cross-built) and fails unless it exits 0 and
+# prints exactly the EXPECTED file.
+execute_process(COMMAND ${EMULATOR} ${TOOL} ${ARGUMENTS} OUTPUT_VARIABLE output
+                RESULT_VARIABLE result)
+# A Windows program's text output ends its lines in CR LF.
+string(REPLACE "\r" "" output "${output}")
 file(READ ${EXPECTED} expected)
 if(NOT result EQUAL 0 OR NOT output STREQUAL expected)
   message(FATAL_ERROR "exit status ${result}, printed:\n${output}\nexpected:\n${expected}")
