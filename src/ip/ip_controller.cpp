@@ -30,8 +30,10 @@ void IPControlRecord::clear()
 
 IPController& controller()
 {
-    static IPController the_controller;
-    return the_controller;
+    // Never destroyed: at process exit the library's unload hook runs after the static
+    // destructors, and it still stops and joins the worker through the controller.
+    static IPController* const the_controller = new IPController;
+    return *the_controller;
 }
 
 IPController::IPController()
