@@ -4,6 +4,7 @@
 #include "masters/sim_master.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -68,23 +69,48 @@ canopen::ObjectSpec spec_for(u32 length)
 
 }  // namespace
 
+namespace {
+
+// The boards live in storage of their own, made at first use and taken down by the library's
+// unload hook below rather than by the exit handlers: an application may return from main
+// while the Zephrel library's interpolation worker still calls the operations, and that worker
+// is stopped only by the Zephrel library's own unload hook, which runs after the exit handlers.
+alignas(MasterBoards) unsigned char boards_storage[sizeof(MasterBoards)];
+std::atomic<MasterBoards*> made_boards{nullptr};
+
+void take_the_boards_down()
+{
+    // Only while their threads still run: stopping and joining threads that the process has
+    // already ended would wait for ever, and a joinable std::thread destroyed without a join
+    // ends the process through std::terminate.
+    if (MasterBoards* boards = made_boards.exchange(nullptr); boards != nullptr &&
+                                                              !threads_already_ended()) {
+        boards->~MasterBoards();
+    }
+}
+
+#if defined(_WIN32)
+// The C runtime runs this when the DLL is detached, after DllMain has noted a process end.
+struct BoardsUnloadHook {
+    ~BoardsUnloadHook() { take_the_boards_down(); }
+} boards_unload_hook;
+#else
+__attribute__((destructor)) void on_master_library_unload()
+{
+    take_the_boards_down();
+}
+#endif
+
+}  // namespace
+
 MasterBoards& MasterBoards::instance()
 {
-    // Destroyed at exit only while its threads still run: stopping and joining threads that
-    // the process already ended would wait for ever, and a joinable std::thread destroyed
-    // without a join ends the process through std::terminate.
-    struct Holder {
-        alignas(MasterBoards) unsigned char storage[sizeof(MasterBoards)];
-        MasterBoards* boards = new (storage) MasterBoards;
-        ~Holder()
-        {
-            if (!threads_already_ended()) {
-                boards->~MasterBoards();
-            }
-        }
-    };
-    static Holder holder;
-    return *holder.boards;
+    static MasterBoards* const boards = [] {
+        MasterBoards* made = new (boards_storage) MasterBoards;
+        made_boards.store(made);
+        return made;
+    }();
+    return *boards;
 }
 
 MasterBoards::MasterBoards()
