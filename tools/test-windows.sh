@@ -11,7 +11,8 @@ bash tools/install-deps.sh --windows
 architectures=("$@")
 [ ${#architectures[@]} -gt 0 ] || architectures=(i686 x86_64)
 
-export WINEPREFIX WINEDEBUG=-all
+# No crash debugger: a program that crashes fails its test instead of waiting in winedbg.
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe=d;winemenubuilder.exe=d"
 WINEPREFIX=$(mktemp -d)
 stop_wine() {
   wineserver -k 2>/dev/null || true
