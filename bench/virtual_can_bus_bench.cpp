@@ -1,10 +1,14 @@
-// Frames per second through the virtual bus: one sender and a growing number of listeners, and
-// request-answer round trips as an SDO client and server make them.
+// Frames per second and bus load through the virtual bus at 1 Mbit/s, beside the wire's limit for
+// the same frames: a CANopen mix from several nodes that keep the bus saturated, delivered to 1
+// and to 127 listeners. The paced bus must come within 2 % of the limit and never pass it. The
+// unpaced bus's figure and the round trips show what the bus costs apart from the wire.
+#include "canopen/can/frame_timing.h"
 #include "canopen/can/virtual_can_bus.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -14,22 +18,54 @@ namespace {
 
 using namespace zephrel::canopen::can;
 
-constexpr int kBatch = 1000;
+constexpr std::uint32_t kBitRate = 1000000;
 
-CanFrame pdo_frame()
+struct MixEntry {
+    std::uint16_t id;
+    std::uint8_t length;
+};
+
+// One frame of each kind that a cyclic CANopen network carries, each from a node of its own.
+constexpr MixEntry kMix[] = {
+    {0x080, 0},  // SYNC
+    {0x181, 8},  // transmit PDO: position, statusword, alarm
+    {0x201, 6},  // interpolation set-point and controlword
+    {0x281, 8},  // transmit PDO: velocity, torque, outputs
+    {0x301, 6},  // set-point and controlword
+    {0x581, 8},  // SDO answer
+    {0x601, 8},  // SDO request
+    {0x701, 1},  // heartbeat
+};
+
+// The most frames per second that the wire carries of the mix, counted as the bus counts them
+// (worst-case stuff bits).
+double wire_limit_per_second()
+{
+    std::uint64_t bits = 0;
+    for (const MixEntry& entry : kMix) {
+        bits += data_frame_bits(entry.length);
+    }
+    return static_cast<double>(kBitRate) * static_cast<double>(std::size(kMix)) / static_cast<double>(bits);
+}
+
+CanFrame frame_of(const MixEntry& entry)
 {
     CanFrame frame;
-    frame.id = 0x305;
-    frame.length = 8;
-    frame.data = {1, 2, 3, 4, 5, 6, 7, 8};
+    frame.id = entry.id;
+    frame.length = entry.length;
+    frame.data = {0x55, 0xAA, 0x0F, 0xF0, 1, 2, 3, 4};
     return frame;
 }
 
-// Batches of frames from one endpoint to range(0) listeners, each batch delivered in full.
-void BM_FramesThroughVirtualBus(benchmark::State& state)
+// Each iteration the senders queue kPerSender frames each; the iteration ends when all have
+// reached the range(0) listeners, which take every frame.
+void mix_through_bus(benchmark::State& state, BusPacing pacing, int per_sender)
 {
-    VirtualCanBus bus;
-    auto sender = bus.attach();
+    VirtualCanBus bus(kBitRate, pacing);
+    std::vector<std::unique_ptr<CanTransport>> senders;
+    for (std::size_t i = 0; i < std::size(kMix); ++i) {
+        senders.push_back(bus.attach());
+    }
     std::vector<std::unique_ptr<CanTransport>> listeners;
     std::atomic<std::uint64_t> deliveries{0};
     for (int i = 0; i < state.range(0); ++i) {
@@ -38,27 +74,48 @@ void BM_FramesThroughVirtualBus(benchmark::State& state)
             deliveries.fetch_add(1, std::memory_order_relaxed);
         });
     }
-    const CanFrame frame = pdo_frame();
+    const BusStatistics before = bus.statistics();
+    const auto started = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i) {
-            while (sender->send(frame) == TransportResult::SendFailed) {
-                std::this_thread::yield();
+        for (int n = 0; n < per_sender; ++n) {
+            for (std::size_t i = 0; i < std::size(kMix); ++i) {
+                while (senders[i]->send(frame_of(kMix[i])) == TransportResult::SendFailed) {
+                    std::this_thread::yield();
+                }
             }
         }
         bus.wait_until_idle();
     }
-    state.SetItemsProcessed(state.iterations() * kBatch);
-    state.counters["deliveries_per_second"] =
-        benchmark::Counter(static_cast<double>(deliveries.load()), benchmark::Counter::kIsRate);
-    // Above 1 the virtual bus carries more than a real 1 Mbit/s bus could.
-    state.counters["load_of_a_1Mbit_bus"] = bus.statistics().load();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const BusStatistics after = bus.statistics();
+    const double frames = static_cast<double>(after.frames - before.frames);
+    const double limit = wire_limit_per_second();
+    state.counters["frames_per_s"] = frames / seconds;
+    state.counters["wire_limit_per_s"] = limit;
+    state.counters["of_wire_limit"] = frames / seconds / limit;
+    state.counters["bus_load"] = static_cast<double>(after.busy_time_us - before.busy_time_us) /
+                                 static_cast<double>(after.elapsed_us - before.elapsed_us);
+    state.counters["deliveries_per_s"] = static_cast<double>(deliveries.load()) / seconds;
 }
-BENCHMARK(BM_FramesThroughVirtualBus)->Arg(1)->Arg(4)->Arg(16)->UseRealTime();
 
-// A request and the answer its receiver sends back, the sender waiting for each answer.
-void BM_RoundTripsOnVirtualBus(benchmark::State& state)
+void BM_MixOnTheWire(benchmark::State& state)
 {
-    VirtualCanBus bus;
+    // 400 frames of each kind: 3200 frames, about 0.36 s of saturated bus per iteration.
+    mix_through_bus(state, BusPacing::Wire, 400);
+}
+BENCHMARK(BM_MixOnTheWire)->Arg(1)->Arg(127)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_MixUnpaced(benchmark::State& state)
+{
+    mix_through_bus(state, BusPacing::Unpaced, 100);
+}
+BENCHMARK(BM_MixUnpaced)->Arg(1)->Arg(127)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A request and the answer its receiver sends back, the sender waiting for each answer: on the
+// wire each takes the two frames' bit times and the bus's wake-ups.
+void round_trips(benchmark::State& state, BusPacing pacing)
+{
+    VirtualCanBus bus(kBitRate, pacing);
     auto client = bus.attach();
     auto server = bus.attach();
     CanTransport& server_side = *server;
@@ -75,8 +132,7 @@ void BM_RoundTripsOnVirtualBus(benchmark::State& state)
         ++answers;
         answered.notify_one();
     });
-    CanFrame request = pdo_frame();
-    request.id = 0x605;
+    CanFrame request = frame_of({0x605, 8});
     std::uint64_t expected = 0;
     for (auto _ : state) {
         client->send(request);
@@ -85,8 +141,21 @@ void BM_RoundTripsOnVirtualBus(benchmark::State& state)
         answered.wait(lock, [&] { return answers == expected; });
     }
     state.SetItemsProcessed(state.iterations());
+    // Two 8-byte frames back to back.
+    state.counters["wire_time_us"] = 2.0 * static_cast<double>(bus.frame_time_us(8));
 }
-BENCHMARK(BM_RoundTripsOnVirtualBus)->UseRealTime();
+
+void BM_RoundTripsOnTheWire(benchmark::State& state)
+{
+    round_trips(state, BusPacing::Wire);
+}
+BENCHMARK(BM_RoundTripsOnTheWire)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_RoundTripsUnpaced(benchmark::State& state)
+{
+    round_trips(state, BusPacing::Unpaced);
+}
+BENCHMARK(BM_RoundTripsUnpaced)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

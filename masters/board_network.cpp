@@ -28,7 +28,9 @@ std::unique_ptr<BoardNetwork> BoardNetwork::create(std::uint8_t board,
     std::unique_ptr<BoardNetwork> network(new BoardNetwork());
     std::unique_ptr<canopen::can::CanTransport> master_side;
     if (settings.is_virtual()) {
-        network->simulated_ = std::make_unique<sim::SimulatedNetwork>(settings.bit_rate);
+        network->simulated_ = std::make_unique<sim::SimulatedNetwork>(
+            settings.bit_rate,
+            settings.paced_bus ? canopen::can::BusPacing::Wire : canopen::can::BusPacing::Unpaced);
         master_side = network->simulated_->attach_master();
     } else {
         auto opened = canopen::can::SocketCanTransport::open(settings.interface);

@@ -156,6 +156,11 @@ SIM_CONTROL(RunTimers)(int run) -> void
     boards().run_timers(run != 0);
 }
 
+SIM_CONTROL(PaceBus)(int paced) -> void
+{
+    boards().pace_bus(paced != 0);
+}
+
 SIM_CONTROL(Trace)(const char* path) -> void
 {
     NetworkSettings settings = boards().settings();

@@ -16,6 +16,7 @@ namespace {
 // The simulated nodes' kinds are those of the control interface.
 static_assert(SIM_DRIVE_ANY_TYPE == sim::cia402::kAnyDriveType);
 static_assert(SIM_NODE_GENERIC == sim::SimulatedNode::kGeneric);
+static_assert(SIM_NODE_NONE == sim::SimulatedNode::kNone);
 
 // The engine's results are passed through as the operations' results.
 static_assert(canopen::master::result::kOk == SIM_OK);
@@ -180,6 +181,12 @@ void MasterBoards::run_timers(bool run)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     settings_.timers = run;
+}
+
+void MasterBoards::pace_bus(bool paced)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_.paced_bus = paced;
 }
 
 BoardNetwork* MasterBoards::network(u8 board, u16& result)

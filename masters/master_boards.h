@@ -37,6 +37,8 @@ public:
     void raise_bus_events(bool raise);
     // Whether the networks set up from now on run their timers on the real clock.
     void run_timers(bool run);
+    // Whether the virtual buses set up from now on are paced at their bit rate.
+    void pace_bus(bool paced);
     NetworkSettings settings();
 
     // Master operations (results as documented in sim_master.h).

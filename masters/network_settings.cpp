@@ -42,6 +42,7 @@ NetworkSettings NetworkSettings::from_environment()
     }
     read_switch("ZEPHREL_SIM_BUS_EVENTS", settings.bus_events);
     read_switch("ZEPHREL_SIM_TIMERS", settings.timers);
+    read_switch("ZEPHREL_SIM_BUS_PACING", settings.paced_bus);
     return settings;
 }
 

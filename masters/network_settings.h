@@ -24,6 +24,9 @@ struct NetworkSettings {
     // EngineSettings::timers). Without, the network sends only what an operation or a frame
     // asks for at once, so that a test's traffic does not depend on the machine's pace.
     bool timers = true;
+    // Whether the virtual bus carries its frames at the bit rate in real time, as the wire
+    // does, or as fast as it can (for unit tests that want speed).
+    bool paced_bus = true;
     // Whether the sync group's periods pass only when a test consumes cycles, so that
     // streaming tests are deterministic; set by the control interface only.
     bool sync_group_manual = false;
@@ -36,7 +39,7 @@ struct NetworkSettings {
     bool is_virtual() const { return interface == kVirtual; }
 
     // ZEPHREL_CAN_INTERFACE, ZEPHREL_CAN_BITRATE, ZEPHREL_SDO_TIMEOUT_MS,
-    // ZEPHREL_SIM_BUS_EVENTS and ZEPHREL_SIM_TIMERS (0 turns them off),
+    // ZEPHREL_SIM_BUS_EVENTS, ZEPHREL_SIM_TIMERS and ZEPHREL_SIM_BUS_PACING (0 turns them off),
     // ZEPHREL_CAN_TRACE; an unset or unreadable variable keeps the default.
     static NetworkSettings from_environment();
 };

@@ -63,6 +63,7 @@
 /* What stands at a node-ID of the virtual bus (Sim_SetDriveType, Sim_SetDefaultNodes). */
 #define SIM_DRIVE_ANY_TYPE 0xFFFEu /* a CiA 402 drive with the objects of every drive type */
 #define SIM_NODE_GENERIC 0xFFFFu   /* a placeholder that keeps what it is sent, moves nothing */
+#define SIM_NODE_NONE 0xFFFDu      /* nothing: the node-ID stays silent, as on a real bus */
 
 /* Faults a simulated drive can be given (Sim_InjectDriveFault). */
 #define SIM_DRIVE_FAULT_FOLLOWING_ERROR 1u
@@ -119,6 +120,9 @@ extern "C" {
  *   transmit PDOs, only what frames ask of them (SDO answers, boot-up messages, the PDOs due at
  *   a SYNC); SendSYNCMsg sends its first SYNC and no more; no heartbeat is missed. The sync
  *   group keeps its period either way. Sim_Reset returns to the environment's setting.
+ * PREFIX##Sim_PaceBus: whether the virtual buses set up from now on carry their frames at the bit
+ *   rate in real time, as the wire does (1, the default), or as fast as they can (0), for unit
+ *   tests that want speed. Sim_Reset returns to the environment's setting.
  * PREFIX##Sim_SyncGroupCounts: the board's sync group: periods whose cycle went out, periods
  *   that found nothing queued (underruns), cycles still queued; 0 for a board without network.
  * PREFIX##Sim_Inject...: makes the event known to the Get... operation and runs the board's
@@ -145,7 +149,8 @@ extern "C" {
  * names one) and powered on then; see the README for what a simulated drive does:
  * PREFIX##Sim_SetDriveType: what will stand at the board's node-ID: a CiA 402 servo drive of
  *   drive type 0 to 4 (each with the objects the library's sequences for that type use),
- *   SIM_DRIVE_ANY_TYPE (a drive with the objects of every type) or SIM_NODE_GENERIC. The
+ *   SIM_DRIVE_ANY_TYPE (a drive with the objects of every type), SIM_NODE_GENERIC or
+ *   SIM_NODE_NONE (no node: what is sent to it goes unanswered, AddNode times out). The
  *   library's Zephrel_AddMotor does not tell the master the drive type, so an application on
  *   the master library names it here, before it adds the drive. Returns 1, or 0 (nothing
  *   changes) for another value, a node number 0 or above 127, or a node already set up.
@@ -183,6 +188,7 @@ extern "C" {
     void PREFIX##Sim_Trace(const char* path);                                                   \
     void PREFIX##Sim_RaiseBusEvents(int raise);                                                  \
     void PREFIX##Sim_RunTimers(int run);                                                         \
+    void PREFIX##Sim_PaceBus(int paced);                                                         \
     int PREFIX##Sim_SyncGroupCounts(uint8_t board, uint32_t* cycles_sent, uint32_t* underruns,   \
                                     uint32_t* queued_cycles);                                    \
     void PREFIX##Sim_SetSyncGroupRoom(uint8_t board, uint32_t batches);                          \

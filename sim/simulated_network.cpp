@@ -3,6 +3,8 @@
 #include "canopen/protocol/cob_ids.h"
 #include "canopen/protocol/communication_objects.h"
 
+#include <cstdio>
+
 namespace zephrel::sim {
 
 namespace {
@@ -12,7 +14,10 @@ constexpr std::uint16_t kTransmitPdosLooked = 4;
 
 }  // namespace
 
-SimulatedNetwork::SimulatedNetwork(std::uint32_t bit_rate) : bus_(bit_rate) {}
+SimulatedNetwork::SimulatedNetwork(std::uint32_t bit_rate, canopen::can::BusPacing pacing)
+    : bus_(bit_rate, pacing)
+{
+}
 
 SimulatedNetwork::~SimulatedNetwork()
 {
@@ -34,6 +39,10 @@ void SimulatedNetwork::start_timers()
 void SimulatedNetwork::remove_nodes()
 {
     ticker_.stop();
+    if (const std::uint64_t lost = lost_frames(); lost != 0) {
+        std::fprintf(stderr, "simulated network: %llu frames of the nodes lost, their transmit queues full\n",
+                     static_cast<unsigned long long>(lost));
+    }
     std::lock_guard<std::mutex> lock(nodes_mutex_);
     for (auto& [node_id, node] : nodes_) {
         ticker_.remove(node->slave());
@@ -93,6 +102,16 @@ void SimulatedNetwork::settle()
 canopen::can::BusStatistics SimulatedNetwork::statistics() const
 {
     return bus_.statistics();
+}
+
+std::uint64_t SimulatedNetwork::lost_frames()
+{
+    std::lock_guard<std::mutex> lock(nodes_mutex_);
+    std::uint64_t lost = 0;
+    for (const auto& [node_id, node] : nodes_) {
+        lost += node->slave().lost_frames();
+    }
+    return lost;
 }
 
 canopen::can::TransportResult SimulatedNetwork::inject(const canopen::can::CanFrame& frame)

@@ -19,7 +19,8 @@ namespace zephrel::sim {
 
 class SimulatedNetwork {
 public:
-    explicit SimulatedNetwork(std::uint32_t bit_rate);
+    // The bus runs at the bit rate in real time, or unpaced for tests that want speed.
+    SimulatedNetwork(std::uint32_t bit_rate, canopen::can::BusPacing pacing);
     ~SimulatedNetwork();
     SimulatedNetwork(const SimulatedNetwork&) = delete;
     SimulatedNetwork& operator=(const SimulatedNetwork&) = delete;
@@ -49,6 +50,8 @@ public:
     // Returns when every frame sent so far has reached its receivers.
     void settle();
     canopen::can::BusStatistics statistics() const;
+    // Frames the nodes could not send because their transmit queues stayed full.
+    std::uint64_t lost_frames();
 
 private:
     canopen::can::VirtualCanBus bus_;

@@ -7,12 +7,15 @@ namespace zephrel::sim {
 
 bool SimulatedNode::valid_kind(std::uint16_t kind)
 {
-    return kind == kGeneric || cia402::drive_variant(kind) != nullptr;
+    return kind == kGeneric || kind == kNone || cia402::drive_variant(kind) != nullptr;
 }
 
 std::unique_ptr<SimulatedNode> SimulatedNode::create(std::unique_ptr<canopen::can::CanTransport> transport,
                                                      std::uint8_t node_id, std::uint16_t kind)
 {
+    if (kind == kNone) {
+        return nullptr;
+    }
     std::unique_ptr<SimulatedNode> node(new SimulatedNode());
     if (kind == kGeneric) {
         node->generic_ = make_generic_node(std::move(transport), node_id);

@@ -16,10 +16,12 @@ public:
     // The kind of the generic placeholder node; a drive's kind is its drive type, or
     // cia402::kAnyDriveType.
     static constexpr std::uint16_t kGeneric = 0xFFFF;
+    // The kind of a node-ID where nothing stands: no node is created for it.
+    static constexpr std::uint16_t kNone = 0xFFFD;
 
-    // `kind`: a drive type 0 to 4, cia402::kAnyDriveType or kGeneric.
+    // `kind`: a drive type 0 to 4, cia402::kAnyDriveType, kGeneric or kNone.
     static bool valid_kind(std::uint16_t kind);
-    // A powered-off node, or null for an invalid kind or node-ID.
+    // A powered-off node, or null for kNone, an invalid kind or node-ID.
     static std::unique_ptr<SimulatedNode> create(std::unique_ptr<canopen::can::CanTransport> transport,
                                                  std::uint8_t node_id, std::uint16_t kind);
 

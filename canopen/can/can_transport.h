@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace zephrel::canopen::can {
 
@@ -22,6 +23,15 @@ enum class TransportResult : std::uint8_t {
 // Short name of a result, for messages and logs ("ok", "no interface", ...).
 const char* to_string(TransportResult result);
 
+// An acceptance filter as CAN controllers and SocketCAN's CAN_RAW_FILTER have them: a frame
+// passes when the bits of its identifier that `mask` selects equal those of `id`.
+struct CanFilter {
+    std::uint16_t id = 0;
+    std::uint16_t mask = 0;
+
+    bool accepts(std::uint16_t frame_id) const { return (frame_id & mask) == (id & mask); }
+};
+
 class CanTransport {
 public:
     using Receiver = std::function<void(const CanFrame&)>;
@@ -34,6 +44,12 @@ public:
     // Frames from other endpoints are handed to the receiver, in bus order, on a thread of the
     // transport. Set before the first frame arrives.
     virtual void set_receiver(Receiver receiver) = 0;
+
+    // The identifiers the receiver is interested in: a frame that no filter accepts need not
+    // reach it (none: nothing does); before the first call every frame does. A transport may
+    // hand over more than its filters accept (this default keeps every frame), so a receiver
+    // still looks at each frame's identifier.
+    virtual void set_filters(const std::vector<CanFilter>& filters) { static_cast<void>(filters); }
 
     // The current time in microseconds on the clock that stamps the received frames, so that
     // a frame sent now can be stamped on the same time base (traces mix both directions).

@@ -62,6 +62,11 @@ void TracingTransport::set_receiver(Receiver receiver)
     shared_->receiver = std::move(shared_receiver);
 }
 
+void TracingTransport::set_filters(const std::vector<CanFilter>& filters)
+{
+    inner_->set_filters(filters);
+}
+
 std::uint64_t TracingTransport::now_us() const
 {
     return inner_->now_us();

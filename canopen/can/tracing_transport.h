@@ -32,6 +32,8 @@ public:
     // The inner transport's answer; only a frame it took is traced.
     TransportResult send(const CanFrame& frame) override;
     void set_receiver(Receiver receiver) override;
+    // The trace holds what the inner transport lets through.
+    void set_filters(const std::vector<CanFilter>& filters) override;
     std::uint64_t now_us() const override;
 
 private:

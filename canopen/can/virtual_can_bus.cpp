@@ -3,6 +3,7 @@
 #include "canopen/can/frame_timing.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -10,85 +11,200 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
+
 namespace zephrel::canopen::can {
 namespace {
 
 constexpr std::uint32_t kDefaultBitRate = 1000000;
+constexpr std::size_t kIdentifiers = 0x800;
+// Frames that have ended on the bus and wait for their receivers. Receivers that fall this far
+// behind hold the bus up, so that the senders' queues fill and refuse frames rather than the
+// backlog growing without end.
+constexpr std::size_t kDeliveryBacklog = VirtualCanBus::kTransmitQueueLength;
+
+struct QueuedFrame {
+    CanFrame frame;
+    std::uint64_t queued_ns = 0;  // when send() took it, on the bus's clock
+    std::uint64_t sequence = 0;   // order of the send() calls across the endpoints
+};
 
 struct EndpointState {
     std::uint64_t id = 0;
     bool attached = true;
-    // Shared so that the bus thread can go on calling the receiver it picked while
+    // Shared so that the delivery thread can go on calling the receiver it picked while
     // set_receiver replaces it.
     std::shared_ptr<const CanTransport::Receiver> receiver;
+    bool takes_everything = true;  // no filters set yet
+    std::vector<CanFilter> filters;
+    std::deque<QueuedFrame> transmit_queue;
 };
 
-struct PendingFrame {
+using Endpoints = std::vector<std::shared_ptr<EndpointState>>;
+
+struct DeliveredFrame {
     CanFrame frame;
     std::uint64_t sender = 0;
 };
 
 // Everything the endpoints share with the bus; they keep it alive after the bus is gone.
+//
+// Two threads run the bus: the wire thread picks the next frame by arbitration, waits until it
+// has ended on the bus and hands it on; the delivery thread calls the receivers. A receiver that
+// waits for room in its own transmit queue therefore does not stop the wire that makes it.
 struct BusCore {
     std::uint32_t bit_rate = kDefaultBitRate;
+    BusPacing pacing = BusPacing::Wire;
     VirtualCanBus::Clock clock;
-    std::uint64_t created_us = 0;
+    std::chrono::steady_clock::time_point origin;  // the steady clock's time of clock() == 0
+    std::uint64_t created_ns = 0;
 
     mutable std::mutex mutex;
-    std::condition_variable frame_sent;
+    std::condition_variable frame_queued;     // wakes the wire thread
+    std::condition_variable frame_ended;      // wakes the delivery thread
     mutable std::condition_variable delivered;
-    std::deque<PendingFrame> pending;
-    std::vector<std::shared_ptr<EndpointState>> endpoints;
+    // Endpoints with filters, by the identifiers their filters take; those without take all.
+    std::array<Endpoints, kIdentifiers> listeners_by_id;
+    Endpoints takes_everything;
+    Endpoints waiting_to_send;  // endpoints with frames in their transmit queues
+    std::deque<DeliveredFrame> ended;
     std::uint64_t next_endpoint_id = 1;
     bool closed = false;
-    std::thread::id bus_thread;
-    const EndpointState* calling = nullptr;  // whose receiver the bus thread is in
-    std::uint64_t sent_count = 0;
+    bool wire_stopped = false;
+    std::thread::id delivery_thread;
+    const EndpointState* calling = nullptr;  // whose receiver the delivery thread is in
+    std::uint64_t next_sequence = 0;
+    std::uint64_t accepted_count = 0;
+    std::uint64_t refused_count = 0;
+    std::uint64_t on_bus_count = 0;
     std::uint64_t delivered_count = 0;
     std::uint64_t bus_free_at_ns = 0;
     std::uint64_t busy_ns = 0;
 
-    TransportResult send(std::uint64_t sender, const CanFrame& frame)
+    std::uint64_t now_ns() const { return clock() * 1000; }
+
+    TransportResult send(const std::shared_ptr<EndpointState>& sender, const CanFrame& frame)
     {
         if (!is_valid_frame(frame)) {
             return TransportResult::InvalidFrame;
         }
-        const std::uint64_t now_ns = clock() * 1000;
+        const std::uint64_t queued_ns = now_ns();
         const std::lock_guard<std::mutex> lock(mutex);
         if (closed) {
             return TransportResult::Closed;
         }
-        if (pending.size() >= VirtualCanBus::kMaxPendingFrames) {
+        if (sender->transmit_queue.size() >= VirtualCanBus::kTransmitQueueLength) {
+            ++refused_count;
             return TransportResult::SendFailed;
         }
-        const std::uint64_t frame_ns = data_frame_time_ns(frame.length, bit_rate);
-        bus_free_at_ns = std::max(bus_free_at_ns, now_ns) + frame_ns;
-        busy_ns += frame_ns;
-        PendingFrame entry{frame, sender};
-        entry.frame.time_us = bus_free_at_ns / 1000;
-        pending.push_back(entry);
-        ++sent_count;
-        frame_sent.notify_one();
+        if (sender->transmit_queue.empty()) {
+            waiting_to_send.push_back(sender);
+        }
+        sender->transmit_queue.push_back(QueuedFrame{frame, queued_ns, next_sequence++});
+        ++accepted_count;
+        frame_queued.notify_one();
         return TransportResult::Ok;
     }
 
-    void run()
+    // The endpoint whose head frame goes onto the bus when it falls free at `start_ns`: on
+    // the wire the lowest identifier among the frames waiting by then, earlier sends first
+    // among equal ones; unpaced simply the earliest send.
+    std::size_t arbitrate(std::uint64_t start_ns) const
     {
-        std::vector<std::shared_ptr<EndpointState>> targets;
-        std::unique_lock<std::mutex> lock(mutex);
-        for (;;) {
-            frame_sent.wait(lock, [this] { return !pending.empty() || closed; });
-            if (pending.empty()) {
-                return;
-            }
-            const PendingFrame entry = pending.front();
-            pending.pop_front();
-            targets.clear();
-            for (const auto& endpoint : endpoints) {
-                if (endpoint->id != entry.sender) {
-                    targets.push_back(endpoint);
+        std::size_t winner = 0;
+        for (std::size_t i = 1; i < waiting_to_send.size(); ++i) {
+            const QueuedFrame& best = waiting_to_send[winner]->transmit_queue.front();
+            const QueuedFrame& other = waiting_to_send[i]->transmit_queue.front();
+            bool wins = other.sequence < best.sequence;
+            if (pacing == BusPacing::Wire) {
+                const bool best_waits = best.queued_ns <= start_ns;
+                const bool other_waits = other.queued_ns <= start_ns;
+                if (best_waits != other_waits) {
+                    wins = other_waits;
+                } else if (other.frame.id != best.frame.id) {
+                    wins = other.frame.id < best.frame.id;
                 }
             }
+            if (wins) {
+                winner = i;
+            }
+        }
+        return winner;
+    }
+
+    void run_wire()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            frame_queued.wait(lock, [this] {
+                return (!waiting_to_send.empty() && ended.size() < kDeliveryBacklog) || closed;
+            });
+            if (waiting_to_send.empty()) {
+                break;
+            }
+            std::uint64_t earliest_ns = waiting_to_send.front()->transmit_queue.front().queued_ns;
+            for (const auto& endpoint : waiting_to_send) {
+                earliest_ns = std::min(earliest_ns, endpoint->transmit_queue.front().queued_ns);
+            }
+            // An idle bus takes the first frame the moment it was sent.
+            const std::uint64_t start_ns = std::max(bus_free_at_ns, earliest_ns);
+            const std::size_t winner = arbitrate(start_ns);
+            const std::shared_ptr<EndpointState> sender = waiting_to_send[winner];
+            QueuedFrame next = sender->transmit_queue.front();
+            sender->transmit_queue.pop_front();
+            if (sender->transmit_queue.empty()) {
+                waiting_to_send.erase(waiting_to_send.begin() + static_cast<std::ptrdiff_t>(winner));
+            }
+            const std::uint64_t frame_ns = data_frame_time_ns(next.frame.length, bit_rate);
+            bus_free_at_ns = start_ns + frame_ns;
+            busy_ns += frame_ns;
+            ++on_bus_count;
+            next.frame.time_us = bus_free_at_ns / 1000;
+            if (pacing == BusPacing::Wire) {
+                // Senders go on queueing meanwhile; a closing bus hands on what is left at once.
+                const auto end = origin + std::chrono::nanoseconds(bus_free_at_ns);
+                frame_queued.wait_until(lock, end, [this] { return closed; });
+            }
+            ended.push_back(DeliveredFrame{next.frame, sender->id});
+            frame_ended.notify_one();
+        }
+        wire_stopped = true;
+        frame_ended.notify_one();
+    }
+
+    // The endpoints that take a frame of `id`, in the order they were attached.
+    void listeners(std::uint16_t id, std::uint64_t sender, Endpoints& targets) const
+    {
+        targets.clear();
+        const Endpoints& filtered = listeners_by_id[id];
+        auto a = takes_everything.begin();
+        auto b = filtered.begin();
+        while (a != takes_everything.end() || b != filtered.end()) {
+            const bool take_a = b == filtered.end() || (a != takes_everything.end() && (*a)->id < (*b)->id);
+            const std::shared_ptr<EndpointState>& next = take_a ? *a++ : *b++;
+            if (next->id != sender) {
+                targets.push_back(next);
+            }
+        }
+    }
+
+    void run_delivery()
+    {
+        Endpoints targets;
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            frame_ended.wait(lock, [this] { return !ended.empty() || wire_stopped; });
+            if (ended.empty()) {
+                return;
+            }
+            const DeliveredFrame entry = ended.front();
+            ended.pop_front();
+            if (ended.size() + 1 == kDeliveryBacklog) {
+                frame_queued.notify_one();
+            }
+            listeners(entry.frame.id, entry.sender, targets);
             for (const auto& target : targets) {
                 // Detached or given a new receiver while an earlier target ran.
                 const std::shared_ptr<const CanTransport::Receiver> receiver = target->receiver;
@@ -111,14 +227,79 @@ struct BusCore {
         }
     }
 
+    static void remove_from(Endpoints& list, const EndpointState* endpoint)
+    {
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [endpoint](const auto& e) { return e.get() == endpoint; }),
+                   list.end());
+    }
+
+    // Puts the endpoint into the lists of the identifiers it takes (sorted by endpoint id).
+    static void insert_into(Endpoints& list, const std::shared_ptr<EndpointState>& endpoint)
+    {
+        const auto at = std::lower_bound(list.begin(), list.end(), endpoint,
+                                         [](const auto& a, const auto& b) { return a->id < b->id; });
+        list.insert(at, endpoint);
+    }
+
+    void unindex(const EndpointState& endpoint)
+    {
+        if (endpoint.takes_everything) {
+            remove_from(takes_everything, &endpoint);
+            return;
+        }
+        for (std::size_t id = 0; id < kIdentifiers; ++id) {
+            if (takes(endpoint, static_cast<std::uint16_t>(id))) {
+                remove_from(listeners_by_id[id], &endpoint);
+            }
+        }
+    }
+
+    void index(const std::shared_ptr<EndpointState>& endpoint)
+    {
+        if (endpoint->takes_everything) {
+            insert_into(takes_everything, endpoint);
+            return;
+        }
+        for (std::size_t id = 0; id < kIdentifiers; ++id) {
+            if (takes(*endpoint, static_cast<std::uint16_t>(id))) {
+                insert_into(listeners_by_id[id], endpoint);
+            }
+        }
+    }
+
+    static bool takes(const EndpointState& endpoint, std::uint16_t id)
+    {
+        return std::any_of(endpoint.filters.begin(), endpoint.filters.end(),
+                           [id](const CanFilter& filter) { return filter.accepts(id); });
+    }
+
+    void set_filters(const std::shared_ptr<EndpointState>& endpoint, const std::vector<CanFilter>& filters)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!endpoint->attached) {
+            return;
+        }
+        unindex(*endpoint);
+        endpoint->takes_everything = false;
+        endpoint->filters = filters;
+        index(endpoint);
+    }
+
+    void attach(const std::shared_ptr<EndpointState>& endpoint)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        endpoint->id = next_endpoint_id++;
+        index(endpoint);
+    }
+
     void detach(EndpointState* endpoint)
     {
         std::unique_lock<std::mutex> lock(mutex);
         endpoint->attached = false;
-        endpoints.erase(std::remove_if(endpoints.begin(), endpoints.end(),
-                                       [endpoint](const auto& e) { return e.get() == endpoint; }),
-                        endpoints.end());
-        if (std::this_thread::get_id() != bus_thread) {
+        unindex(*endpoint);
+        // Frames it queued keep it in waiting_to_send until they are out.
+        if (std::this_thread::get_id() != delivery_thread) {
             delivered.wait(lock, [this, endpoint] { return calling != endpoint; });
         }
     }
@@ -132,13 +313,18 @@ public:
     }
     ~VirtualEndpoint() override { core_->detach(state_.get()); }
 
-    TransportResult send(const CanFrame& frame) override { return core_->send(state_->id, frame); }
+    TransportResult send(const CanFrame& frame) override { return core_->send(state_, frame); }
 
     void set_receiver(Receiver receiver) override
     {
         auto shared = std::make_shared<const Receiver>(std::move(receiver));
         const std::lock_guard<std::mutex> lock(core_->mutex);
         state_->receiver = std::move(shared);
+    }
+
+    void set_filters(const std::vector<CanFilter>& filters) override
+    {
+        core_->set_filters(state_, filters);
     }
 
     std::uint64_t now_us() const override { return core_->clock(); }
@@ -148,11 +334,13 @@ private:
     std::shared_ptr<EndpointState> state_;
 };
 
-std::uint64_t steady_now_us()
+// The wire thread sleeps to the end of each frame, a fraction of a millisecond: the kernel's
+// default timer slack (50 us) would make every wake-up late by a third of a frame.
+void ask_for_precise_wake_ups()
 {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                          std::chrono::steady_clock::now().time_since_epoch())
-                                          .count());
+#if defined(__linux__)
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
 }
 
 }  // namespace
@@ -160,28 +348,43 @@ std::uint64_t steady_now_us()
 class VirtualCanBus::Impl {
 public:
     std::shared_ptr<BusCore> core = std::make_shared<BusCore>();
-    std::thread thread;
+    std::thread wire;
+    std::thread delivery;
 };
 
-VirtualCanBus::VirtualCanBus(std::uint32_t bit_rate) : VirtualCanBus(bit_rate, Clock{})
-{
-}
-
-VirtualCanBus::VirtualCanBus(std::uint32_t bit_rate, Clock clock) : impl_(std::make_unique<Impl>())
+VirtualCanBus::VirtualCanBus(std::uint32_t bit_rate, BusPacing pacing) : impl_(std::make_unique<Impl>())
 {
     BusCore& core = *impl_->core;
     core.bit_rate = bit_rate == 0 ? kDefaultBitRate : bit_rate;
-    if (clock) {
-        core.clock = std::move(clock);
-    } else {
-        const std::uint64_t origin = steady_now_us();
-        core.clock = [origin] { return steady_now_us() - origin; };
-    }
-    core.created_us = core.clock();
-    // The thread's id is recorded before any endpoint can ask for it.
+    core.pacing = pacing;
+    const auto origin = std::chrono::steady_clock::now();
+    core.origin = origin;
+    core.clock = [origin] {
+        return static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - origin)
+                .count());
+    };
+    core.created_ns = 0;
+    // The delivery thread's id is recorded before any endpoint can ask for it.
     const std::lock_guard<std::mutex> lock(core.mutex);
-    impl_->thread = std::thread([core = impl_->core] { core->run(); });
-    core.bus_thread = impl_->thread.get_id();
+    impl_->wire = std::thread([core = impl_->core] {
+        if (core->pacing == BusPacing::Wire) {
+            ask_for_precise_wake_ups();
+        }
+        core->run_wire();
+    });
+    impl_->delivery = std::thread([core = impl_->core] { core->run_delivery(); });
+    core.delivery_thread = impl_->delivery.get_id();
+}
+
+VirtualCanBus::VirtualCanBus(std::uint32_t bit_rate, Clock clock) : VirtualCanBus(bit_rate, BusPacing::Unpaced)
+{
+    if (clock) {
+        BusCore& core = *impl_->core;
+        const std::lock_guard<std::mutex> lock(core.mutex);
+        core.clock = std::move(clock);
+        core.created_ns = core.now_ns();
+    }
 }
 
 VirtualCanBus::~VirtualCanBus()
@@ -189,31 +392,29 @@ VirtualCanBus::~VirtualCanBus()
     {
         const std::lock_guard<std::mutex> lock(impl_->core->mutex);
         impl_->core->closed = true;
-        impl_->core->frame_sent.notify_one();
+        impl_->core->frame_queued.notify_one();
     }
-    impl_->thread.join();
+    impl_->wire.join();
+    impl_->delivery.join();
 }
 
 std::unique_ptr<CanTransport> VirtualCanBus::attach()
 {
     auto state = std::make_shared<EndpointState>();
-    {
-        const std::lock_guard<std::mutex> lock(impl_->core->mutex);
-        state->id = impl_->core->next_endpoint_id++;
-        impl_->core->endpoints.push_back(state);
-    }
+    impl_->core->attach(state);
     return std::make_unique<VirtualEndpoint>(impl_->core, std::move(state));
 }
 
 BusStatistics VirtualCanBus::statistics() const
 {
     const BusCore& core = *impl_->core;
-    const std::uint64_t now = core.clock();
+    const std::uint64_t now_ns = core.now_ns();
     const std::lock_guard<std::mutex> lock(core.mutex);
     BusStatistics statistics;
-    statistics.frames = core.sent_count;
+    statistics.frames = core.on_bus_count;
+    statistics.refused = core.refused_count;
     statistics.busy_time_us = core.busy_ns / 1000;
-    statistics.elapsed_us = now - core.created_us;
+    statistics.elapsed_us = (std::max(now_ns, core.bus_free_at_ns) - core.created_ns) / 1000;
     return statistics;
 }
 
@@ -227,14 +428,19 @@ std::uint32_t VirtualCanBus::bit_rate() const
     return impl_->core->bit_rate;
 }
 
+BusPacing VirtualCanBus::pacing() const
+{
+    return impl_->core->pacing;
+}
+
 void VirtualCanBus::wait_until_idle() const
 {
     BusCore& core = *impl_->core;
     std::unique_lock<std::mutex> lock(core.mutex);
-    if (std::this_thread::get_id() == core.bus_thread) {
+    if (std::this_thread::get_id() == core.delivery_thread) {
         return;
     }
-    core.delivered.wait(lock, [&core] { return core.delivered_count == core.sent_count; });
+    core.delivered.wait(lock, [&core] { return core.delivered_count == core.accepted_count; });
 }
 
 }  // namespace zephrel::canopen::can

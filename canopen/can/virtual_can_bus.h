@@ -1,12 +1,25 @@
-// An in-process CAN bus: any number of endpoints, every frame delivered in bus order to every
-// other endpoint with the time it occupied the bus, and the bus time accounted from the bit
-// rate and the CAN 2.0A frame format, so that bus load can be reported.
+// An in-process CAN bus: any number of endpoints, each frame delivered to the other endpoints
+// whose acceptance filters take it, with the time it ended on the bus.
 //
-// Bus order is the order in which send() calls returned (the bus does not model arbitration
-// between endpoints). A frame's time stamp is the end of its time on the bus: it starts when it
-// is sent or, while the bus is still busy with earlier frames, when they have passed. Frames are
-// delivered on the bus's own thread as soon as they are sent; delivery is not slowed down to the
-// bit rate, so the time stamps may run ahead of the clock while the bus is overloaded.
+// Paced (the default), the bus behaves like the wire in real time. A frame occupies the bus for
+// its length in bits at the bit rate, counted with the worst case of bit stuffing
+// (frame_timing.h: 135 bits for 8 data bytes), so the bus never carries more than a real one
+// could. Each endpoint has a transmit queue whose frames go out in the order it sent them;
+// whenever the bus falls free, the head frames waiting at the endpoints arbitrate and the lowest
+// identifier goes first, as on the wire. A frame is delivered when it has ended on the bus (the
+// bus waits for that moment) and stamped with it. A node whose frames lose arbitration on a
+// saturated bus sees them wait in its queue; a full queue refuses the next frame at once, as
+// SocketCAN answers ENOBUFS.
+//
+// Unpaced (chosen explicitly, for tests that want speed), frames go out in the order of the
+// send() calls that took them and are delivered as soon as the bus's threads get to them; the
+// time stamps still follow the bit rate, so they run ahead of the clock while the traffic is
+// more than the bit rate carries. A bus on a clock of the caller's is unpaced: it cannot wait
+// on a clock it does not run.
+//
+// Acceptance filters: an endpoint takes every frame until set_filters() gives it a list. The
+// bus keeps its endpoints indexed by identifier, so that a frame costs only the endpoints that
+// take it, however many others ignore it.
 #pragma once
 
 #include "canopen/can/can_transport.h"
@@ -19,15 +32,23 @@
 namespace zephrel::canopen::can {
 
 struct BusStatistics {
-    std::uint64_t frames = 0;
+    std::uint64_t frames = 0;        // frames that went onto the bus
+    std::uint64_t refused = 0;       // sends refused because the sender's queue was full
     std::uint64_t busy_time_us = 0;  // sum of the frames' times on the bus
-    std::uint64_t elapsed_us = 0;    // since the bus was created
+    std::uint64_t elapsed_us = 0;    // since the bus was created, on the bus's time line
 
-    // Share of the elapsed time that the bus was busy (0 before any time has passed).
+    // Share of the elapsed time that the bus was busy (0 before any time has passed). Frames
+    // never overlap on the bus's time line, which runs ahead of the clock only as far as its
+    // frames do, so the share is at most 1.
     double load() const
     {
         return elapsed_us == 0 ? 0.0 : static_cast<double>(busy_time_us) / static_cast<double>(elapsed_us);
     }
+};
+
+enum class BusPacing : std::uint8_t {
+    Wire,     // frames take their time on the bus, in real time
+    Unpaced,  // frames pass as fast as the bus's threads run
 };
 
 class VirtualCanBus {
@@ -35,22 +56,23 @@ public:
     // Microseconds on a monotonic clock; called from the threads that send.
     using Clock = std::function<std::uint64_t()>;
 
-    // A bus at `bit_rate` bits per second (0 selects 1 Mbit/s), stamping frames on the steady
-    // clock counted from the bus's creation.
-    explicit VirtualCanBus(std::uint32_t bit_rate = 1000000);
-    // The same on a clock of the caller's, e.g. a test's manual clock.
+    // A bus at `bit_rate` bits per second (0 selects 1 Mbit/s) on the steady clock, counted
+    // from the bus's creation.
+    explicit VirtualCanBus(std::uint32_t bit_rate = 1000000, BusPacing pacing = BusPacing::Wire);
+    // An unpaced bus on a clock of the caller's, e.g. a test's manual clock.
     VirtualCanBus(std::uint32_t bit_rate, Clock clock);
-    // Frames already sent are still delivered; endpoints that outlive the bus answer Closed.
-    // Not from inside a receiver.
+    // Frames already sent are still delivered, at once; endpoints that outlive the bus answer
+    // Closed. Not from inside a receiver.
     ~VirtualCanBus();
     VirtualCanBus(const VirtualCanBus&) = delete;
     VirtualCanBus& operator=(const VirtualCanBus&) = delete;
 
     // A new endpoint on the bus; it stays attached until destroyed. Its send() answers Ok,
-    // InvalidFrame (nothing sent), SendFailed (more than kMaxPendingFrames frames wait for
-    // delivery, e.g. behind a receiver that blocks) or Closed (the bus is gone). Destroying an
-    // endpoint waits until a call of its receiver that is under way has returned, so no call
-    // follows; inside a receiver it does not wait.
+    // InvalidFrame (nothing sent), SendFailed (kTransmitQueueLength of its frames wait for the
+    // bus, e.g. on a saturated bus or behind a receiver that blocks) or Closed (the bus is gone).
+    // Frames it sent before it was destroyed still go out. Destroying an endpoint waits until a
+    // call of its receiver that is under way has returned, so no call follows; inside a
+    // receiver it does not wait.
     std::unique_ptr<CanTransport> attach();
 
     BusStatistics statistics() const;
@@ -60,13 +82,15 @@ public:
     std::uint32_t frame_time_us(std::uint8_t length) const;
 
     std::uint32_t bit_rate() const;
+    BusPacing pacing() const;
 
     // Returns when the bus is quiet: every frame sent so far, answers sent by receivers
     // included, has been handed to its receivers. Inside a receiver it returns at once; while
     // receivers answer each other without end it does not return.
     void wait_until_idle() const;
 
-    static constexpr std::size_t kMaxPendingFrames = 4096;
+    // Frames that may wait at one endpoint, as a SocketCAN interface's transmit queue holds.
+    static constexpr std::size_t kTransmitQueueLength = 1024;
 
 private:
     class Impl;

@@ -2,10 +2,12 @@
 // identifier belongs to, and the identifiers it sends to a node.
 #pragma once
 
+#include "canopen/can/can_transport.h"
 #include "canopen/protocol/cob_ids.h"
 #include "canopen/protocol/communication_objects.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace zephrel::canopen::master {
 
@@ -34,6 +36,13 @@ inline Service classify(std::uint16_t cob_id, std::uint16_t sync_cob_id, std::ui
         }
     }
     return Service::Pdo;
+}
+
+// What the master listens to: every identifier but the SDO requests 0x600 to 0x67F, which only
+// a master sends (emergencies, PDOs on any COB-ID, SDO answers, boot-up and heartbeats).
+inline std::vector<can::CanFilter> master_filters()
+{
+    return {{0x000, 0x400}, {0x400, 0x600}, {0x680, 0x780}, {kHeartbeatBase, 0x700}};
 }
 
 }  // namespace zephrel::canopen::master

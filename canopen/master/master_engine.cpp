@@ -24,6 +24,7 @@ MasterEngine::MasterEngine(std::unique_ptr<can::CanTransport> transport, EventSi
         timed.push_back(&nodes_);
     }
     timer_ = std::make_unique<TimerThread>(std::move(timed));
+    transport_->set_filters(master_filters());
     transport_->set_receiver([this](const can::CanFrame& frame) { on_frame(frame); });
 }
 

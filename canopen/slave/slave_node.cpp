@@ -6,6 +6,7 @@
 #include "canopen/slave/pdo_objects.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace zephrel::canopen {
 
@@ -16,6 +17,8 @@ constexpr std::uint16_t kSyncCobIdIndex = kSyncCobIdObject;
 constexpr std::uint16_t kDeviceNameIndex = 0x1008;
 constexpr std::uint16_t kIdentityIndex = 0x1018;
 constexpr std::uint16_t kSdoServerIndex = 0x1200;
+// How often a frame pending on a full transmit queue is tried again.
+constexpr auto kPendingRetry = std::chrono::microseconds(200);
 
 can::CanFrame frame_of(std::uint16_t id, const std::uint8_t* data, std::uint8_t length,
                        SlaveTime now)
@@ -36,6 +39,9 @@ public:
     ~Session()
     {
         const bool outermost = --node_.depth_ == 0;
+        if (outermost) {
+            node_.refresh_filters();
+        }
         lock_.unlock();
         if (outermost) {
             node_.flush();
@@ -155,8 +161,61 @@ void SlaveNode::flush()
             outbox_.pop_front();
             transport = transport_.get();
         }
-        transport->send(frame);
+        if (!send_pending(*transport, frame)) {
+            lost_frames_.fetch_add(1, std::memory_order_relaxed);
+        }
     }
+}
+
+bool SlaveNode::send_pending(can::CanTransport& transport, const can::CanFrame& frame)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kPendingFrameLimit;
+    for (;;) {
+        const can::TransportResult result = transport.send(frame);
+        if (result == can::TransportResult::Ok) {
+            return true;
+        }
+        if (result != can::TransportResult::SendFailed || std::chrono::steady_clock::now() >= deadline) {
+            return result == can::TransportResult::Closed;  // a closed bus loses nothing more
+        }
+        std::this_thread::sleep_for(kPendingRetry);
+    }
+}
+
+std::vector<can::CanFilter> SlaveNode::listened_ids() const
+{
+    const auto exactly = [](std::uint64_t id) {
+        return can::CanFilter{static_cast<std::uint16_t>(id & kCobIdMask), static_cast<std::uint16_t>(kCobIdMask)};
+    };
+    std::vector<can::CanFilter> filters{
+        exactly(kNmtCobId),
+        exactly(dictionary_.get_number(kSyncCobIdIndex, 0).value_or(kSyncCobId)),
+        exactly(kSdoRequestBase + node_id_)};
+    for (std::uint16_t number = 0; number < receive_pdos_.count(); ++number) {
+        const auto cob_id =
+            dictionary_.get_number(communication_index(PdoDirection::Receive, number), pdo_sub::kCobId);
+        if (cob_id && (*cob_id & kCobIdInvalid) == 0) {
+            filters.push_back(exactly(*cob_id));
+        }
+    }
+    return filters;
+}
+
+void SlaveNode::refresh_filters()
+{
+    if (!filters_stale_ || transport_ == nullptr) {
+        return;
+    }
+    filters_stale_ = false;
+    std::vector<can::CanFilter> filters = listened_ids();
+    const auto same = [](const can::CanFilter& a, const can::CanFilter& b) {
+        return a.id == b.id && a.mask == b.mask;
+    };
+    if (filters.size() == filters_.size() && std::equal(filters.begin(), filters.end(), filters_.begin(), same)) {
+        return;
+    }
+    filters_ = std::move(filters);
+    transport_->set_filters(filters_);
 }
 
 void SlaveNode::on_frame(const can::CanFrame& frame)
@@ -212,6 +271,8 @@ void SlaveNode::handle_nmt(const can::CanFrame& frame)
 
 void SlaveNode::handle_sdo(const can::CanFrame& frame)
 {
+    // A download may move the SYNC or a receive PDO to another identifier.
+    filters_stale_ = true;
     // CiA 301 SDO frames always carry 8 bytes; anything shorter is not a request.
     if (frame.length != 8) {
         return;
@@ -261,6 +322,7 @@ void SlaveNode::notify(NmtState state, NmtReset reset)
 
 void SlaveNode::boot(NmtReset reset)
 {
+    filters_stale_ = true;
     sdo_.reset();
     receive_pdos_.clear();
     transmit_pdos_.stop();
@@ -347,6 +409,7 @@ bool SlaveNode::add_object(std::uint16_t index, std::uint8_t subindex, const Obj
                            Bytes value)
 {
     Session session(*this);
+    filters_stale_ = true;
     return dictionary_.add(index, subindex, spec, std::move(value));
 }
 
@@ -354,6 +417,7 @@ bool SlaveNode::add_number(std::uint16_t index, std::uint8_t subindex, DataType 
                            Access access, std::uint64_t value, bool pdo_mappable)
 {
     Session session(*this);
+    filters_stale_ = true;
     return dictionary_.add_number(index, subindex, type, access, value, pdo_mappable);
 }
 
@@ -379,12 +443,14 @@ std::optional<std::uint64_t> SlaveNode::get_number(std::uint16_t index,
 bool SlaveNode::set(std::uint16_t index, std::uint8_t subindex, Bytes value)
 {
     Session session(*this);
+    filters_stale_ = true;
     return dictionary_.set(index, subindex, std::move(value));
 }
 
 bool SlaveNode::set_number(std::uint16_t index, std::uint8_t subindex, std::uint64_t value)
 {
     Session session(*this);
+    filters_stale_ = true;
     return dictionary_.set_number(index, subindex, value);
 }
 
@@ -397,6 +463,7 @@ bool SlaveNode::set_power_on(std::uint16_t index, std::uint8_t subindex, Bytes v
 void SlaveNode::edit(const std::function<void(ObjectDictionary&)>& change)
 {
     Session session(*this);
+    filters_stale_ = true;
     change(dictionary_);
 }
 

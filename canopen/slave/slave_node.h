@@ -37,6 +37,12 @@
 // Destroy a node only when no other thread calls it (remove it from its ticker first); a
 // frame that the transport is handing over meanwhile is waited for.
 //
+// The node sets its transport's acceptance filters to what it listens to: NMT, its SYNC
+// (0x1005), its SDO requests and its valid receive PDOs, kept up to date as they change. A frame
+// the transport refuses because its transmit queue is full stays pending, as in a CAN
+// controller, and is tried again for up to kPendingFrameLimit; one that cannot be sent by then
+// is dropped and counted in lost_frames().
+//
 // Time is passed in (power_on, process); frames that need the time (an NMT start, a reset)
 // use the latest time the node was given.
 #pragma once
@@ -52,6 +58,8 @@
 #include "canopen/slave/slave_time.h"
 #include "canopen/slave/transmit_pdos.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -149,6 +157,10 @@ public:
     // node whose heartbeat is lost.
     void silence_heartbeat(bool silenced);
 
+    // Frames the node produced but could not send (see above).
+    std::uint64_t lost_frames() const { return lost_frames_.load(std::memory_order_relaxed); }
+    static constexpr std::chrono::milliseconds kPendingFrameLimit{100};
+
 private:
     SlaveNode(std::unique_ptr<can::CanTransport> transport, std::uint8_t node_id,
               const SlaveOptions& options);
@@ -167,12 +179,21 @@ private:
     void queue(const can::CanFrame& frame);
     void queue(const std::vector<can::CanFrame>& frames);
     void flush();
+    // Sends the frame, retrying while the transport's queue is full; false when it is lost.
+    bool send_pending(can::CanTransport& transport, const can::CanFrame& frame);
+    std::vector<can::CanFilter> listened_ids() const;
+    void refresh_filters();
 
     const std::uint8_t node_id_;
     mutable std::recursive_mutex mutex_;
     int depth_ = 0;  // nesting of Sessions on the thread that holds mutex_
     std::deque<can::CanFrame> outbox_;
     std::recursive_mutex send_mutex_;  // keeps the outbox's order on the bus
+    std::atomic<std::uint64_t> lost_frames_{0};
+    // Set when what the node listens to may have changed; the filters follow at the end of the
+    // outermost call.
+    bool filters_stale_ = true;
+    std::vector<can::CanFilter> filters_;
 
     ObjectDictionary dictionary_;
     SdoServer sdo_;

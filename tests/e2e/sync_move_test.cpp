@@ -8,6 +8,9 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <string>
+
+#include <unistd.h>
 
 namespace zephrel::testing {
 namespace {
@@ -43,7 +46,8 @@ std::uint16_t statusword_of(const canopen::can::CanFrame& pdo)
 
 TEST_F(EndToEndTest, TheAxesOfASynchronisedMoveStartAtTheSameSync)
 {
-    const std::string trace = ::testing::TempDir() + "sync_move_trace.log";
+    // Named per process: the suites of several builds may run at once on one machine.
+    const std::string trace = ::testing::TempDir() + "sync_move_trace." + std::to_string(getpid()) + ".log";
     start({{21, 1}, {22, 3}}, trace);
     const std::uint8_t nodes[2] = {21, 22};
     for (const std::uint8_t node : nodes) {
@@ -111,6 +115,7 @@ TEST_F(EndToEndTest, TheAxesOfASynchronisedMoveStartAtTheSameSync)
     for (std::size_t i = *move_sync + 1; i < last_start; ++i) {
         EXPECT_NE(frames[i].id, 0x080) << "another SYNC before both had started";
     }
+    std::remove(trace.c_str());  // kept only when an assertion above ended the test
 }
 
 }  // namespace

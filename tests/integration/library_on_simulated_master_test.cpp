@@ -150,13 +150,14 @@ std::string probe(const std::filesystem::path& folder, const std::filesystem::pa
     return status == 0 ? printed : printed + "exit status " + std::to_string(status);
 }
 #else
-// What the probe printed for the library in `folder`, run with `masters` as its working
+// What the probe printed for `library_file` in `folder`, run with `masters` as its working
 // directory.
-std::string probe(const std::filesystem::path& folder, const std::filesystem::path& masters)
+std::string probe(const std::filesystem::path& folder, const std::filesystem::path& masters,
+                  const std::string& library_file = kZephrelFile)
 {
     const std::string command = "cd '" + masters.string() +
                                 "' && env -u LD_LIBRARY_PATH '" ZEPHREL_LOADER_PROBE "' '" +
-                                folder.string() + "'";
+                                folder.string() + "' '" + library_file + "'";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
         return "no probe";
@@ -190,6 +191,22 @@ TEST(SharedLibrary, LoadsTheMasterLibrariesBesideItselfAndNotFromTheWorkingDirec
     with_masters.copy_in(ZEPHREL_LOADER_PROBE);
     EXPECT_EQ(probe(with_masters.path(), alone.path()), "0 0 1 1\n");
 }
+
+#if !defined(_WIN32)
+TEST(SharedLibrary, LoadedByItsSonameFindsTheMasterLibrariesBesideIt)
+{
+    // An installed library as a program's loader reaches it: the file carries the full version,
+    // the link named by the SONAME leads to it.
+    ScratchFolder installed;
+    ASSERT_FALSE(installed.path().empty());
+    for (const char* file_name : {ZEPHREL_LIBRARY_FILE, "libNimbrelW.so", "libTolvane.so"}) {
+        installed.copy_in(file_name);
+    }
+    std::filesystem::create_symlink(ZEPHREL_LIBRARY_FILE, installed.path() / ZEPHREL_LIBRARY_SONAME);
+    EXPECT_EQ(probe(installed.path(), "/", ZEPHREL_LIBRARY_SONAME),
+              "0 0 1 1\n");
+}
+#endif
 
 }  // namespace
 }  // namespace zephrel::testing

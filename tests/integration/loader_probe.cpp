@@ -1,7 +1,7 @@
-// Loads the library from the folder given, in a process that has loaded no master library
-// yet, initialises a board of each master type and prints the two results, then for each master
-// library whether the copy in that folder is the one loaded: "<NimbrelW> <Tolvane> <beside
-// NimbrelW> <beside Tolvane>".
+// Loads the library (the platform's file name, or the file named after the folder) from the
+// folder given, in a process that has loaded no master library yet, initialises a board of each
+// master type and prints the two results, then for each master library whether the copy in that
+// folder is the one loaded: "<NimbrelW> <Tolvane> <beside NimbrelW> <beside Tolvane>".
 #include "shared_library.h"
 
 #include <cstdint>
@@ -24,14 +24,15 @@ int loaded_from(const std::string& folder, const char* file_name)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: loader_probe FOLDER\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: loader_probe FOLDER [LIBRARY_FILE]\n");
         return 2;
     }
     const std::string folder = argv[1];
-    void* library = open_library(folder + "/" + kZephrelFile);
+    const std::string file_name = argc == 3 ? argv[2] : kZephrelFile;
+    void* library = open_library(folder + "/" + file_name);
     if (library == nullptr) {
-        std::fprintf(stderr, "cannot load %s from %s\n", kZephrelFile, folder.c_str());
+        std::fprintf(stderr, "cannot load %s from %s\n", file_name.c_str(), folder.c_str());
         return 2;
     }
     const auto init =

@@ -71,6 +71,19 @@ TEST_F(SimulatedDrivesTest, TheDefaultKindStandsWhereNoneWasSet)
     EXPECT_EQ(read(8, 0x60C5, 0), SIM_OK) << "type 3 has its acceleration limits";
 }
 
+TEST_F(SimulatedDrivesTest, WhereNothingStandsTheNodeDoesNotAnswer)
+{
+    nimbrel().configure("", 0, 20);
+    ASSERT_TRUE(nimbrel().set_drive_type(0, 4, SIM_NODE_NONE));
+    nimbrel().set_default_nodes(SIM_NODE_NONE);
+    EXPECT_EQ(master::AddNode(0, 4, 1, 0, 0, 1), SIM_ERR_SDO_TIMEOUT);
+    EXPECT_EQ(master::AddNode(0, 9, 1, 0, 0, 1), SIM_ERR_SDO_TIMEOUT) << "the default kind";
+    SimDriveState state{};
+    EXPECT_FALSE(nimbrel().drive_state(0, 9, state));
+    ASSERT_TRUE(nimbrel().set_drive_type(0, 6, 3));
+    EXPECT_EQ(master::AddNode(0, 6, 1, 0, 0, 1), SIM_OK) << "a drive named stands all the same";
+}
+
 TEST_F(SimulatedDrivesTest, ADriveTypeIsRefusedForNodesThatAreUpAndForWhatIsNoKind)
 {
     ASSERT_EQ(master::AddNode(0, 5, 1, 0, 0, 1), 0);

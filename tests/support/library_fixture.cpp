@@ -16,6 +16,8 @@ void LibraryTest::SetUp()
         // heartbeats or timed PDOs whose pace depends on the machine, so that transmit PDO data
         // stay as a test set them.
         sim->run_timers(false);
+        // The library's tests compare its calls, not the bus's pace: they run on an unpaced bus.
+        sim->pace_bus(false);
         // The simulated nodes always answer; on a machine busy with other test processes an
         // answer may still come late, and it must not read as a silent node.
         sim->configure("", 0, 10000);

@@ -76,6 +76,11 @@ void SimMasterAccess::run_timers(bool run)
     as<void (*)(int)>(control("RunTimers"))(run ? 1 : 0);
 }
 
+void SimMasterAccess::pace_bus(bool paced)
+{
+    as<void (*)(int)>(control("PaceBus"))(paced ? 1 : 0);
+}
+
 void SimMasterAccess::trace(const std::string& path)
 {
     as<void (*)(const char*)>(control("Trace"))(path.c_str());

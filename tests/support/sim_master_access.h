@@ -22,6 +22,8 @@ public:
     void raise_bus_events(bool raise);
     // Whether the networks set up from now on run their timers on the real clock.
     void run_timers(bool run);
+    // Whether the virtual buses set up from now on are paced at their bit rate.
+    void pace_bus(bool paced);
     // A candump log of the master's frames on the networks set up from now on ("" ends it).
     void trace(const std::string& path);
     // The simulated network of every board set up from now on.

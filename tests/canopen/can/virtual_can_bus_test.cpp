@@ -83,9 +83,9 @@ TEST(VirtualCanBus, FrameTimeFollowsTheBitRate)
     }
 }
 
-TEST(VirtualCanBus, EveryOtherEndpointGetsEveryFrameInTheOrderSent)
+TEST(VirtualCanBus, UnpacedEveryOtherEndpointGetsEveryFrameInTheOrderSent)
 {
-    VirtualCanBus bus;
+    VirtualCanBus bus(1000000, BusPacing::Unpaced);
     auto a = bus.attach();
     auto b = bus.attach();
     auto c = bus.attach();
@@ -273,32 +273,146 @@ TEST(VirtualCanBus, EndpointsThatAnswerEachOtherForEverDoNotKeepTheBusAlive)
 
 TEST(VirtualCanBus, ABlockedReceiverMakesSendingFailOnceTheQueueIsFull)
 {
-    VirtualCanBus bus;
-    auto sender = bus.attach();
-    auto receiver = bus.attach();
-    std::atomic<bool> entered{false};
-    std::atomic<bool> release{false};
-    receiver->set_receiver([&](const CanFrame&) {
-        entered = true;
-        while (!release) {
+    for (const BusPacing pacing : {BusPacing::Wire, BusPacing::Unpaced}) {
+        VirtualCanBus bus(1000000, pacing);
+        auto sender = bus.attach();
+        auto receiver = bus.attach();
+        std::atomic<bool> entered{false};
+        std::atomic<bool> release{false};
+        receiver->set_receiver([&](const CanFrame&) {
+            entered = true;
+            while (!release) {
+                std::this_thread::yield();
+            }
+        });
+        ASSERT_EQ(sender->send(frame(0x181, 8)), TransportResult::Ok);
+        while (!entered) {
             std::this_thread::yield();
         }
-    });
-    ASSERT_EQ(sender->send(frame(0x181, 8)), TransportResult::Ok);
-    while (!entered) {
-        std::this_thread::yield();
+        TransportResult result = TransportResult::Ok;
+        std::size_t accepted = 0;
+        while ((result = sender->send(frame(0x181, 8))) == TransportResult::Ok) {
+            ++accepted;
+        }
+        EXPECT_EQ(result, TransportResult::SendFailed);
+        // The sender's queue is full; frames that had ended on the bus wait for the receiver.
+        EXPECT_GE(accepted, VirtualCanBus::kTransmitQueueLength);
+        EXPECT_LE(accepted, 2 * VirtualCanBus::kTransmitQueueLength);
+        EXPECT_EQ(bus.statistics().refused, 1u);
+        release = true;
+        bus.wait_until_idle();
+        EXPECT_EQ(sender->send(frame(0x181, 8)), TransportResult::Ok);
     }
-    TransportResult result = TransportResult::Ok;
-    std::size_t accepted = 0;
-    while ((result = sender->send(frame(0x181, 8))) == TransportResult::Ok) {
-        ++accepted;
-    }
-    EXPECT_EQ(result, TransportResult::SendFailed);
-    EXPECT_EQ(accepted, VirtualCanBus::kMaxPendingFrames);
-    release = true;
-    bus.wait_until_idle();
-    EXPECT_EQ(sender->send(frame(0x181, 8)), TransportResult::Ok);
 }
 
+// Frames stamped by a listener with the bus's clock at the moment they reach it.
+struct TimedInbox {
+    std::mutex mutex;
+    std::vector<CanFrame> frames;
+    std::vector<std::uint64_t> arrived_us;
+
+    void listen(CanTransport& transport)
+    {
+        transport.set_receiver([this, &transport](const CanFrame& f) {
+            const std::uint64_t now = transport.now_us();
+            const std::lock_guard<std::mutex> lock(mutex);
+            frames.push_back(f);
+            arrived_us.push_back(now);
+        });
+    }
+};
+
+TEST(VirtualCanBus, FramesWaitingAtSeveralNodesGoOutLowestIdentifierFirst)
+{
+    // At 10 kbit/s the first frame occupies the bus for 13.5 ms, while the others are queued.
+    VirtualCanBus bus(10000);
+    auto a = bus.attach();
+    auto b = bus.attach();
+    auto c = bus.attach();
+    auto listener = bus.attach();
+    TimedInbox inbox;
+    inbox.listen(*listener);
+
+    ASSERT_EQ(a->send(frame(0x700, 8)), TransportResult::Ok);
+    // A's own frames keep their order: 0x100 waits behind A's 0x300.
+    ASSERT_EQ(a->send(frame(0x300, 0)), TransportResult::Ok);
+    ASSERT_EQ(a->send(frame(0x100, 0)), TransportResult::Ok);
+    ASSERT_EQ(b->send(frame(0x200, 0)), TransportResult::Ok);
+    ASSERT_EQ(c->send(frame(0x050, 0)), TransportResult::Ok);
+    bus.wait_until_idle();
+
+    const std::lock_guard<std::mutex> lock(inbox.mutex);
+    std::vector<std::uint16_t> ids;
+    for (const CanFrame& f : inbox.frames) {
+        ids.push_back(f.id);
+    }
+    EXPECT_THAT(ids, ElementsAre(0x700, 0x050, 0x200, 0x300, 0x100));
+    // Back to back on the bus, each stamped with its end and delivered no earlier.
+    ASSERT_EQ(inbox.frames.size(), 5u);
+    for (std::size_t i = 1; i < inbox.frames.size(); ++i) {
+        EXPECT_EQ(inbox.frames[i].time_us - inbox.frames[i - 1].time_us, 5500u);
+    }
+    for (std::size_t i = 0; i < inbox.frames.size(); ++i) {
+        EXPECT_GE(inbox.arrived_us[i], inbox.frames[i].time_us);
+    }
+}
+
+TEST(VirtualCanBus, ANodeThatLosesArbitrationWaitsWhileTheBusIsBusy)
+{
+    VirtualCanBus bus;
+    auto busy = bus.attach();
+    auto late = bus.attach();
+    auto listener = bus.attach();
+    TimedInbox inbox;
+    inbox.listen(*listener);
+
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(busy->send(frame(0x080, 0)), TransportResult::Ok);
+    }
+    ASSERT_EQ(late->send(frame(0x700, 1)), TransportResult::Ok);
+    bus.wait_until_idle();
+
+    const std::lock_guard<std::mutex> lock(inbox.mutex);
+    ASSERT_EQ(inbox.frames.size(), 51u);
+    EXPECT_EQ(inbox.frames.back().id, 0x700);
+    const BusStatistics statistics = bus.statistics();
+    EXPECT_EQ(statistics.frames, 51u);
+    EXPECT_EQ(statistics.busy_time_us, 50u * 55 + 65);
+    EXPECT_LE(statistics.load(), 1.0);
+}
+
+TEST(VirtualCanBus, AcceptanceFiltersChooseTheFramesAnEndpointGets)
+{
+    VirtualCanBus bus(1000000, BusPacing::Unpaced);
+    auto sender = bus.attach();
+    auto everything = bus.attach();
+    auto node = bus.attach();
+    auto deaf = bus.attach();
+    Inbox at_everything, at_node, at_deaf;
+    at_everything.listen(*everything);
+    at_node.listen(*node);
+    at_deaf.listen(*deaf);
+    // NMT, SYNC and the SDO requests of node 5, as a slave listens.
+    node->set_filters({{0x000, 0x7FF}, {0x080, 0x7FF}, {0x605, 0x7FF}});
+    deaf->set_filters({});
+
+    const std::vector<std::uint16_t> sent{0x000, 0x080, 0x081, 0x185, 0x605, 0x606, 0x705};
+    for (const std::uint16_t id : sent) {
+        ASSERT_EQ(sender->send(frame(id, 0)), TransportResult::Ok);
+    }
+    bus.wait_until_idle();
+    // A mask of the function code takes a node's whole range; new filters replace the old.
+    node->set_filters({{0x600, 0x780}});
+    ASSERT_EQ(sender->send(frame(0x605, 0)), TransportResult::Ok);
+    ASSERT_EQ(sender->send(frame(0x67F, 0)), TransportResult::Ok);
+    ASSERT_EQ(sender->send(frame(0x080, 0)), TransportResult::Ok);
+    bus.wait_until_idle();
+
+    EXPECT_THAT(at_node.ids(), ElementsAre(0x000, 0x080, 0x605, 0x605, 0x67F));
+    EXPECT_TRUE(at_deaf.ids().empty());
+    EXPECT_EQ(at_everything.ids().size(), sent.size() + 3);
+    // Frames no one takes still occupy the bus.
+    EXPECT_EQ(bus.statistics().frames, sent.size() + 3);
+}
 }  // namespace
 }  // namespace zephrel::canopen::can

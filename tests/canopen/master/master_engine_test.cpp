@@ -1,5 +1,6 @@
 // The engine as one piece: frames reach the service they belong to, and its timer thread
 // keeps the cyclic traffic going by itself.
+#include "canopen/master/frame_services.h"
 #include "canopen/master/master_engine.h"
 #include "recording_sink.h"
 #include "scripted_peer.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace zephrel::canopen::master::testing {
@@ -14,6 +16,16 @@ namespace {
 
 using namespace std::chrono_literals;
 using Frames = std::vector<std::string>;
+
+TEST(MasterFilters, TheMasterHearsEveryIdentifierButTheSdoRequests)
+{
+    const auto filters = master_filters();
+    for (std::uint16_t id = 0; id <= 0x7FF; ++id) {
+        const bool heard = std::any_of(filters.begin(), filters.end(),
+                                       [id](const can::CanFilter& filter) { return filter.accepts(id); });
+        EXPECT_EQ(heard, id < 0x600 || id > 0x67F) << std::hex << id;
+    }
+}
 
 class MasterEngineTest : public ::testing::Test {
 protected:

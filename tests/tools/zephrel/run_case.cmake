@@ -1,0 +1,13 @@
+# Runs TOOL with ARGUMENTS, in the environment ENVIRONMENT (NAME=VALUE items), and fails unless
+# what it printed equals the EXPECTED file: standard output without its progress lines (those
+# that start with "... ": their readouts and times follow the machine's pace), then
+# "--- stderr" and standard error, then "--- exit status N".
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ${ENVIRONMENT} ${TOOL} ${ARGUMENTS}
+                OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
+string(REGEX REPLACE "\n\\.\\.\\. [^\n]*" "" output "\n${output}")
+string(SUBSTRING "${output}" 1 -1 output)
+set(printed "${output}--- stderr\n${errors}--- exit status ${status}\n")
+file(READ ${EXPECTED} expected)
+if(NOT printed STREQUAL expected)
+  message(FATAL_ERROR "printed:\n${printed}\nexpected (${EXPECTED}):\n${expected}")
+endif()

@@ -1,0 +1,160 @@
+#include "session.h"
+
+#include "result_codes.h"
+#include "zephrel.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+namespace zephrel::cli {
+namespace {
+
+// Transmit PDO event timer (the SYNC period for drive type 4) of drives the tool initialises.
+constexpr std::uint16_t kEventTimeMs = 10;
+
+std::string node_call(const char* function, std::uint8_t board, std::uint8_t node,
+                      const std::string& more = "")
+{
+    return std::string(function) + "(board " + std::to_string(board) + ", node " +
+           std::to_string(node) + more + ")";
+}
+
+}  // namespace
+
+std::string configured_interface(const ToolOptions& options)
+{
+    if (options.interface_name) {
+        return *options.interface_name;
+    }
+    const char* variable = std::getenv("ZEPHREL_CAN_INTERFACE");
+    return variable != nullptr && *variable != '\0' ? variable : "virtual";
+}
+
+bool on_real_interface(const ToolOptions& options)
+{
+    return configured_interface(options) != "virtual";
+}
+
+std::string object_name(std::uint16_t index, std::uint8_t subindex)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X:%02X", static_cast<unsigned>(index),
+                  static_cast<unsigned>(subindex));
+    return text;
+}
+
+Session::Session(const ToolOptions& options) : options_(options) {}
+
+Session::~Session()
+{
+    if (opened_) {
+        Zephrel_ShutdownMaster(options_.board);
+    }
+}
+
+bool Session::open(std::optional<std::uint32_t> default_sdo_timeout_ms)
+{
+    // The master library reads its network's configuration from the environment when the board
+    // is first set up.
+    if (options_.interface_name) {
+        setenv("ZEPHREL_CAN_INTERFACE", options_.interface_name->c_str(), 1);
+    }
+    if (options_.sdo_timeout_ms) {
+        setenv("ZEPHREL_SDO_TIMEOUT_MS", std::to_string(*options_.sdo_timeout_ms).c_str(), 1);
+    } else if (default_sdo_timeout_ms) {
+        setenv("ZEPHREL_SDO_TIMEOUT_MS", std::to_string(*default_sdo_timeout_ms).c_str(), 0);
+    }
+    if (options_.trace_path) {
+        setenv("ZEPHREL_CAN_TRACE", options_.trace_path->c_str(), 1);
+    }
+    const std::string call = "Zephrel_InitMaster(master type " +
+                             std::to_string(options_.master_type) + ", board " +
+                             std::to_string(options_.board) + ")";
+    if (!check(call, Zephrel_InitMaster(options_.master_type, options_.board, 0))) {
+        return false;
+    }
+    opened_ = true;
+    if (!on_real_interface(options_)) {
+        const std::string error =
+            place_simulated_drives(options_.master_type, options_.board, options_.simulated_drives);
+        if (!error.empty()) {
+            std::cerr << "zephrel: " << error << '\n';
+            return false;
+        }
+    }
+    return true;
+}
+
+std::uint16_t Session::drive_type(std::uint8_t node) const
+{
+    if (options_.drive_type) {
+        return *options_.drive_type;
+    }
+    if (!on_real_interface(options_)) {
+        for (const SimulatedDrive& drive : options_.simulated_drives) {
+            if (drive.node == node && drive.kind <= 4) {
+                return drive.kind;
+            }
+        }
+    }
+    return 1;
+}
+
+std::uint16_t Session::add_drive(std::uint8_t node, bool report)
+{
+    const std::uint16_t type = drive_type(node);
+    std::uint16_t result = Zephrel_AddMotor(options_.board, node, 0, 0, type);
+    // 10: the master knew the node already; the library registers it all the same.
+    if (result == 10) {
+        result = 0;
+    }
+    if (report) {
+        check(node_call("Zephrel_AddMotor", options_.board, node, ", type " + std::to_string(type)),
+              result);
+    }
+    return result;
+}
+
+bool Session::init_drive(std::uint8_t node)
+{
+    return check(node_call("Zephrel_InitMotor", options_.board, node),
+                 Zephrel_InitMotor(options_.board, node, kEventTimeMs));
+}
+
+bool Session::check(const std::string& call, std::uint16_t result) const
+{
+    if (result != 0) {
+        std::cerr << "zephrel: " << call << " failed: " << describe_result(result) << '\n';
+    }
+    return result == 0;
+}
+
+std::uint16_t Session::read_object(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
+                                   std::uint32_t& value, std::uint32_t* length)
+{
+    std::uint8_t data[8] = {};
+    std::uint32_t read = 0;
+    const std::uint16_t result =
+        Zephrel_SDOReadData(options_.board, node, index, subindex, &read, data);
+    value = 0;
+    for (std::uint32_t i = 0; i < read && i < 4; ++i) {
+        value |= static_cast<std::uint32_t>(data[i]) << (8 * i);
+    }
+    if (length != nullptr) {
+        *length = read;
+    }
+    return result;
+}
+
+std::uint16_t Session::write_object(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
+                                    std::uint32_t value, std::uint8_t length)
+{
+    std::uint8_t data[4] = {};
+    for (std::uint8_t i = 0; i < length && i < 4; ++i) {
+        data[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+    return Zephrel_SDOWriteData(options_.board, node, index, subindex, length, data);
+}
+
+}  // namespace zephrel::cli

@@ -1,0 +1,69 @@
+// One board as the tool uses it: the master library's network configured, the board
+// initialised through the library, drives added; each library call's result checked and, when
+// it fails, reported with its code and meaning. The board is shut down when the session ends;
+// the drives are left as they are (no drive is removed: on a real bus that resets the node).
+#pragma once
+
+#include "simulated_network.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zephrel::cli {
+
+struct ToolOptions {
+    std::uint8_t master_type = 3;  // ZEPHREL_MASTER_NIMBRELW
+    std::uint8_t board = 0;
+    std::optional<std::uint16_t> drive_type;
+    std::optional<std::uint32_t> sdo_timeout_ms;
+    std::optional<std::string> interface_name;  // else ZEPHREL_CAN_INTERFACE, else virtual
+    std::optional<std::string> trace_path;
+    std::vector<SimulatedDrive> simulated_drives = default_simulated_drives();
+    bool allow_motion = false;
+};
+
+// The CAN interface the master library will use: the option, ZEPHREL_CAN_INTERFACE, "virtual".
+std::string configured_interface(const ToolOptions& options);
+bool on_real_interface(const ToolOptions& options);
+
+class Session {
+public:
+    explicit Session(const ToolOptions& options);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Configures the master library's network and initialises the board; false (reported) when
+    // it fails. `default_sdo_timeout_ms` applies unless an option or the environment sets one.
+    bool open(std::optional<std::uint32_t> default_sdo_timeout_ms = std::nullopt);
+
+    // The drive type for the node: the option, else on the simulated network the type of the
+    // drive that stands there, else 1.
+    std::uint16_t drive_type(std::uint8_t node) const;
+    // Zephrel_AddMotor with the node's drive type; `report` false leaves a failure unreported.
+    std::uint16_t add_drive(std::uint8_t node, bool report = true);
+    bool init_drive(std::uint8_t node);
+
+    // Reports a failed call on standard error ("zephrel: CALL failed: CODE (MEANING)");
+    // true when result is 0.
+    bool check(const std::string& call, std::uint16_t result) const;
+
+    // SDO upload through Zephrel_SDOReadData; value is the data little-endian (at most 4 bytes).
+    std::uint16_t read_object(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
+                              std::uint32_t& value, std::uint32_t* length = nullptr);
+    std::uint16_t write_object(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
+                               std::uint32_t value, std::uint8_t length);
+
+    std::uint8_t board() const { return options_.board; }
+    const ToolOptions& options() const { return options_; }
+
+private:
+    ToolOptions options_;
+    bool opened_ = false;
+};
+
+std::string object_name(std::uint16_t index, std::uint8_t subindex);
+
+}  // namespace zephrel::cli
