@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package (build/package/zephrel_*.deb), installs it on this machine with dpkg,
-# builds a C program against it with pkg-config and one with CMake, runs them and the installed
-# tool, and purges the package again. Needs root: it installs into /usr. While it is installed the
-# system's library search finds its master libraries, which the loader tests must not see, so it
-# runs after the test suites.
+# builds a C program against it with pkg-config and one with CMake, runs them, the installed
+# tool and the Python module, and purges the package again. Needs root: it installs into /usr.
+# While it is installed the system's library search finds its master libraries, which the loader
+# tests must not see, so it runs after the test suites.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -45,6 +45,9 @@ else
   echo "$decoded"
   [ "$decoded" = "705#05  heartbeat node 5: operational" ]
 fi
+
+# The package's Python module, found by Debian's python3 with the library where the system has it.
+/usr/bin/python3 -c 'import zephrel; assert zephrel.Library().dll_version() == 0x2015; print("python module", zephrel.meaning(125))'
 
 dpkg --purge zephrel
 if dpkg-query -W zephrel >/dev/null 2>&1 || [ -n "$(find /usr/lib -name 'libNimbrelW.so*' -print -quit)" ]; then

@@ -11,9 +11,10 @@ run_as_root() {
 
 # python3-can reads the frame traces back in a test, as a reader independent of ours;
 # python3-matplotlib draws the demo's plot of the axes; pkgconf builds a program against the
-# installed package in a test; dpkg-dev and file let CPack find the Debian package's dependencies.
+# installed package in a test; dpkg-dev and file let CPack find the Debian package's dependencies;
+# python3-pytest runs the Python module's tests.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev binutils python3-can
-          python3-matplotlib pkgconf dpkg-dev file)
+          python3-matplotlib pkgconf dpkg-dev file python3-pytest)
 
 if [ "${1:-}" = "--windows" ]; then
   # 32-bit Windows programs run in Wine's 32-bit half, which Debian ships for i386 only.

@@ -3,6 +3,7 @@
 #include "drive/registration.h"
 #include "frame/globals.h"
 #include "master/dispatch.h"
+#include "od/object_dictionary.h"
 #include "platform/platform.h"
 
 namespace zephrel::drive {
@@ -20,6 +21,7 @@ void ZEPHREL_MASTER_CALL boot_up_handler()
     if (master::GetBootUpNodeAfterAdd(&board, &node) != 0) {
         return;
     }
+    od::forget_operation_mode(node);
     auto& globals = frame::globals();
     // The boot-up that answers the library's own reset: the reset initialises the drive itself.
     if (globals.reset_pending.get(node) == 1) {

@@ -25,6 +25,11 @@ std::uint16_t soft_reset(std::uint8_t board, std::uint8_t node)
 {
     std::uint8_t on = 0;
     const bool was_on = state::is_servo_on(board, node, on) == ZEPHREL_OK && on == 1;
+    // A drive resets its fault on the rising edge of bit 7. Bit 7 is still high after a reset
+    // that left the fault standing, so it goes low first or a second reset would do nothing.
+    // The low word commands what the reset word itself commands outside Fault (disable
+    // voltage), so it changes no other state; its result is not the reset's.
+    od::write_controlword(board, node, state::kFaultResetLow);
     const std::uint16_t result = od::write_controlword(board, node, state::kFaultReset);
     if (was_on) {
         state::servo_on_off(board, node, state::kPowerOn);
@@ -38,6 +43,8 @@ std::uint16_t hard_reset(std::uint8_t board, std::uint8_t node)
     // The node answers the reset with a boot-up; this keeps the boot-up handler from
     // registering it again while the reset initialises it itself.
     globals.reset_pending.set(node, 1);
+    // The reset restarts the drive in its default mode of operation.
+    od::forget_operation_mode(node);
     master::NMTChangeState(board, node, kNmtResetNode, master::kBlock);
     platform::sleep_ms(kResetToStartWaitMs);
     master::NMTChangeState(board, node, kNmtStartRemoteNode, master::kBlock);

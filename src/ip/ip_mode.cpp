@@ -187,10 +187,12 @@ std::uint16_t exit_ip(std::uint8_t board, std::uint8_t node)
         profile::report_no_such_case(L"ExitIP", drive_type);
         return ZEPHREL_ERR_DRIVE_TYPE;
     }
-    if (!profile::drive_profile(drive_type).ip_exit_restores) {
+    const profile::IpExit exit = profile::drive_profile(drive_type).ip_exit;
+    if (exit == profile::IpExit::Nothing) {
         return ZEPHREL_OK;
     }
-    if (frame::globals().mode_cache.get(node) != od::kModeProfilePosition) {
+    if (exit == profile::IpExit::ProfilePositionAndTransmitPdos &&
+        frame::globals().mode_cache.get(node) != od::kModeProfilePosition) {
         if (const std::uint16_t result =
                 od::set_operation_mode(board, node, od::kModeProfilePosition)) {
             return result;

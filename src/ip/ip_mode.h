@@ -15,8 +15,8 @@ constexpr std::uint8_t kNmtEnterPreOperational = 0x80;
 // motion has been stopped.
 std::uint16_t ip_initial(std::uint8_t board, std::uint8_t node);
 
-// Drive type 1 back in profile position mode with its transmit PDOs as the drive
-// initialisation left them; nothing to do for the other drive types. Results: 0, 125, 30000
+// The transmit PDOs of drive types 0 to 3 back on the event timer of their initialisation (type
+// 1 first back in profile position mode); nothing to do for type 4. Results: 0, 125, 30000
 // after its message, 103 or 35 from the mode write, or the master library's result.
 std::uint16_t exit_ip(std::uint8_t board, std::uint8_t node);
 

@@ -10,28 +10,11 @@ namespace zephrel::motion {
 
 namespace {
 
-
-std::uint16_t change_mode(std::uint8_t board, std::uint8_t node, const ModeEntry& entry)
-{
-    if (frame::globals().mode_cache.get(node) == entry.mode) {
-        return ZEPHREL_OK;
-    }
-    if (entry.power_off_for_mode_change) {
-        if (const std::uint16_t result = state::servo_on_off(board, node, state::kPowerOff)) {
-            return result;
-        }
-    }
-    return od::set_operation_mode(board, node, entry.mode);
-}
-
 std::uint16_t switch_on(std::uint8_t board, std::uint8_t node, SwitchOn rule)
 {
     if (rule != SwitchOn::Always) {
         std::uint8_t on = 0;
-        const std::uint16_t status = state::is_servo_on(board, node, on);
-        if (status != ZEPHREL_OK && rule == SwitchOn::UnlessReportedOnStrict) {
-            return status;
-        }
+        state::is_servo_on(board, node, on);
         if (on != 0) {
             return ZEPHREL_OK;
         }
@@ -48,6 +31,19 @@ std::uint16_t check_drive_type(const wchar_t* move, std::uint16_t drive_type)
     }
     profile::report_no_such_case(move, drive_type);
     return ZEPHREL_ERR_DRIVE_TYPE;
+}
+
+std::uint16_t change_mode(std::uint8_t board, std::uint8_t node, const ModeEntry& entry)
+{
+    if (frame::globals().mode_cache.get(node) == entry.mode) {
+        return ZEPHREL_OK;
+    }
+    if (entry.power_off_for_mode_change) {
+        if (const std::uint16_t result = state::servo_on_off(board, node, state::kPowerOff)) {
+            return result;
+        }
+    }
+    return od::set_operation_mode(board, node, entry.mode);
 }
 
 std::uint16_t enter_mode(std::uint8_t board, std::uint8_t node, const ModeEntry& entry)

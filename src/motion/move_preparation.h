@@ -18,8 +18,6 @@ enum class SwitchOn : std::uint8_t {
     // Ask the drive first; switch on unless it reports Operation Enabled. A failed status
     // read is not an answer of its own: the switch-on then decides.
     UnlessReportedOn,
-    // As above, but a failed status read ends the move with its result.
-    UnlessReportedOnStrict,
     // Leave the decision to the switch-on sequence, which asks the drive itself.
     Always,
 };
@@ -33,12 +31,17 @@ struct ModeEntry {
 
 constexpr ModeEntry kProfilePositionEntry{od::kModeProfilePosition, true,
                                           SwitchOn::UnlessReportedOn};
-constexpr ModeEntry kProfileVelocityEntry{od::kModeProfileVelocity, false,
-                                          SwitchOn::UnlessReportedOnStrict};
+// A velocity move asks the drive for its power state before anything else and does its own
+// switch-on (see pv_motion_move), so its rule is never asked.
+constexpr ModeEntry kProfileVelocityEntry{od::kModeProfileVelocity, false, SwitchOn::Always};
 constexpr ModeEntry kProfileTorqueEntry{od::kModeProfileTorque, true, SwitchOn::Always};
 
 // Changes the mode when the node mode cache holds another one, then switches on by the entry's
 // rule. Returns 0 or the result of the step that failed.
 std::uint16_t enter_mode(std::uint8_t board, std::uint8_t node, const ModeEntry& entry);
+
+// The first half of enter_mode: the mode change alone, when the node mode cache holds another
+// mode. Returns 0 or the result of the step that failed.
+std::uint16_t change_mode(std::uint8_t board, std::uint8_t node, const ModeEntry& entry);
 
 }  // namespace zephrel::motion

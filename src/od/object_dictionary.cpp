@@ -48,6 +48,11 @@ std::uint16_t set_operation_mode(std::uint8_t board, std::uint8_t node, std::uin
     return result;
 }
 
+void forget_operation_mode(std::uint8_t node)
+{
+    frame::globals().mode_cache.set(node, kModeUnknown);
+}
+
 std::uint16_t read_pdo_data(std::uint8_t board, std::uint8_t count, const std::uint16_t* cob_ids,
                           std::uint8_t* lengths, std::uint8_t* data)
 {

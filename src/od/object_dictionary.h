@@ -14,6 +14,8 @@ constexpr std::uint8_t kModeProfileVelocity = 3;
 constexpr std::uint8_t kModeProfileTorque = 4;
 constexpr std::uint8_t kModeHoming = 6;
 constexpr std::uint8_t kModeInterpolatedPosition = 7;
+// What the node mode cache holds for a node whose mode the library does not know.
+constexpr std::uint8_t kModeUnknown = 0;
 
 constexpr std::uint16_t kControlword = 0x6040;
 constexpr std::uint16_t kModesOfOperation = 0x6060;
@@ -40,6 +42,10 @@ std::uint16_t write_controlword(std::uint8_t board, std::uint8_t node, std::uint
 // Mode of operation 0x6060, then 100 ms; the node mode cache takes the mode on success.
 // Returns 0, 35 passed through, or 103.
 std::uint16_t set_operation_mode(std::uint8_t board, std::uint8_t node, std::uint8_t mode);
+
+// The node has booted (power cycle, NMT reset) and runs in its default mode, whatever was
+// written before: the next move that needs a mode writes it again.
+void forget_operation_mode(std::uint8_t node);
 
 // Transmit PDO data as the master library last received it: count PDOs, lengths one byte each,
 // data 8 bytes each. Returns the master library's result; 10000 without a master type.

@@ -33,6 +33,18 @@ enum class IpEntry : std::uint8_t {
     ViaPreOperationalWithTimeIndex,
 };
 
+// What leaving interpolated motion restores.
+enum class IpExit : std::uint8_t {
+    // Nothing: the transmit PDOs were synchronous before, with the SYNC cycle the
+    // initialisation started.
+    Nothing,
+    // The transmit PDOs' event timers and asynchronous transmission: without them the drive
+    // sends its PDOs only at a SYNC, and its readouts would stand still once no SYNC comes.
+    TransmitPdos,
+    // Profile position mode, then the transmit PDOs as above.
+    ProfilePositionAndTransmitPdos,
+};
+
 // How the drive is prepared for synchronised moves.
 enum class SyncSetup : std::uint8_t {
     ReleasedBySync,  // PDO settings while operational, then one SYNC
@@ -55,9 +67,7 @@ struct DriveProfile {
     bool has_alarm_clear;          // the manufacturer alarm-clear object 0x2001
     bool reports_digital_outputs;  // asked for its digital outputs (type 3 maps them, unasked)
     IpEntry ip_entry;
-    // Leaving interpolated motion restores profile position mode and the transmit PDOs' event
-    // timers.
-    bool ip_exit_restores;
+    IpExit ip_exit;
     SyncSetup sync_setup;
     SyncRelease sync_release;
     // Between the two controlwords of a queued profile position set-point: the drive misses
@@ -70,18 +80,19 @@ struct DriveProfile {
 
 constexpr DriveProfile kDriveProfiles[] = {
     {0, plain_plan(), PowerOff::NoPowerStage, AlarmSource::None, false, false,
-     IpEntry::ViaPreOperational, false, SyncSetup::ReleasedBySync, SyncRelease::ByOneSync, 0,
-     true, false},
-    {1, type1_plan(), PowerOff::SwitchOn, AlarmSource::TxPdo1, true, true, IpEntry::InPlace, true,
-     SyncSetup::ReleasedBySync, SyncRelease::ByOneSync, 0, true, false},
+     IpEntry::ViaPreOperational, IpExit::TransmitPdos, SyncSetup::ReleasedBySync,
+     SyncRelease::ByOneSync, 0, true, false},
+    {1, type1_plan(), PowerOff::SwitchOn, AlarmSource::TxPdo1, true, true, IpEntry::InPlace,
+     IpExit::ProfilePositionAndTransmitPdos, SyncSetup::ReleasedBySync, SyncRelease::ByOneSync,
+     0, true, false},
     {2, plain_plan(), PowerOff::SwitchOn, AlarmSource::ErrorField, false, false,
-     IpEntry::ViaPreOperational, false, SyncSetup::ReleasedBySync, SyncRelease::ByOneSync, 0,
-     true, false},
+     IpEntry::ViaPreOperational, IpExit::TransmitPdos, SyncSetup::ReleasedBySync,
+     SyncRelease::ByOneSync, 0, true, false},
     {3, type3_plan(), PowerOff::SwitchOn, AlarmSource::TxPdo1, true, false,
-     IpEntry::ViaPreOperationalWithTimeIndex, false, SyncSetup::ReleasedBySync,
+     IpEntry::ViaPreOperationalWithTimeIndex, IpExit::TransmitPdos, SyncSetup::ReleasedBySync,
      SyncRelease::ByOneSync, 0, true, false},
     {4, type4_plan(), PowerOff::SwitchOnThenShutdown, AlarmSource::ErrorField, true, false,
-     IpEntry::ViaPreOperationalWithTimeIndex, false, SyncSetup::BracketedByNmt,
+     IpEntry::ViaPreOperationalWithTimeIndex, IpExit::Nothing, SyncSetup::BracketedByNmt,
      SyncRelease::BySyncCycle, 10, false, true},
 };
 

@@ -13,7 +13,8 @@ constexpr std::uint16_t kShutdown = 0x0006;         // transitions 2, 6, 8: Read
 constexpr std::uint16_t kSwitchOn = 0x0007;         // transition 3; 5 from Operation Enabled
 constexpr std::uint16_t kEnableOperation = 0x000F;  // transition 4: Operation Enabled
 constexpr std::uint16_t kDisableVoltage = 0x0004;   // to Switch On Disabled, used on close
-constexpr std::uint16_t kFaultReset = 0x0080;       // transition 15
+constexpr std::uint16_t kFaultReset = 0x0080;       // transition 15, on bit 7's rising edge
+constexpr std::uint16_t kFaultResetLow = 0x0000;    // the fault reset with bit 7 low
 constexpr std::uint16_t kHomingStart = 0x001F;      // Enable Operation with the start bit 4
 constexpr std::uint16_t kQuickStop = 0x000B;        // transition 11: Quick Stop Active
 // Disable Voltage with the switch-on and quick-stop bits left set, used to halt a drive that

@@ -47,5 +47,35 @@ TEST_F(EndToEndTest, AnInterpolatedPathIsFollowedCycleByCycleWithoutUnderrun)
     EXPECT_EQ(Zephrel_IP_Stop(kBoard, 0), ZEPHREL_OK);
 }
 
+TEST_F(EndToEndTest, AfterInterpolatedMotionTheReadoutsFollowTheDrivesWithoutSync)
+{
+    // Interpolation makes the transmit PDOs synchronous; once the stream is stopped no SYNC
+    // comes, and the drives of types 0 and 3 must be back on their event timers for the
+    // readouts to show a later move.
+    start({{33, 3}, {34, 0}});
+    const std::uint8_t nodes[2] = {33, 34};
+    for (const std::uint8_t node : nodes) {
+        ASSERT_EQ(Zephrel_IPInitial(kBoard, node), ZEPHREL_OK);
+    }
+    const std::int32_t targets[2] = {3000, 3000};
+    const std::uint8_t modes[2] = {1, 1};
+    ASSERT_EQ(Zephrel_IP_LineMove(kBoard, 2, nodes, targets, modes, 15000, 100, 100, 0),
+              ZEPHREL_OK);
+    ASSERT_TRUE(eventually([&] {
+        return drive_state(33).position == 3000.0 && drive_state(34).position == 3000.0;
+    }));
+    ASSERT_EQ(Zephrel_IP_Stop(kBoard, 0), ZEPHREL_OK);
+
+    for (const std::uint8_t node : nodes) {
+        ASSERT_EQ(Zephrel_PP_MotionMove(kBoard, node, 0, 1, 10000, 40000, 10000, 40000),
+                  ZEPHREL_OK);
+    }
+    for (const std::uint8_t node : nodes) {
+        EXPECT_TRUE(eventually([&] { return drive_state(node).position == 10000.0; }));
+        EXPECT_TRUE(eventually([&] { return position(node) == 10000; }, 2.0))
+            << "node " << int(node) << " reads " << position(node);
+    }
+}
+
 }  // namespace
 }  // namespace zephrel::testing

@@ -39,6 +39,45 @@ TEST_F(EndToEndTest, AfterAPowerCycleTheDriveAnswersReadoutsAgainWithoutTheAppli
     EXPECT_TRUE(eventually([&] { return Zephrel_IsServoON(kBoard, 51, &on) == 0 && on == 1; }));
 }
 
+TEST_F(EndToEndTest, AVelocityMoveAfterAPowerCycleMoves)
+{
+    // The drive boots in its default mode: the move must write profile velocity mode again
+    // although it was the last mode the library wrote before the power cycle.
+    start({{52, 1}});
+    ASSERT_EQ(Zephrel_PV_MotionMove(kBoard, 52, 20000, 2000, 20000), ZEPHREL_OK);
+    ASSERT_TRUE(eventually([&] { return drive_state(52).velocity >= 1999.0; }));
+    ASSERT_TRUE(sim().power_cycle(kBoard, 52));
+    std::uint8_t on = 1;
+    ASSERT_TRUE(eventually([&] {
+        return Zephrel_IsServoON(kBoard, 52, &on) == ZEPHREL_OK && on == 0 &&
+               (statusword(52) & kSwitchOnDisabled) != 0;
+    }));
+
+    EXPECT_EQ(Zephrel_PV_MotionMove(kBoard, 52, 20000, 3000, 20000), ZEPHREL_OK);
+    EXPECT_TRUE(eventually([&] { return drive_state(52).velocity >= 2999.0; }, 5.0));
+    EXPECT_EQ(drive_state(52).mode, 3);
+    EXPECT_GT(drive_state(52).position, 0.0);
+}
+
+TEST_F(EndToEndTest, ASecondSoftResetClearsAFaultThatTheFirstLeftStanding)
+{
+    // The first reset comes while the drive's alarm still holds the fault; once the alarm is
+    // cleared, the next reset must be a fresh edge of the fault reset bit.
+    start({{63, 1}});
+    ASSERT_TRUE(sim().inject_drive_fault(kBoard, 63, SIM_DRIVE_FAULT_FOLLOWING_ERROR));
+    ASSERT_TRUE(eventually([&] { return drive_state(63).state == 7; }));
+    EXPECT_EQ(Zephrel_Servo_Reset(kBoard, 63, 0), ZEPHREL_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(drive_state(63).state, 7) << "the latched alarm holds the fault";
+    ASSERT_EQ(Zephrel_ResetAlarm(kBoard, 63), ZEPHREL_OK);
+
+    EXPECT_EQ(Zephrel_Servo_Reset(kBoard, 63, 0), ZEPHREL_OK);
+    EXPECT_TRUE(eventually([&] { return drive_state(63).state == 1; }, 5.0))
+        << "Switch On Disabled";
+    EXPECT_EQ(Zephrel_Servo_ON_OFF(kBoard, 63, 1), ZEPHREL_OK);
+    EXPECT_TRUE(eventually([&] { return drive_state(63).state == 4; }, 5.0));
+}
+
 struct FaultCase {
     std::uint8_t node;
     std::uint16_t drive_type;

@@ -183,7 +183,7 @@ TEST_F(IPModeTest, ARunningWorkerIsStoppedBeforeTheDriveIsTouched)
     EXPECT_EQ(nimbrel().call_times().front() - called, 50u);
 }
 
-TEST_F(IPModeTest, ExitRestoresProfilePositionAndTheEventTimersOfTypeOneOnly)
+TEST_F(IPModeTest, ExitRestoresTheEventTimedTransmitPdosAndTypeOnesProfilePositionMode)
 {
     frame::globals().saved_event_time.store(10);
     add_drive(5, 1);
@@ -204,12 +204,25 @@ TEST_F(IPModeTest, ExitRestoresProfilePositionAndTheEventTimersOfTypeOneOnly)
     nimbrel().script("SDOWriteData", 0, 7);
     EXPECT_EQ(ip::exit_ip(0, 5), ZEPHREL_ERR_MODE_OF_OPERATION);
 
-    for (const int drive_type : {0, 2, 3, 4}) {
+    // Types 0, 2 and 3 initialised their transmit PDOs on the event timer: without it they
+    // would send only at a SYNC, and none comes once the stream has ended. Their mode stays.
+    for (const int drive_type : {0, 2, 3}) {
+        SCOPED_TRACE(drive_type);
         add_drive(6, static_cast<std::uint16_t>(drive_type));
+        frame::globals().saved_event_time.store(10);
         frame::globals().mode_cache.set(6, 7);
         EXPECT_EQ(ip::exit_ip(0, 6), ZEPHREL_OK);
-        EXPECT_TRUE(traffic().empty());
+        EXPECT_EQ(traffic(), (Calls{"PDOEventTimer(0, 0x186, 10, 1) = 0",
+                                    "PDOEventTimer(0, 0x286, 10, 1) = 0",
+                                    "PDOTxType(0, 0x186, 255, 1) = 0",
+                                    "PDOTxType(0, 0x286, 255, 1) = 0"}));
+        EXPECT_EQ(frame::globals().mode_cache.get(6), 7);
     }
+    // Type 4's transmit PDOs were synchronous from its initialisation, with its own SYNC cycle.
+    add_drive(6, 4);
+    frame::globals().mode_cache.set(6, 7);
+    EXPECT_EQ(ip::exit_ip(0, 6), ZEPHREL_OK);
+    EXPECT_TRUE(traffic().empty());
 }
 
 }  // namespace

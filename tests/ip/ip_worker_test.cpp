@@ -154,12 +154,14 @@ protected:
         return std::count(waits.begin(), waits.end(), ip::kPassIntervalMs);
     }
 
-    // release_drives: exit_ip puts the type 1 drive back into profile position mode, with the
-    // event time of its initialisation.
+    // release_drives: exit_ip puts the type 1 drive back into profile position mode, and both
+    // drives' transmit PDOs back on the event time of their initialisation.
     const Calls kRelease = {"SDOWriteData(0, 1, 0x6060, 0, 1, [01], out, out, 1) = 0",
                             "PDOEventTimer(0, 0x181, 10, 1) = 0",
                             "PDOEventTimer(0, 0x281, 10, 1) = 0", "PDOTxType(0, 0x181, 255, 1) = 0",
-                            "PDOTxType(0, 0x281, 255, 1) = 0"};
+                            "PDOTxType(0, 0x281, 255, 1) = 0", "PDOEventTimer(0, 0x182, 10, 1) = 0",
+                            "PDOEventTimer(0, 0x282, 10, 1) = 0", "PDOTxType(0, 0x182, 255, 1) = 0",
+                            "PDOTxType(0, 0x282, 255, 1) = 0"};
 };
 
 TEST_F(IPWorkerStopTest, AStopRequestWhileStreamingEndsTheWorkerWithinTwoPasses)
@@ -189,7 +191,7 @@ TEST_F(IPWorkerTest, AStoppedSyncGroupEndsTheWorker)
     EXPECT_EQ(ip::controller().control().run_flag.load(), 0);
     EXPECT_TRUE(traffic().empty()) << "no further update";
     worker().finish();
-    EXPECT_EQ(traffic().size(), 4u) << "exit_ip of the type 1 drive only";
+    EXPECT_EQ(traffic().size(), 8u) << "exit_ip of both drives, the type 1 drive in mode 1";
     EXPECT_FALSE(ip::is_ip_thread_running());
 }
 
@@ -206,7 +208,7 @@ TEST_F(IPWorkerOnTolvaneTest, WithoutASyncGroupTheWorkerReportsTheRefusalAndEnds
               (std::vector<test_platform::MessageBox>{
                   {L"Dvm_SyncGroupCycUpdata = 12345 201 202", L"Error"}}));
     EXPECT_FALSE(ip::is_ip_thread_running());
-    EXPECT_EQ(tolvane().calls().back(), "PDOTxType(0, 0x281, 255, 1) = 0") << "drives released";
+    EXPECT_EQ(tolvane().calls().back(), "PDOTxType(0, 0x282, 255, 1) = 0") << "drives released";
 
     // The next move starts a new worker.
     ASSERT_EQ(line_move(kOut), ZEPHREL_OK);

@@ -1,6 +1,9 @@
 // Profile velocity and profile torque moves, as the drive sees them.
 #include "motion_fixture.h"
 
+#include <functional>
+#include <iterator>
+
 namespace zephrel::testing {
 namespace {
 
@@ -31,17 +34,28 @@ TEST_F(ProfileVelocityTest, ADriveInModeAndOnGetsTheProfileAndEnableOperation)
     EXPECT_TRUE(sleeps().empty());
 }
 
-TEST_F(ProfileVelocityTest, TheModeChangesWithThePowerStageLeftOn)
+TEST_F(ProfileVelocityTest, TheProfileGoesDownBeforeTheModeChangeAndTheSwitchOnThatActOnIt)
 {
+    // The drive in profile position mode, its 0x60FF holding an earlier reverse jog's velocity:
+    // whatever enables it in profile velocity mode comes after the new velocity.
     add_drive(5, 1);
     ASSERT_EQ(Zephrel_PP_MotionMove(0, 5, 0, 1, 0, 1, 1, 1), ZEPHREL_OK);
     report_status(5, kSwitchOnDisabled);
     clear_calls();
 
     EXPECT_EQ(Zephrel_PV_MotionMove(0, 5, 100, 300, 200), ZEPHREL_OK);
-    EXPECT_EQ(traffic(), (Calls{mode_write(5, 3), status_read(5)} + switch_on_when_off(5) +
-                          profile(5, 100, 300, 200) + Calls{controlword(5, 0x000F)}));
+    EXPECT_EQ(traffic(), (Calls{status_read(5)} + profile(5, 100, 300, 200) +
+                          Calls{mode_write(5, 3)} + switch_on_when_off(5) +
+                          Calls{controlword(5, 0x000F)}));
     EXPECT_EQ(sleeps(), (std::vector<std::uint32_t>{100}));
+
+    // Switched on already: the mode changes with the power stage left on.
+    ASSERT_EQ(Zephrel_PP_MotionMove(0, 5, 0, 1, 0, 1, 1, 1), ZEPHREL_OK);
+    report_status(5, kOperationEnabled);
+    clear_calls();
+    EXPECT_EQ(Zephrel_PV_MotionMove(0, 5, 100, -300, 200), ZEPHREL_OK);
+    EXPECT_EQ(traffic(), (Calls{status_read(5)} + profile(5, 100, -300, 200) +
+                          Calls{mode_write(5, 3), controlword(5, 0x000F)}));
 }
 
 TEST_F(ProfileVelocityTest, AJogIsTheSameMove)
@@ -54,7 +68,7 @@ TEST_F(ProfileVelocityTest, AJogIsTheSameMove)
     EXPECT_EQ(jog, traffic());
 }
 
-TEST_F(ProfileVelocityTest, AStatusThatCannotBeReadEndsTheMoveAfterTheModeChange)
+TEST_F(ProfileVelocityTest, AStatusThatCannotBeReadEndsTheMoveBeforeAnythingIsWritten)
 {
     add_drive(5, 1);
     const struct {
@@ -66,18 +80,16 @@ TEST_F(ProfileVelocityTest, AStatusThatCannotBeReadEndsTheMoveAfterTheModeChange
         clear_calls();
         nimbrel().script("GetMultiPDOData_Fast", 1, master_result);
         EXPECT_EQ(Zephrel_PV_MotionMove(0, 5, 100, 300, 200), result);
-        EXPECT_EQ(traffic(), (Calls{mode_write(5, 3), status_read(5, master_result)}));
-        report_status(5, kOperationEnabled);
-        ASSERT_EQ(Zephrel_PP_MotionMove(0, 5, 0, 1, 0, 1, 1, 1), ZEPHREL_OK);  // back to mode 1
+        EXPECT_EQ(traffic(), (Calls{status_read(5, master_result)}));
     }
 }
 
-TEST_F(ProfileVelocityTest, ANodeNotReadyGetsTheModeButNoSetPoint)
+TEST_F(ProfileVelocityTest, ANodeNotReadyGetsNoSetPoint)
 {
     ASSERT_EQ(Zephrel_AddMotor(0, 6, 0, 0, 1), ZEPHREL_OK);  // never initialised
     clear_calls();
     EXPECT_EQ(Zephrel_PV_MotionMove(0, 6, 100, 300, 200), ZEPHREL_ERR_NODE_NOT_READY);
-    EXPECT_EQ(traffic(), (Calls{mode_write(6, 3)}));
+    EXPECT_TRUE(traffic().empty());
 
     // A position move lets the switch-on decide, and goes ahead.
     clear_calls();
@@ -87,6 +99,25 @@ TEST_F(ProfileVelocityTest, ANodeNotReadyGetsTheModeButNoSetPoint)
                                 download32(6, 0x607A, 1), download32(6, 0x6083, 2),
                                 download32(6, 0x6081, 3), download32(6, 0x6084, 4),
                                 controlword(6, 0x000F), controlword(6, 0x001F)}));
+}
+
+TEST_F(ProfileVelocityTest, ADriveThatBootedIsInNoKnownModeAndGetsItsModeAgain)
+{
+    // A power cycle (the boot-up handler initialises the drive again) and the hard reset both
+    // restart the drive in its default mode; the move must not take the old mode for granted.
+    const std::function<void()> boots[] = {
+        [this] { ASSERT_TRUE(nimbrel().inject_boot_up(0, 5)); },
+        [] { ASSERT_EQ(Zephrel_Servo_Reset(0, 5, 1), ZEPHREL_OK); },
+    };
+    add_velocity_drive(5);
+    for (std::size_t i = 0; i < std::size(boots); ++i) {
+        SCOPED_TRACE(i);
+        boots[i]();
+        clear_calls();
+        EXPECT_EQ(Zephrel_PV_MotionMove(0, 5, 100, 300, 200), ZEPHREL_OK);
+        EXPECT_EQ(traffic(), (Calls{status_read(5)} + profile(5, 100, 300, 200) +
+                              Calls{mode_write(5, 3), controlword(5, 0x000F)}));
+    }
 }
 
 TEST_F(ProfileVelocityTest, TheFirstFailingDownloadEndsTheMove)

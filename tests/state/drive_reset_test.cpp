@@ -18,37 +18,42 @@ std::string controlword(const char* bytes, std::uint16_t result = 0)
            "], out, out, 1) = " + std::to_string(result);
 }
 
+// Every soft reset takes bit 7 low before it sets it: a drive resets its fault on the rising
+// edge, so a reset straight after one that left the fault standing is still an edge.
 TEST_F(DriveResetTest, SoftResetSwitchesADriveThatWasOnBackOn)
 {
     add_drive(5, 1);
     set_tx_pdo1(5, 0, 0x0237);
     EXPECT_EQ(Zephrel_Servo_Reset(0, 5, 0), ZEPHREL_OK);
-    EXPECT_EQ(traffic(),
-              (Calls{kStatusRead, controlword("80 00"), kStatusRead, controlword("0F 00")}));
+    EXPECT_EQ(traffic(), (Calls{kStatusRead, controlword("00 00"), controlword("80 00"),
+                                kStatusRead, controlword("0F 00")}));
 
     clear_calls();
     set_tx_pdo1(5, 0, 0x0233);
     EXPECT_EQ(Zephrel_Servo_Reset(0, 5, 0), ZEPHREL_OK);
-    EXPECT_EQ(traffic(), (Calls{kStatusRead, controlword("80 00")}));
+    EXPECT_EQ(traffic(), (Calls{kStatusRead, controlword("00 00"), controlword("80 00")}));
 }
 
 TEST_F(DriveResetTest, SoftResetResultIsTheFaultResetWrite)
 {
     add_drive(5, 1);
     set_tx_pdo1(5, 0, 0x0237);
-    nimbrel().script("SDOWriteData", 1, 7);
+    // Writes 1 and 4 take bit 7 low, 2 and 5 are the resets, 3 the switch-on.
     nimbrel().script("SDOWriteData", 2, 7);
+    nimbrel().script("SDOWriteData", 3, 7);
     EXPECT_EQ(Zephrel_Servo_Reset(0, 5, 0), ZEPHREL_ERR_CONTROLWORD)
         << "the switch-on is not looked at";
-    nimbrel().script("SDOWriteData", 3, 35);
-    EXPECT_EQ(Zephrel_Servo_Reset(0, 5, 0), 35);
+    nimbrel().script("SDOWriteData", 4, 7);
+    nimbrel().script("SDOWriteData", 5, 35);
+    EXPECT_EQ(Zephrel_Servo_Reset(0, 5, 0), 35) << "nor is the write that takes bit 7 low";
 
     // A drive whose state cannot be read counts as off.
     clear_calls();
     nimbrel().script("GetMultiPDOData_Fast", 0, 7);
     EXPECT_EQ(Zephrel_Servo_Reset(0, 5, 0), ZEPHREL_OK);
     EXPECT_EQ(traffic(),
-              (Calls{"GetMultiPDOData_Fast(0, 1, 0x185, out, out) = 7", controlword("80 00")}));
+              (Calls{"GetMultiPDOData_Fast(0, 1, 0x185, out, out) = 7", controlword("00 00"),
+                     controlword("80 00")}));
 }
 
 TEST_F(DriveResetTest, HardResetRestartsTheNodeAndInitialisesItWithTheSavedEventTime)

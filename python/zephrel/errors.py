@@ -1,0 +1,17 @@
+"""The exception a wrapper raises when a function of the library reports a failure."""
+from . import result_codes
+
+
+class ZephrelError(Exception):
+    """A result code other than success, with the function that returned it and its meaning."""
+
+    def __init__(self, function, code):
+        self.function = function
+        self.code = code
+        self.meaning = result_codes.meaning(code)
+        super().__init__(f"{function}: result {code} ({self.meaning})")
+
+
+class SimulatorError(Exception):
+    """A control of the simulated network that did nothing: it named no node, drive or value
+    that it could act on."""

@@ -1,0 +1,91 @@
+"""Where the module finds libzephrel and the master library, and a process that leaves with
+the library loaded, in fresh interpreters."""
+import os
+import subprocess
+import sys
+
+import pytest
+
+REPORT_PATHS = """
+import zephrel
+lib = zephrel.Library({argument})
+sim = zephrel.Simulator(lib)
+print(lib.path)
+print(zephrel.loader.loaded_file(sim.raw, "NimbrelSim_Reset"))
+"""
+
+
+def run(script, **environment):
+    env = {key: value for key, value in os.environ.items()
+           if key not in ("ZEPHREL_LIBRARY_DIR", "LD_LIBRARY_PATH")}
+    env.update(environment)
+    return subprocess.run([sys.executable, "-c", script], env=env, capture_output=True,
+                          text=True, timeout=120)
+
+
+def loaded_paths(argument="", **environment):
+    finished = run(REPORT_PATHS.format(argument=argument), **environment)
+    assert finished.returncode == 0, finished.stderr
+    return finished.stdout.split()
+
+
+@pytest.fixture(scope="module")
+def build_lib(request):
+    return os.path.abspath(request.config.getoption("--zephrel-build-lib"))
+
+
+def test_the_environment_names_the_folder_and_the_master_comes_from_beside_it(build_lib):
+    assert loaded_paths(ZEPHREL_LIBRARY_DIR=build_lib) == [
+        os.path.join(build_lib, "libzephrel.so.2"), os.path.join(build_lib, "libNimbrelW.so")]
+
+
+def test_the_argument_wins_over_the_environment(build_lib, tmp_path):
+    paths = loaded_paths(repr(build_lib), ZEPHREL_LIBRARY_DIR=str(tmp_path))
+    assert paths[0] == os.path.join(build_lib, "libzephrel.so.2")
+
+
+def test_a_folder_without_the_library_is_named_in_the_failure(tmp_path):
+    finished = run(REPORT_PATHS.format(argument=""), ZEPHREL_LIBRARY_DIR=str(tmp_path))
+    assert finished.returncode != 0
+    assert "LibraryNotFound" in finished.stderr and str(tmp_path) in finished.stderr
+
+
+def test_without_a_setting_the_system_search_finds_the_soname(build_lib):
+    paths = loaded_paths(LD_LIBRARY_PATH=build_lib)
+    assert [os.path.realpath(path) for path in paths] == [
+        os.path.realpath(os.path.join(build_lib, name))
+        for name in ("libzephrel.so.2", "libNimbrelW.so")]
+
+
+# The library's unload hook runs at the process's exit, after the interpreter has ended: with
+# drives switched on and moving, and a clock of Python's still installed.
+LEAVE_MOVING = """
+import zephrel
+lib = zephrel.Library()
+sim = zephrel.Simulator(lib)
+sim.set_clock(lambda: 7)
+for node in (1, 2):
+    sim.set_drive_type(0, node, 1)
+lib.init_master(zephrel.MASTER_NIMBRELW, 0)
+for node in (1, 2):
+    lib.add_motor(0, node, 0, 0, 1)
+    lib.init_motor(0, node, 10)
+    lib.pp_motion_move(0, node, True, True, 100000, 10000, 5000, 10000)
+{more}
+print("leaving")
+"""
+STREAM = "lib.ip_path_move(0, [1, 2], [1, 1], [list(range(0, 4000, 10)), list(range(0, 2000, 5))])"
+
+
+def test_leaving_with_drives_on_and_moving_ends_cleanly(build_lib):
+    finished = run(LEAVE_MOVING.format(more=""), ZEPHREL_LIBRARY_DIR=build_lib)
+    assert (finished.returncode, finished.stdout, finished.stderr) == (0, "leaving\n", "")
+
+
+# At exit the master library, loaded after libzephrel, is finalised before libzephrel's unload
+# hook stops the interpolation worker, which then reports the board gone.
+@pytest.mark.xfail(reason="the interpolation worker outlives the master library at exit")
+def test_leaving_while_a_stream_runs_ends_cleanly(build_lib):
+    script = LEAVE_MOVING.format(more="for node in (1, 2):\n    lib.ip_initial(0, node)\n" + STREAM)
+    finished = run(script, ZEPHREL_LIBRARY_DIR=build_lib)
+    assert (finished.returncode, finished.stdout, finished.stderr) == (0, "leaving\n", "")

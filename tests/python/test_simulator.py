@@ -1,0 +1,77 @@
+"""The simulator's controls reach the network that the library's calls reach: what they set is
+what the library reads, and the calls it records are the library's."""
+import pytest
+
+import zephrel
+
+BOARD = 0
+
+
+def test_the_recorder_shows_the_library_s_traffic_in_order(lib, sim, quiet_board):
+    quiet_board.start()
+    lib.add_motor(BOARD, 5, 0, 0, 1)
+    lib.sdo_write_data(BOARD, 5, 0x6083, 0, (1000).to_bytes(4, "little"))
+    assert lib.sdo_read_data(BOARD, 5, 0x6083, 0) == b"\xe8\x03\x00\x00"
+    assert sim.calls() == [
+        "InitMaster(0, 0, 0x0, 1) = 0",
+        "InstallEMCYISR(0, handler) = 0",
+        "AddNode(0, 5, 1, 0, 0, 1) = 0",
+        "SDOWriteData(0, 5, 0x6083, 0, 4, [E8 03 00 00], out, out, 1) = 0",
+        "SDOReadData(0, 5, 0x6083, 0, out, out, 1) = 0",
+    ]
+    sim.clear_calls()
+    assert sim.calls() == []
+
+
+def test_objects_set_on_a_node_are_what_the_library_reads_and_writes(lib, sim, quiet_board):
+    quiet_board.start()
+    lib.add_motor(BOARD, 7, 0, 0, 1)
+    sim.set_object(BOARD, 7, 0x2005, 0, b"\x34\x12")
+    assert lib.get_keypad(BOARD, 7, 0, 5) == (2, 0x1234)
+    lib.set_keypad(BOARD, 7, 1, 12, 2, 0xABCD)
+    assert sim.get_object(BOARD, 7, 0x210C, 0) == b"\xcd\xab"
+    assert sim.get_object(BOARD, 7, 0x2FFF, 0) is None
+
+
+def test_a_script_answers_on_the_call_it_names(lib, sim, quiet_board):
+    quiet_board.start()
+    lib.add_motor(BOARD, 5, 0, 0, 1)
+    sim.restart_scripts()
+    sim.script("SDOReadData", 2, 20)
+    lib.sdo_read_data(BOARD, 5, 0x1000, 0)
+    with pytest.raises(zephrel.ZephrelError) as raised:
+        lib.sdo_read_data(BOARD, 5, 0x1000, 0)
+    assert raised.value.code == 119
+    lib.sdo_read_data(BOARD, 5, 0x1000, 0)
+    assert [call.rsplit(" = ", 1)[1] for call in sim.calls()[-3:]] == ["0", "20", "0"]
+
+
+def test_a_clock_given_from_python_stamps_the_calls(lib, sim, quiet_board):
+    now = [1234]
+    sim.set_clock(lambda: now[0])
+    try:
+        quiet_board.start()
+        now[0] = 1300
+        lib.add_motor(BOARD, 5, 0, 0, 1)
+        assert sim.call_times() == [1234, 1234, 1300]
+    finally:
+        sim.set_clock(None)
+
+
+def test_controls_that_find_nothing_to_act_on_raise(sim, quiet_board):
+    with pytest.raises(zephrel.SimulatorError):
+        sim.set_drive_type(BOARD, 0, 1)
+    with pytest.raises(zephrel.SimulatorError):
+        sim.set_drive_type(BOARD, 9, 7)
+    with pytest.raises(zephrel.SimulatorError):
+        sim.drive_state(BOARD, 9)
+    with pytest.raises(zephrel.SimulatorError):
+        sim.sync_group_counts(3)
+
+
+def test_injected_events_run_the_library_s_handlers(lib, sim, quiet_board):
+    assert not sim.inject_emergency(BOARD, 5, bytes(8))
+    quiet_board.start()
+    assert sim.inject_emergency(BOARD, 5, bytes.fromhex("1086010000000000"))
+    with pytest.raises(ValueError):
+        sim.inject_emergency(BOARD, 5, b"\x00")
