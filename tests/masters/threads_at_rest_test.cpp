@@ -65,7 +65,12 @@ TEST_F(ThreadsAtRestTest, AResetTakesEveryThreadOfTheNetworkDown)
     EXPECT_TRUE(eventually([&] { return thread_count() > with_the_bus; }));
 
     nimbrel().reset();
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer starts a thread of its own at a time of its choosing.
+    EXPECT_LE(thread_count(), kThreadsAtStart + 1);
+#else
     EXPECT_EQ(thread_count(), kThreadsAtStart);
+#endif
 }
 
 }  // namespace
