@@ -19,9 +19,10 @@ stop_wine() {
   rm -rf "$WINEPREFIX"
 }
 trap stop_wine EXIT
-wineboot -i >/dev/null 2>&1
-# Persistent: each test program connects to the running server instead of starting one.
+# Persistent, and started before anything else runs in the prefix (wineboot would start a
+# server of its own): each test program connects to it instead of starting one.
 wineserver -p
+wineboot -i >/dev/null 2>&1
 
 for arch in "${architectures[@]}"; do
   bash tools/build-gtest-windows.sh "$arch"
