@@ -1,11 +1,20 @@
-// How closely the master engine's cyclic SYNC keeps its period on this machine: the engine
-// sends SYNC every 5 ms on the virtual bus for at least 10 s (or the seconds given as the first
-// argument), a second endpoint takes the bus time stamps, and the program prints the error of
-// each period against the nominal 5 ms.
+// How closely the master engine's cyclic SYNC keeps its period on this machine, beside the best
+// a thread can do: a bare clock_nanosleep(TIMER_ABSTIME) loop on the same deadlines, run at the
+// same time and with the same scheduling. For periods of 1 ms and 5 ms, idle and next to
+// stress-ng on every core, it prints the period error (p50, p99 and maximum of its magnitude)
+// and the deadlines skipped, each as a figure and as a ratio to the bare loop.
+//
+//   sync_period_bench [seconds per case, default 60] [SCHED_FIFO priority, default 0: none]
 #include "canopen/can/virtual_can_bus.h"
 #include "canopen/master/master_engine.h"
+#include "canopen/master/realtime.h"
+#include "stress_load.h"
+
+#include <time.h>
 
 #include <algorithm>
+#include <cmath>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,69 +25,150 @@
 namespace {
 
 using namespace zephrel;
-using namespace std::chrono_literals;
 
 class NoEvents : public canopen::master::EventSink {
 public:
     void on_event(const canopen::master::MasterEvent&) override {}
 };
 
-double at(const std::vector<long long>& sorted, double share)
+struct Figures {
+    double p50 = 0;
+    double p99 = 0;
+    double max = 0;
+    std::uint64_t periods = 0;
+    std::uint64_t skipped = 0;
+};
+
+// |interval - period| of consecutive moments, in microseconds.
+Figures figures_of(const std::vector<std::int64_t>& moments_us, std::int64_t period_us,
+                   std::uint64_t skipped)
 {
-    const std::size_t index = std::min(
-        sorted.size() - 1, static_cast<std::size_t>(share * static_cast<double>(sorted.size())));
-    return static_cast<double>(sorted[index]);
+    std::vector<std::int64_t> errors;
+    for (std::size_t i = 1; i < moments_us.size(); ++i) {
+        errors.push_back(std::llabs(moments_us[i] - moments_us[i - 1] - period_us));
+    }
+    Figures figures;
+    figures.skipped = skipped;
+    if (errors.empty()) {
+        return figures;
+    }
+    std::sort(errors.begin(), errors.end());
+    const auto at = [&errors](double share) {
+        return static_cast<double>(
+            errors[std::min(errors.size() - 1, static_cast<std::size_t>(share * static_cast<double>(errors.size())))]);
+    };
+    figures.p50 = at(0.5);
+    figures.p99 = at(0.99);
+    figures.max = static_cast<double>(errors.back());
+    figures.periods = errors.size();
+    return figures;
+}
+
+std::int64_t now_us()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+// The reference: wake at start + k * period, skipping deadlines passed over as the SYNC
+// producer does.
+Figures bare_loop(std::int64_t period_us, double seconds, std::uint32_t priority)
+{
+    canopen::master::request_fifo_scheduling(priority);
+    std::vector<std::int64_t> moments;
+    std::uint64_t skipped = 0;
+    timespec next{};
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    const std::int64_t end = now_us() + static_cast<std::int64_t>(seconds * 1e6);
+    const auto advance = [&next, period_us] {
+        next.tv_nsec += period_us * 1000;
+        while (next.tv_nsec >= 1000000000) {
+            next.tv_nsec -= 1000000000;
+            ++next.tv_sec;
+        }
+    };
+    while (now_us() < end) {
+        advance();
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        const std::int64_t woke = now_us();
+        moments.push_back(woke);
+        while (static_cast<std::int64_t>(next.tv_sec) * 1000000 + next.tv_nsec / 1000 + period_us <=
+               woke) {
+            advance();
+            ++skipped;
+        }
+    }
+    return figures_of(moments, period_us, skipped);
+}
+
+Figures engine_sync(std::int64_t period_us, double seconds, std::uint32_t priority)
+{
+    canopen::can::VirtualCanBus bus(1000000);
+    std::mutex mutex;
+    std::vector<std::int64_t> stamps;
+    auto listener = bus.attach();
+    listener->set_receiver([&](const canopen::can::CanFrame& frame) {
+        if (frame.id == 0x80) {
+            std::lock_guard<std::mutex> lock(mutex);
+            stamps.push_back(static_cast<std::int64_t>(frame.time_us));
+        }
+    });
+    NoEvents events;
+    canopen::master::EngineSettings settings;
+    settings.realtime_priority = priority;
+    canopen::master::MasterEngine engine(bus.attach(), events, settings);
+    engine.send_sync(0x80, static_cast<std::uint16_t>(period_us / 1000), 0);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    engine.stop_cyclic_traffic();
+    bus.wait_until_idle();
+    std::lock_guard<std::mutex> lock(mutex);
+    return figures_of(stamps, period_us, engine.sync_statistics().skipped);
+}
+
+double ratio(double value, double reference)
+{
+    return reference > 0 ? value / reference : (value > 0 ? INFINITY : 1.0);
+}
+
+void report(const char* load, std::int64_t period_us, const Figures& sync, const Figures& bare)
+{
+    std::printf("%-8s %4lld ms  SYNC   p50 %6.0f  p99 %6.0f  max %7.0f us  skipped %5llu of %llu\n",
+                load, static_cast<long long>(period_us / 1000), sync.p50, sync.p99, sync.max,
+                static_cast<unsigned long long>(sync.skipped),
+                static_cast<unsigned long long>(sync.periods));
+    std::printf("%-8s %4s     bare   p50 %6.0f  p99 %6.0f  max %7.0f us  skipped %5llu of %llu\n",
+                "", "", bare.p50, bare.p99, bare.max, static_cast<unsigned long long>(bare.skipped),
+                static_cast<unsigned long long>(bare.periods));
+    std::printf("%-8s %4s     ratio  p50 %6.2f  p99 %6.2f  max %7.2f     skipped %5.2f\n", "", "",
+                ratio(sync.p50, bare.p50), ratio(sync.p99, bare.p99), ratio(sync.max, bare.max),
+                ratio(static_cast<double>(sync.skipped), static_cast<double>(bare.skipped)));
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 10.0;
-    constexpr long long kPeriodUs = 5000;
-
-    canopen::can::VirtualCanBus bus(1000000);
-    std::mutex mutex;
-    std::vector<std::uint64_t> stamps;
-    auto listener = bus.attach();
-    listener->set_receiver([&](const canopen::can::CanFrame& frame) {
-        if (frame.id == 0x80) {
-            std::lock_guard<std::mutex> lock(mutex);
-            stamps.push_back(frame.time_us);
+    const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 60.0;
+    const auto priority = static_cast<std::uint32_t>(argc > 2 ? std::atoi(argv[2]) : 0);
+    std::printf("cyclic SYNC of the master engine on the virtual bus beside a bare "
+                "clock_nanosleep loop, %.0f s per case, %s\n",
+                seconds,
+                priority > 0 ? "both under SCHED_FIFO where allowed" : "normal scheduling");
+    std::printf("|period error| in microseconds; ratio = SYNC / bare loop\n");
+    bench::StressLoad stress;
+    for (const bool stressed : {false, true}) {
+        if (stressed && !stress.start()) {
+            std::printf("stress-ng not found (apt-get install stress-ng): no run under load\n");
+            break;
         }
-    });
-    NoEvents events;
-    canopen::master::MasterEngine engine(bus.attach(), events);
-
-    engine.send_sync(0x80, 5, 0);
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    engine.stop_cyclic_traffic();
-    bus.wait_until_idle();
-
-    std::vector<long long> errors;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (std::size_t i = 1; i < stamps.size(); ++i) {
-            errors.push_back(static_cast<long long>(stamps[i] - stamps[i - 1]) - kPeriodUs);
+        for (const std::int64_t period_us : {1000, 5000}) {
+            Figures bare;
+            std::thread reference([&] { bare = bare_loop(period_us, seconds, priority); });
+            const Figures sync = engine_sync(period_us, seconds, priority);
+            reference.join();
+            report(stressed ? "stressed" : "idle", period_us, sync, bare);
         }
     }
-    if (errors.empty()) {
-        std::printf("no SYNC periods measured\n");
-        return 1;
-    }
-    std::vector<long long> magnitudes(errors.size());
-    std::transform(errors.begin(), errors.end(), magnitudes.begin(),
-                   [](long long e) { return e < 0 ? -e : e; });
-    std::sort(errors.begin(), errors.end());
-    std::sort(magnitudes.begin(), magnitudes.end());
-    const auto skipped = engine.sync_statistics().skipped;
-    std::printf(
-        "cyclic SYNC, nominal period 5000 us, %zu periods over %.1f s (%llu deadlines skipped)\n",
-        errors.size(), seconds, static_cast<unsigned long long>(skipped));
-    std::printf("period error [us]:   min %+.0f   median %+.0f   p99 %+.0f   max %+.0f\n",
-                at(errors, 0.0), at(errors, 0.5), at(errors, 0.99),
-                static_cast<double>(errors.back()));
-    std::printf("|period error| [us]: median %.0f   p99 %.0f   max %.0f\n", at(magnitudes, 0.5),
-                at(magnitudes, 0.99), static_cast<double>(magnitudes.back()));
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "canopen/can/socket_can_transport.h"
 #include "canopen/can/tracing_transport.h"
+#include "canopen/master/realtime.h"
 #include "masters/sim_master.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 namespace zephrel::masters {
 
 namespace {
-
 
 // A delivered PDO that a node's own PDO overtook is delivered again, at most this often.
 constexpr int kDeliveryAttempts = 8;
@@ -49,6 +49,10 @@ std::unique_ptr<BoardNetwork> BoardNetwork::create(std::uint8_t board,
     canopen::master::EngineSettings engine_settings;
     engine_settings.sdo_timeout = std::chrono::milliseconds(settings.sdo_timeout_ms);
     engine_settings.timers = settings.timers;
+    engine_settings.realtime_priority = settings.realtime_priority;
+    if (settings.lock_memory) {
+        canopen::master::lock_process_memory();  // without the right, the network runs unlocked
+    }
     network->engine_ = std::make_unique<canopen::master::MasterEngine>(std::move(master_side),
                                                                        events, engine_settings);
     SyncGroupLog& log = network->sync_group_log_;

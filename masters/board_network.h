@@ -52,8 +52,8 @@ public:
     void settle();
 
     std::optional<canopen::can::BusStatistics> bus_statistics() const;
-    // Every record the sync group sent.
-    const SyncGroupLog& sync_group_log() const { return sync_group_log_; }
+    // The records the sync group sent, while the log has room.
+    SyncGroupLog& sync_group_log() { return sync_group_log_; }
 
 private:
     BoardNetwork() = default;

@@ -7,6 +7,7 @@
 #include "masters/master_boards.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 using namespace zephrel::masters;
@@ -30,30 +31,33 @@ SIM_CONTROL(SetClock)(uint32_t (*clock)(void)) -> void
     boards().recorder().set_clock(clock);
 }
 
+SIM_CONTROL(RecordCalls)(uint32_t room) -> void
+{
+    boards().recorder().set_room(room);
+}
+
 SIM_CONTROL(CallCount)() -> uint32_t
 {
-    return static_cast<uint32_t>(boards().recorder().calls().size());
+    return static_cast<uint32_t>(boards().recorder().count());
 }
 
 SIM_CONTROL(CallText)(uint32_t call, char* text, uint32_t size) -> uint32_t
 {
-    const auto calls = boards().recorder().calls();
-    if (call >= calls.size()) {
+    const std::optional<std::string> found = boards().recorder().text(call);
+    if (!found) {
         return 0;
     }
-    const std::string& found = calls[call].text;
     if (text != nullptr && size > 0) {
-        const std::size_t copied = std::min<std::size_t>(found.size(), size - 1);
-        found.copy(text, copied);
+        const std::size_t copied = std::min<std::size_t>(found->size(), size - 1);
+        found->copy(text, copied);
         text[copied] = '\0';
     }
-    return static_cast<uint32_t>(found.size());
+    return static_cast<uint32_t>(found->size());
 }
 
 SIM_CONTROL(CallTime)(uint32_t call) -> uint32_t
 {
-    const auto calls = boards().recorder().calls();
-    return call < calls.size() ? calls[call].time_ms : 0;
+    return boards().recorder().time(call).value_or(0);
 }
 
 SIM_CONTROL(ClearCalls)() -> void
@@ -146,6 +150,14 @@ SIM_CONTROL(SyncGroupCounts)(uint8_t board, uint32_t* cycles_sent, uint32_t* und
     return 1;
 }
 
+SIM_CONTROL(Realtime)(uint32_t priority, int lock_memory) -> void
+{
+    NetworkSettings settings = boards().settings();
+    settings.realtime_priority = priority;
+    settings.lock_memory = lock_memory != 0;
+    boards().configure(settings);
+}
+
 SIM_CONTROL(RaiseBusEvents)(int raise) -> void
 {
     boards().raise_bus_events(raise != 0);
@@ -191,6 +203,11 @@ SIM_CONTROL(SyncGroupPending)(uint8_t board) -> uint32_t
 SIM_CONTROL(SyncGroupRunning)(uint8_t board) -> int
 {
     return boards().sync_group_running(board) ? 1 : 0;
+}
+
+SIM_CONTROL(RecordSyncGroup)(uint32_t room) -> void
+{
+    boards().set_sync_group_log_room(room);
 }
 
 SIM_CONTROL(SyncGroupRecords)(uint8_t board, uint16_t cob_id, uint8_t* records,

@@ -204,6 +204,7 @@ BoardNetwork* MasterBoards::network(u8 board, u16& result)
         if (entry.network == nullptr) {
             return nullptr;
         }
+        entry.network->sync_group_log().set_room(sync_group_log_room_);
     }
     result = SIM_OK;
     return entry.network.get();
@@ -615,6 +616,17 @@ u32 MasterBoards::sync_group_records(u8 board, u16 cob_id, u8* records, u32 max_
 {
     BoardNetwork* found = existing_network(board);
     return found != nullptr ? found->sync_group_log().read(cob_id, records, max_records) : 0;
+}
+
+void MasterBoards::set_sync_group_log_room(u32 records)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    sync_group_log_room_ = records;
+    for (auto& [number, board] : boards_) {
+        if (board.network != nullptr) {
+            board.network->sync_group_log().set_room(records);
+        }
+    }
 }
 
 u16 MasterBoards::node_kind(u8 board, u8 node)

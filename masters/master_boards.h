@@ -94,6 +94,8 @@ public:
     u32 sync_group_pending(u8 board);
     bool sync_group_running(u8 board);
     u32 sync_group_records(u8 board, u16 cob_id, u8* records, u32 max_records);
+    // How many of the newest records per COB-ID every board's sync group log keeps (0: none).
+    void set_sync_group_log_room(u32 records);
 
     // The simulated nodes (see sim_master.h).
     bool set_drive_type(u8 board, u8 node, u16 kind);
@@ -146,6 +148,7 @@ private:
     std::shared_ptr<canopen::can::FrameTrace> trace_;  // of settings_.trace_path, opened when first used
     std::map<u8, Board> boards_;
     std::map<std::pair<u8, u8>, u16> node_kinds_;  // by board and node, from SetDriveType
+    u32 sync_group_log_room_ = 0;  // off until a test or an application turns it on
     EventMailbox mailbox_;
     EventDispatcher dispatcher_;  // last: its thread stops before the boards go
 };

@@ -42,6 +42,8 @@ NetworkSettings NetworkSettings::from_environment()
     }
     read_switch("ZEPHREL_SIM_BUS_EVENTS", settings.bus_events);
     read_switch("ZEPHREL_SIM_TIMERS", settings.timers);
+    read_number("ZEPHREL_RT_PRIORITY", settings.realtime_priority);
+    read_switch("ZEPHREL_LOCK_MEMORY", settings.lock_memory);
     read_switch("ZEPHREL_SIM_BUS_PACING", settings.paced_bus);
     return settings;
 }

@@ -36,11 +36,17 @@ struct NetworkSettings {
     // by the control interface only.
     std::uint16_t default_node = SIM_DRIVE_ANY_TYPE;
 
+    // The master's timer thread under SCHED_FIFO at this priority (0: normal scheduling), and
+    // the process's memory locked when a network is set up.
+    std::uint32_t realtime_priority = 0;
+    bool lock_memory = false;
+
     bool is_virtual() const { return interface == kVirtual; }
 
     // ZEPHREL_CAN_INTERFACE, ZEPHREL_CAN_BITRATE, ZEPHREL_SDO_TIMEOUT_MS,
     // ZEPHREL_SIM_BUS_EVENTS, ZEPHREL_SIM_TIMERS and ZEPHREL_SIM_BUS_PACING (0 turns them off),
-    // ZEPHREL_CAN_TRACE; an unset or unreadable variable keeps the default.
+    // ZEPHREL_CAN_TRACE, ZEPHREL_RT_PRIORITY, ZEPHREL_LOCK_MEMORY (1 locks); an unset or
+    // unreadable variable keeps the default.
     static NetworkSettings from_environment();
 };
 

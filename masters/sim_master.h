@@ -3,7 +3,8 @@
  * (Nimbrel_...), built from one source, running on SocketCAN or on the simulated network.
  * Besides the master operations each exports this control interface, with the prefix
  * TolvaneSim_ or NimbrelSim_, through which tests and demos set the simulated network up and
- * read what the library did to it.
+ * read what the library did to it (the recorder and the sync group log are off until given
+ * room).
  *
  * Results the master library operations return (besides what a script makes them return):
  *   0   SIM_OK                      done
@@ -89,8 +90,12 @@ extern "C" {
 #endif
 
 /*
- * PREFIX##Sim_Reset: forgets boards, nodes, objects, PDOs, handlers, scripts and recorded calls.
+ * PREFIX##Sim_Reset: forgets boards, nodes, objects, PDOs, handlers, scripts and recorded calls;
+ *   whether and how much the recorder and the sync group log keep stays as set.
  * PREFIX##Sim_SetClock: the millisecond clock that stamps recorded calls (null: steady clock).
+ * PREFIX##Sim_RecordCalls: the recorder keeps the newest `room` operation calls from now on,
+ *   forgetting the oldest when it is full; 0 (the default) turns it off and forgets them. It
+ *   keeps each call as data and makes its text only when it is read.
  * PREFIX##Sim_CallCount / CallText / CallTime: the recorded operation calls, oldest first; the
  *   text reads "Operation(arg, arg, ...) = result" with buffers as [0F 00]; CallText returns the
  *   text's length and writes at most size - 1 characters and a terminating zero.
@@ -111,6 +116,11 @@ extern "C" {
  * PREFIX##Sim_Trace: a candump log of every frame the master sends and receives, written to the
  *   file at path (created or emptied) by the boards' networks set up from now on; null or ""
  *   ends tracing for them.
+ * PREFIX##Sim_Realtime: the networks set up from now on run the master's timer thread (the
+ *   cyclic SYNC, the sync group, the heartbeat consumers) under SCHED_FIFO at `priority` (1 to
+ *   99; 0, the default, leaves normal scheduling), falling back silently to normal scheduling
+ *   where the process may not have it; nonzero `lock_memory` locks the process's memory
+ *   (mlockall) when such a network is set up. Sim_Reset returns to the environment's settings.
  * PREFIX##Sim_RaiseBusEvents: whether events that frames bring (a boot-up, a lost heartbeat, an
  *   emergency, a stopped sync group) run the installed handlers (1, the default) or are dropped
  *   (0), so that a test sees only the events it injects. Sim_Reset returns to the default.
@@ -131,19 +141,23 @@ extern "C" {
  *   group (what it holds stays).
  *
  * The sync group of a board (master type 3 only), run by the board's master engine:
- * SyncGroupCycUpdata takes a batch of cycles while the group holds fewer batches than its room
- * (2 unless set), SyncGroupCycSend starts sending one cycle per period (its receive PDOs, then
+ * SyncGroupCycUpdata takes a batch of cycles while the cycles the group holds last less than
+ * its depth of 100 ms at its period (5 ms until it is first started), or, once
+ * Sim_SetSyncGroupRoom has set a room, while it holds fewer batches than that; SyncGroupCycSend starts sending one cycle per period (its receive PDOs, then
  * SYNC; SYNC alone and an underrun counted when it holds nothing), SyncGroupClear stops it and
  * drops what it holds. A batch of 0 cycles is taken without holding anything.
- * PREFIX##Sim_SetSyncGroupRoom: how many batches the board's group holds at most.
+ * PREFIX##Sim_SetSyncGroupRoom: how many batches the board's group holds at most, in place of
+ *   its depth in time.
  * PREFIX##Sim_SetSyncGroupManual: nonzero: the periods of every board's group pass only through
  *   ConsumeSyncCycles, not on the clock. Reset goes back to the clock.
  * PREFIX##Sim_ConsumeSyncCycles: while the group runs, passes cycles periods at once; returns
  *   how many of them carried records.
  * PREFIX##Sim_SyncGroupPending: cycles taken and not yet transmitted.
  * PREFIX##Sim_SyncGroupRunning: 1 while the group transmits.
- * PREFIX##Sim_SyncGroupRecords: every record transmitted for cob_id since the reset, oldest
- *   first, 8 bytes each; returns their number and copies at most max_records.
+ * PREFIX##Sim_RecordSyncGroup: every board's sync group log keeps the newest `room` records of
+ *   each COB-ID it transmits from now on; 0 (the default) turns it off and forgets them.
+ * PREFIX##Sim_SyncGroupRecords: the records the log kept for cob_id, oldest first, 8 bytes each;
+ *   returns their number and copies at most max_records.
  *
  * The simulated nodes of the virtual bus, set up when the master adds a node (or SetObject
  * names one) and powered on then; see the README for what a simulated drive does:
@@ -167,6 +181,7 @@ extern "C" {
 #define ZEPHREL_SIM_CONTROL(PREFIX)                                                              \
     void PREFIX##Sim_Reset(void);                                                                \
     void PREFIX##Sim_SetClock(uint32_t (*clock)(void));                                          \
+    void PREFIX##Sim_RecordCalls(uint32_t room);                                                 \
     uint32_t PREFIX##Sim_CallCount(void);                                                        \
     uint32_t PREFIX##Sim_CallText(uint32_t call, char* text, uint32_t size);                     \
     uint32_t PREFIX##Sim_CallTime(uint32_t call);                                                \
@@ -186,6 +201,7 @@ extern "C" {
     void PREFIX##Sim_Configure(const char* interface_name, uint32_t bit_rate,                    \
                                uint32_t sdo_timeout_ms);                                         \
     void PREFIX##Sim_Trace(const char* path);                                                   \
+    void PREFIX##Sim_Realtime(uint32_t priority, int lock_memory);                               \
     void PREFIX##Sim_RaiseBusEvents(int raise);                                                  \
     void PREFIX##Sim_RunTimers(int run);                                                         \
     void PREFIX##Sim_PaceBus(int paced);                                                         \
@@ -196,6 +212,7 @@ extern "C" {
     uint32_t PREFIX##Sim_ConsumeSyncCycles(uint8_t board, uint32_t cycles);                      \
     uint32_t PREFIX##Sim_SyncGroupPending(uint8_t board);                                        \
     int PREFIX##Sim_SyncGroupRunning(uint8_t board);                                             \
+    void PREFIX##Sim_RecordSyncGroup(uint32_t room);                                             \
     uint32_t PREFIX##Sim_SyncGroupRecords(uint8_t board, uint16_t cob_id, uint8_t* records,      \
                                           uint32_t max_records);                                 \
     int PREFIX##Sim_SetDriveType(uint8_t board, uint8_t node, uint16_t drive_type);              \

@@ -16,14 +16,14 @@ MasterEngine::MasterEngine(std::unique_ptr<can::CanTransport> transport, EventSi
       sync_(*transport_),
       sync_group_(*transport_, sync_, events,
                   [this](std::uint16_t cob_id) { return pdos_.mapped_length(cob_id).value_or(8); },
-                  settings.sync_group_room)
+                  settings.sync_group_depth)
 {
     std::vector<TimedTask*> timed{&sync_group_};
     if (settings.timers) {
         timed.push_back(&sync_);
         timed.push_back(&nodes_);
     }
-    timer_ = std::make_unique<TimerThread>(std::move(timed));
+    timer_ = std::make_unique<TimerThread>(std::move(timed), settings.realtime_priority);
     transport_->set_filters(master_filters());
     transport_->set_receiver([this](const can::CanFrame& frame) { on_frame(frame); });
 }

@@ -24,7 +24,10 @@ namespace zephrel::canopen::master {
 
 struct EngineSettings {
     std::chrono::milliseconds sdo_timeout{500};
-    std::size_t sync_group_room = SyncGroup::kDefaultRoom;  // batches
+    std::chrono::microseconds sync_group_depth = SyncGroup::kDefaultDepth;
+    // The timer thread (cyclic SYNC, sync group, heartbeat consumers) under SCHED_FIFO at this
+    // priority where the process may have it; 0: normal scheduling.
+    std::uint32_t realtime_priority = 0;
     // Whether the cyclic SYNC, the SYNCs of a burst after its first and the heartbeat
     // consumers' time-outs run on the real clock. Without, SendSYNCMsg sends its first SYNC
     // only and no heartbeat is missed. The sync group runs on the real clock either way.

@@ -7,13 +7,22 @@
 namespace zephrel::canopen::master {
 
 SyncGroup::SyncGroup(can::CanTransport& transport, SyncProducer& sync, EventSink& events,
-                     RecordLength record_length, std::size_t room)
+                     RecordLength record_length, std::chrono::microseconds depth)
     : transport_(transport),
       sync_(sync),
       events_(events),
       record_length_(std::move(record_length)),
-      room_(room)
+      depth_(depth)
 {
+}
+
+bool SyncGroup::full() const
+{
+    if (room_) {
+        return batches_.size() >= *room_;
+    }
+    const std::chrono::microseconds period = period_.count() > 0 ? period_ : kPeriodBeforeStart;
+    return static_cast<std::int64_t>(queued_cycles_) * period.count() >= depth_.count();
 }
 
 std::uint16_t SyncGroup::update(std::uint8_t cycles, std::uint8_t per_cycle,
@@ -36,9 +45,10 @@ std::uint16_t SyncGroup::update(std::uint8_t cycles, std::uint8_t per_cycle,
         }
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    if (batches_.size() >= room_) {
+    if (full()) {
         return result::kSyncGroupFull;
     }
+    queued_cycles_ += batch.size();
     batches_.push_back(std::move(batch));
     return result::kOk;
 }
@@ -65,6 +75,7 @@ void SyncGroup::clear()
     {
         std::lock_guard<std::mutex> lock(mutex_);
         batches_.clear();
+        queued_cycles_ = 0;
         if (running_) {
             running_ = false;
             counts_.stop_state = kSyncGroupStoppedOnRequest;
@@ -115,6 +126,7 @@ SyncGroup::Cycle SyncGroup::take_cycle()
     Batch& batch = batches_.front();
     Cycle cycle = std::move(batch.front());
     batch.pop_front();
+    --queued_cycles_;
     if (batch.empty()) {
         batches_.pop_front();
     }
@@ -211,10 +223,7 @@ SyncGroupStatus SyncGroup::status() const
     std::lock_guard<std::mutex> lock(mutex_);
     SyncGroupStatus status = counts_;
     status.running = running_;
-    status.queued_cycles = 0;
-    for (const Batch& batch : batches_) {
-        status.queued_cycles += batch.size();
-    }
+    status.queued_cycles = queued_cycles_;
     return status;
 }
 

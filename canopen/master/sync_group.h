@@ -2,9 +2,12 @@
 // one cycle per period — the cycle's receive PDOs, then SYNC — from the moment it is started.
 // A period with nothing queued sends SYNC alone and counts an underrun.
 //
-// The group holds a few batches (its room) rather than a number of cycles, as a master's
-// double buffer does: the application hands the next batch over while one is being sent. In
-// manual mode the periods do not pass on the timer; a caller passes cycles with step().
+// The group holds cycles for a depth in time, as buffered master interfaces do: it takes a
+// batch while what it holds lasts less than its depth at its period, whatever the batches'
+// sizes, so that an application that hands its batches over late on a loaded machine does not
+// starve the drives — with one-cycle batches of 5 ms as much as with batches of 75 ms. A room
+// in batches (a double buffer: two) can be set in its place. In manual mode the periods do not
+// pass on the timer; a caller passes cycles with step().
 #pragma once
 
 #include "canopen/can/can_transport.h"
@@ -17,6 +20,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace zephrel::canopen::master {
@@ -41,14 +45,18 @@ public:
     // Hears each record that went out, in order; called without the group's lock.
     using RecordSent = std::function<void(std::uint16_t cob_id, const Record& record)>;
 
-    static constexpr std::size_t kDefaultRoom = 2;  // batches
+    static constexpr std::chrono::microseconds kDefaultDepth{100000};
+    // The period the depth is counted in before the group is first started: the interpolation
+    // cycle that applications hand their first batch over for.
+    static constexpr std::chrono::microseconds kPeriodBeforeStart{5000};
 
     SyncGroup(can::CanTransport& transport, SyncProducer& sync, EventSink& events,
-              RecordLength record_length, std::size_t room = kDefaultRoom);
+              RecordLength record_length, std::chrono::microseconds depth = kDefaultDepth);
 
     // Queues a batch of `cycles` cycles of `per_cycle` records (8 bytes each, cycle by cycle)
-    // behind what it holds: result::kSyncGroupFull while it holds as many batches as its room.
-    // A batch of no cycles is taken without holding anything.
+    // behind what it holds: result::kSyncGroupFull while what it holds lasts its depth or
+    // longer, or, with a room set, while it holds as many batches as that room. A batch of no
+    // cycles is taken without holding anything.
     std::uint16_t update(std::uint8_t cycles, std::uint8_t per_cycle, const std::uint16_t* cob_ids,
                          const std::uint8_t* records);
     // Starts sending, the first cycle at `now`; a running group takes the new period.
@@ -58,6 +66,7 @@ public:
     // Stops, keeping what is queued.
     void stop();
 
+    // A room of `batches` batches in place of the depth in time.
     void set_room(std::size_t batches);
     void set_record_listener(RecordSent listener);
     // Manual: poll() passes no periods; step() does. Leaving manual mode, the next period
@@ -78,6 +87,8 @@ private:
     using Cycle = std::vector<Entry>;
     using Batch = std::deque<Cycle>;
 
+    // With the lock held: whether the group takes no further batch.
+    bool full() const;
     // With the lock held: takes the next period's cycle (empty for an underrun) and counts it.
     Cycle take_cycle();
     // Sends a cycle and SYNC; false, with the group stopped and the event raised, when a frame
@@ -89,8 +100,10 @@ private:
     EventSink& events_;
     RecordLength record_length_;
     mutable std::mutex mutex_;
-    std::size_t room_;
+    std::chrono::microseconds depth_;
+    std::optional<std::size_t> room_;  // batches, when set in place of the depth
     std::deque<Batch> batches_;
+    std::size_t queued_cycles_ = 0;
     RecordSent listener_;
     bool running_ = false;
     bool manual_ = false;

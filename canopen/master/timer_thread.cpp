@@ -1,8 +1,11 @@
 #include "canopen/master/timer_thread.h"
 
+#include "canopen/master/realtime.h"
+
 namespace zephrel::canopen::master {
 
-TimerThread::TimerThread(std::vector<TimedTask*> tasks) : tasks_(std::move(tasks))
+TimerThread::TimerThread(std::vector<TimedTask*> tasks, std::uint32_t realtime_priority)
+    : tasks_(std::move(tasks)), realtime_priority_(realtime_priority)
 {
     thread_ = std::thread([this] { run(); });
 }
@@ -28,6 +31,7 @@ void TimerThread::wake()
 
 void TimerThread::run()
 {
+    request_fifo_scheduling(realtime_priority_);
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopping_) {
         woken_ = false;

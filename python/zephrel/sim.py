@@ -59,6 +59,7 @@ u8_p, u32_p = POINTER(c_uint8), POINTER(c_uint32)
 CONTROLS = {
     "Reset": (None, ()),
     "SetClock": (None, (CLOCK,)),
+    "RecordCalls": (None, (u32,)),
     "CallCount": (u32, ()),
     "CallText": (u32, (u32, c_char_p, u32)),
     "CallTime": (u32, (u32,)),
@@ -82,6 +83,7 @@ CONTROLS = {
     "ConsumeSyncCycles": (u32, (u8, u32)),
     "SyncGroupPending": (u32, (u8,)),
     "SyncGroupRunning": (c_int, (u8,)),
+    "RecordSyncGroup": (None, (u32,)),
     "SyncGroupRecords": (u32, (u8, u16, u8_p, u32)),
     "SetDriveType": (c_int, (u8, u8, u16)),
     "SetDefaultNodes": (c_int, (u16,)),
@@ -136,9 +138,16 @@ class Simulator:
             atexit.register(self.set_clock, None)
             self._clock_cleared_at_exit = True
 
+    def record(self, calls=1000000, sync_group_records=1000000):
+        """Turns the recorder on for the newest `calls` operation calls and the sync group log
+        for the newest `sync_group_records` records of each COB-ID; 0 turns either off, as both
+        are until they are turned on. They stay as set through reset()."""
+        self._c("RecordCalls", calls)
+        self._c("RecordSyncGroup", sync_group_records)
+
     def calls(self):
         """The recorded operation calls, oldest first, each as
-        "Operation(arg, arg, ...) = result"."""
+        "Operation(arg, arg, ...) = result" (while the recorder is on: record())."""
         return [self.call_text(i) for i in range(self._c("CallCount"))]
 
     def call_text(self, call):

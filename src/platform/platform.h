@@ -29,6 +29,9 @@ void sleep_ms(std::uint32_t milliseconds);
 std::uint32_t tick_ms();
 
 // Starts a thread at normal priority that runs entry(parameter) at once; nullptr on failure.
+// Normal priority asks for nothing of its own: on POSIX the thread inherits the scheduling
+// policy and priority of the thread that starts it, on Win32 it runs at THREAD_PRIORITY_NORMAL
+// in the process's priority class.
 ThreadHandle start_thread(ThreadEntry entry, void* parameter);
 
 // Waits until a thread started above has returned, then frees its handle; nothing for nullptr.

@@ -15,6 +15,8 @@ constexpr auto kFirstPdos = std::chrono::milliseconds(60);
 void EndToEndTest::start(const std::vector<Drive>& drives, const std::string& trace)
 {
     sim().reset();
+    // Tests read back the calls and the streamed set-points.
+    sim().record();
     // The drives always answer; on a machine busy with other test processes (or under a
     // sanitizer) an answer may still come late, and it must not read as a silent drive.
     sim().configure("", 0, 10000);

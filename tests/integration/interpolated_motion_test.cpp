@@ -30,6 +30,7 @@ TEST(InterpolatedMotion, TheWorkerStreamsALineMoveToTheSyncGroupInRealTime)
     constexpr std::uint8_t kBoard = 2;
     SimMasterAccess& nimbrel = SimMasterAccess::nimbrel();
     nimbrel.reset();
+    nimbrel.record();
     ASSERT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_NIMBRELW, kBoard, 0), ZEPHREL_OK);
     ASSERT_EQ(Zephrel_AddMotor(kBoard, 1, 0, 0, 0), ZEPHREL_OK);
     ASSERT_EQ(Zephrel_InitMotor(kBoard, 1, 10), ZEPHREL_OK);

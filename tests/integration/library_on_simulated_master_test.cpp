@@ -71,6 +71,8 @@ TEST(SharedLibrary, DrivesBothSimulatedMastersThroughTheSystemLoader)
     SimMasterAccess& tolvane = SimMasterAccess::tolvane();
     nimbrel.reset();
     tolvane.reset();
+    nimbrel.record();
+    tolvane.record();
 
     std::uint16_t version = 0;
     EXPECT_EQ(Zephrel_DLLVersion(&version), ZEPHREL_VERSION);

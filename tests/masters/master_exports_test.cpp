@@ -294,6 +294,32 @@ TEST_F(SimulatedMasterTest, WithoutTimersTheNetworkSendsOnlyWhatAnOperationAsksF
     }
 }
 
+TEST_F(SimulatedMasterTest, TheRecorderKeepsNothingWhileOffAndTheNewestCallsOfItsRoom)
+{
+    const auto commands = [](std::initializer_list<std::uint8_t> list) {
+        ASSERT_EQ(master::AddNode(0, 4, 1, 0, 0, 1), 0);
+        for (const std::uint8_t command : list) {
+            master::NMTChangeState(0, 4, command, 1);
+        }
+        master::RemoveNode(0, 4, 1);
+    };
+    nimbrel().record(0, 0);
+    commands({0x01, 0x80});
+    EXPECT_TRUE(nimbrel().calls().empty());
+
+    nimbrel().record(3, 0);
+    commands({0x01, 0x80, 0x02});
+    EXPECT_EQ(nimbrel().calls(),
+              (Calls{"NMTChangeState(0, 4, 0x80, 1) = 0", "NMTChangeState(0, 4, 0x2, 1) = 0",
+                     "RemoveNode(0, 4, 1) = 0"}));
+    nimbrel().record(1, 0);
+    EXPECT_EQ(nimbrel().calls(), (Calls{"RemoveNode(0, 4, 1) = 0"})) << "a smaller room keeps the newest";
+    nimbrel().reset();
+    EXPECT_TRUE(nimbrel().calls().empty());
+    master::ShutdownMaster(0);
+    EXPECT_EQ(nimbrel().calls(), (Calls{"ShutdownMaster(0) = 1"})) << "the room outlasts the reset";
+}
+
 TEST_F(SimulatedMasterTest, CallsAreStampedWithTheVirtualClock)
 {
     test_platform::set_now(1234);

@@ -43,8 +43,22 @@ protected:
     static constexpr std::uint16_t kCobIds[2] = {0x201, 0x202};
 };
 
+TEST_F(SyncGroupTest, HoldsAHundredMillisecondsOfCyclesAtTheInterpolationPeriod)
+{
+    // 32 axes go in batches of one cycle: twenty of them are 100 ms at 5 ms.
+    for (std::uint8_t batch = 0; batch < 20; ++batch) {
+        ASSERT_EQ(offer(batch, 1), 0) << int(batch);
+    }
+    EXPECT_EQ(offer(20, 1), SIM_ERR_SYNC_GROUP_FULL);
+    ASSERT_EQ(master::SyncGroupCycSend(0, 0, 50, 1), 0);
+    ASSERT_EQ(nimbrel().consume_sync_cycles(0, 1), 1u);
+    EXPECT_EQ(offer(20, 1), 0);
+    EXPECT_EQ(nimbrel().sync_group_pending(0), 20u);
+}
+
 TEST_F(SyncGroupTest, TakesBatchesWhileItHasRoomAndTransmitsThemCycleByCycle)
 {
+    nimbrel().set_sync_group_room(0, 2);
     EXPECT_EQ(offer(1, 3), 0);
     EXPECT_EQ(offer(2, 2), 0);
     EXPECT_EQ(offer(3, 1), SIM_ERR_SYNC_GROUP_FULL);
@@ -91,6 +105,21 @@ TEST_F(SyncGroupTest, ClearDropsWhatItHoldsAndAStopKeepsIt)
     EXPECT_EQ(nimbrel().sync_group_pending(0), 0u);
     EXPECT_EQ(nimbrel().sync_group_records(0, 0x201).size(), 1u) << "what was sent stays on record";
     EXPECT_EQ(master::SyncGroupClear(5, 1), SIM_ERR_BOARD);
+}
+
+TEST_F(SyncGroupTest, ItsLogKeepsTheNewestRecordsOfItsRoomOrNoneWhenOff)
+{
+    for (const std::uint32_t room : {0u, 2u}) {
+        SCOPED_TRACE(room);
+        nimbrel().record(SimMasterAccess::kRecordRoom, room);
+        ASSERT_EQ(offer(1, 3), 0);
+        ASSERT_EQ(master::SyncGroupCycSend(0, 0, 50, 1), 0);
+        ASSERT_EQ(nimbrel().consume_sync_cycles(0, 3), 3u);
+        const std::vector<Record> kept =
+            room == 0 ? std::vector<Record>{} : std::vector<Record>{record(1, 1, 1), record(1, 2, 1)};
+        EXPECT_EQ(nimbrel().sync_group_records(0, 0x201), kept);
+        ASSERT_EQ(master::SyncGroupClear(0, 1), 0);
+    }
 }
 
 TEST_F(SyncGroupTest, WithoutManualModeItTransmitsOnItsOwnThread)

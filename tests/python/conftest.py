@@ -29,7 +29,9 @@ def lib(library_dir):
 
 @pytest.fixture(scope="session")
 def sim(lib):
-    return zephrel.Simulator(lib)
+    simulator = zephrel.Simulator(lib)
+    simulator.record()  # the tests read back the calls and the streamed records
+    return simulator
 
 
 @pytest.fixture

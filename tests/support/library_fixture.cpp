@@ -9,6 +9,8 @@ void LibraryTest::SetUp()
     test_platform::reset();
     for (SimMasterAccess* sim : {&tolvane(), &nimbrel()}) {
         sim->reset();
+        // The tests compare the library's traffic with what the recorder kept.
+        sim->record();
         sim->set_clock(&test_platform::now);
         // Events reach the library's handlers when a test injects them, at the moment it does.
         sim->raise_bus_events(false);

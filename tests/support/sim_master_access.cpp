@@ -137,6 +137,12 @@ void SimMasterAccess::set_clock(std::uint32_t (*clock)())
     as<void (*)(std::uint32_t(*)())>(control("SetClock"))(clock);
 }
 
+void SimMasterAccess::record(std::uint32_t calls, std::uint32_t sync_group_records)
+{
+    as<void (*)(std::uint32_t)>(control("RecordCalls"))(calls);
+    as<void (*)(std::uint32_t)>(control("RecordSyncGroup"))(sync_group_records);
+}
+
 std::vector<std::string> SimMasterAccess::calls() const
 {
     const auto count = as<std::uint32_t (*)()>(control("CallCount"))();

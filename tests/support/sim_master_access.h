@@ -45,6 +45,10 @@ public:
     bool inject_drive_fault(std::uint8_t board, std::uint8_t node, std::uint8_t fault);
     bool drive_state(std::uint8_t board, std::uint8_t node, SimDriveState& state) const;
 
+    // Turns the recorder and the sync group log on, by default with more room than any test
+    // fills (0 turns either off); they stay as set through reset().
+    static constexpr std::uint32_t kRecordRoom = 1000000;
+    void record(std::uint32_t calls = kRecordRoom, std::uint32_t sync_group_records = kRecordRoom);
     // Recorded calls as "Operation(arguments) = result", oldest first.
     std::vector<std::string> calls() const;
     std::vector<std::uint32_t> call_times() const;

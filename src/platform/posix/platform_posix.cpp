@@ -110,7 +110,17 @@ ThreadHandle start_thread(ThreadEntry entry, void* parameter)
 {
     auto* start = new (std::nothrow) ThreadStart{entry, parameter};
     auto* thread = new (std::nothrow) pthread_t{};
-    if (start == nullptr || thread == nullptr || pthread_create(thread, nullptr, run_thread, start) != 0) {
+    // Normal priority is the scheduling of the thread that starts it: an application that runs
+    // its motion thread under SCHED_FIFO (or the whole process, as `chrt` does) has the worker
+    // there too, as a Windows thread of normal priority runs in its process's priority class.
+    bool created = false;
+    pthread_attr_t attributes;
+    if (start != nullptr && thread != nullptr && pthread_attr_init(&attributes) == 0) {
+        created = pthread_attr_setinheritsched(&attributes, PTHREAD_INHERIT_SCHED) == 0 &&
+                  pthread_create(thread, &attributes, run_thread, start) == 0;
+        pthread_attr_destroy(&attributes);
+    }
+    if (!created) {
         delete start;
         delete thread;
         return nullptr;

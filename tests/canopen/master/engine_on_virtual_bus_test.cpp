@@ -37,9 +37,10 @@ class EngineOnVirtualBusTest : public ::testing::Test {
 protected:
     EngineOnVirtualBusTest()
         : slave(SlaveNode::create(bus.attach(), kNode)),
-          engine(bus.attach(), sink, EngineSettings{5000ms, 16}),
+          engine(bus.attach(), sink, EngineSettings{5000ms}),
           listener(bus.attach())
     {
+        engine.set_sync_group_room(16);
         slave->add_number(0x6064, 0, DataType::Integer32, Access::ReadOnly, 0, true);
         slave->add_number(0x6041, 0, DataType::Unsigned16, Access::ReadOnly, 0, true);
         slave->add_number(0x60C1, 1, DataType::Integer32, Access::ReadWrite, 0, true);

@@ -33,7 +33,8 @@ protected:
     {
         auto owned = std::make_unique<ScriptedPeer>();
         peer = owned.get();
-        engine = std::make_unique<MasterEngine>(std::move(owned), sink, EngineSettings{20ms, 8});
+        engine = std::make_unique<MasterEngine>(std::move(owned), sink, EngineSettings{20ms});
+        engine->set_sync_group_room(8);
     }
 
     RecordingSink sink;

@@ -107,8 +107,37 @@ TEST_F(SyncGroupTest, WhileItRunsItsSyncIsTheOnlyOneAndTheCyclicSyncResumesInPha
         << "the cyclic SYNC at once, the group's two, the cyclic one at 20 ms but not at 10 ms";
 }
 
-TEST_F(SyncGroupTest, ItHoldsAsManyBatchesAsItsRoomWhateverTheirSize)
+TEST_F(SyncGroupTest, ItHoldsCyclesForItsDepthInTimeWhateverTheBatchSizes)
 {
+    // 100 ms at 5 ms, before the start as after it: one-cycle batches up to the 20th cycle.
+    for (std::uint8_t cycle = 0; cycle < 20; ++cycle) {
+        ASSERT_EQ(queue(1, cycle), result::kOk) << int(cycle);
+    }
+    EXPECT_EQ(queue(1, 20), result::kSyncGroupFull);
+    ASSERT_EQ(group.start(5ms, kStart), result::kOk);
+    group.poll(kStart);
+    EXPECT_EQ(queue(3, 20), result::kOk) << "one cycle gone: 95 ms held, a whole batch is taken";
+    EXPECT_EQ(queue(1, 26), result::kSyncGroupFull);
+    EXPECT_EQ(group.status().queued_cycles, 22u);
+
+    // At 1 ms the same depth holds 100 cycles, at 20 ms five.
+    group.clear();
+    ASSERT_EQ(group.start(1ms, kStart), result::kOk);
+    std::uint32_t taken = 0;
+    while (queue(15, 0) == result::kOk) {
+        taken += 15;
+    }
+    EXPECT_EQ(taken, 105u);
+    group.clear();
+    ASSERT_EQ(group.start(20ms, kStart), result::kOk);
+    EXPECT_EQ(queue(4, 0), result::kOk);
+    EXPECT_EQ(queue(4, 0), result::kOk);
+    EXPECT_EQ(queue(1, 0), result::kSyncGroupFull);
+}
+
+TEST_F(SyncGroupTest, WithARoomItHoldsAsManyBatchesWhateverTheirSize)
+{
+    group.set_room(2);
     EXPECT_EQ(queue(3, 1), result::kOk);
     EXPECT_EQ(queue(1, 7), result::kOk);
     EXPECT_EQ(queue(1, 9), result::kSyncGroupFull);
