@@ -41,6 +41,17 @@ public:
     // Sends a frame to every other endpoint on the bus.
     virtual TransportResult send(const CanFrame& frame) = 0;
 
+    // The same, and on Ok `time_us` gets the frame's time stamp on the clock of now_us(), the
+    // one the transport stamps the frames it receives with: a trace gives both directions one
+    // time base. By default it is the moment the transport took the frame; a transport that
+    // learns when the frame was on the bus may tell that instead.
+    virtual TransportResult send_stamped(const CanFrame& frame, std::uint64_t& time_us)
+    {
+        const TransportResult result = send(frame);
+        time_us = now_us();
+        return result;
+    }
+
     // Frames from other endpoints are handed to the receiver, in bus order, on a thread of the
     // transport. Set before the first frame arrives.
     virtual void set_receiver(Receiver receiver) = 0;

@@ -2,6 +2,7 @@
 
 #include "canopen/can/candump_format.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace zephrel::canopen::can {
@@ -33,12 +34,15 @@ int FrameTrace::error() const
 
 void FrameTrace::write(const CanFrame& frame, std::string_view interface_name)
 {
-    std::string line = format_candump_line(frame, interface_name);
-    line += '\n';
     const std::lock_guard<std::mutex> lock(mutex_);
     if (file_ == nullptr) {
         return;
     }
+    CanFrame stamped = frame;
+    stamped.time_us = std::max(frame.time_us, last_time_us_);
+    last_time_us_ = stamped.time_us;
+    std::string line = format_candump_line(stamped, interface_name);
+    line += '\n';
     if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0) {
         write_failed_ = true;
         return;

@@ -26,7 +26,9 @@ public:
     bool is_open() const;
     int error() const;
 
-    // Appends the frame's line, stamped with its time_us.
+    // Appends the frame's line, stamped with its time_us. The stamps of a trace never step
+    // back: a frame whose stamp is earlier than the line before it (traced later than a frame
+    // another thread stamped after it) takes that line's stamp.
     void write(const CanFrame& frame, std::string_view interface_name);
 
     // Lines written so far, and whether a write has failed (e.g. a full disk).
@@ -38,6 +40,7 @@ private:
     std::FILE* file_ = nullptr;
     int error_ = 0;
     std::uint64_t lines_ = 0;
+    std::uint64_t last_time_us_ = 0;
     bool write_failed_ = false;
 };
 

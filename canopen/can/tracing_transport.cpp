@@ -45,12 +45,18 @@ TracingTransport::~TracingTransport()
 
 TransportResult TracingTransport::send(const CanFrame& frame)
 {
+    std::uint64_t time_us = 0;
+    return send_stamped(frame, time_us);
+}
+
+TransportResult TracingTransport::send_stamped(const CanFrame& frame, std::uint64_t& time_us)
+{
     const std::lock_guard<std::mutex> lock(shared_->order);
-    const TransportResult result = inner_->send(frame);
+    CanFrame stamped = frame;
+    const TransportResult result = inner_->send_stamped(frame, stamped.time_us);
     if (result == TransportResult::Ok) {
-        CanFrame stamped = frame;
-        stamped.time_us = inner_->now_us();
         shared_->trace->write(stamped, shared_->interface_name);
+        time_us = stamped.time_us;
     }
     return result;
 }

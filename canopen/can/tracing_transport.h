@@ -2,9 +2,10 @@
 //
 // TracingTransport wraps the transport of one node (the master, say) and writes each frame it
 // sends and each frame it receives to a trace: a sent frame when the transport has taken it,
-// stamped with the transport's now_us(); a received frame with its own time stamp, before the
-// receiver sees it. Sending and its trace line happen under one lock, so an answer to a frame
-// cannot be traced ahead of the frame.
+// with the time stamp the transport gives it (send_stamped: the moment the transport took it),
+// a received frame with its own time stamp (on the virtual bus the end of its time on the bus),
+// before the receiver sees it; both on the transport's one clock. Sending and its trace line happen under one lock, so an answer to a
+// frame cannot be traced ahead of the frame.
 //
 // trace_everything_heard makes a listening endpoint into a bus monitor, like candump: on the
 // virtual bus an endpoint that never sends hears every frame of the others once, with its bus
@@ -31,6 +32,7 @@ public:
 
     // The inner transport's answer; only a frame it took is traced.
     TransportResult send(const CanFrame& frame) override;
+    TransportResult send_stamped(const CanFrame& frame, std::uint64_t& time_us) override;
     void set_receiver(Receiver receiver) override;
     // The trace holds what the inner transport lets through.
     void set_filters(const std::vector<CanFilter>& filters) override;

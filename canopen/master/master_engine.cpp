@@ -12,12 +12,23 @@ MasterEngine::MasterEngine(std::unique_ptr<can::CanTransport> transport, EventSi
       sdo_(*transport_, settings.sdo_timeout),
       nodes_(*transport_, sdo_, events),
       pdos_(sdo_, [this](std::uint8_t node) { return nodes_.is_added(node); }),
-      receive_pdos_(*transport_),
+      receive_pdos_(*transport_,
+                    [this](std::uint16_t cob_id) {
+                        return receive_pdo_mappings_.mapped_length(cob_id);
+                    }),
       sync_(*transport_),
       sync_group_(*transport_, sync_, events,
-                  [this](std::uint16_t cob_id) { return pdos_.mapped_length(cob_id).value_or(8); },
+                  [this](std::uint16_t cob_id) {
+                      return receive_pdo_mappings_.mapped_length(cob_id).value_or(8);
+                  },
                   settings.sync_group_depth)
 {
+    // Every mapping the master writes, through the PDO operations or a plain download.
+    sdo_.set_download_listener([this](std::uint8_t node, std::uint16_t index,
+                                      std::uint8_t subindex, const std::uint8_t* data,
+                                      std::size_t length) {
+        receive_pdo_mappings_.on_download(node, index, subindex, data, length);
+    });
     std::vector<TimedTask*> timed{&sync_group_};
     if (settings.timers) {
         timed.push_back(&sync_);

@@ -8,6 +8,7 @@
 #include "canopen/master/master_result.h"
 #include "canopen/master/node_manager.h"
 #include "canopen/master/pdo_configurator.h"
+#include "canopen/master/receive_pdo_mappings.h"
 #include "canopen/master/receive_pdo_sender.h"
 #include "canopen/master/sdo_client.h"
 #include "canopen/master/sync_group.h"
@@ -55,6 +56,9 @@ public:
     {
         return nodes_.command(node, command);
     }
+    // NMTHeartbeat: the node's producer time, and the consumer time after which a silent node
+    // raises the NMT error event; monitoring starts at the node's first heartbeat after this
+    // call (CiA 301), see NodeManager::heartbeat.
     std::uint16_t heartbeat(std::uint8_t node, std::uint16_t producer_ms,
                             std::uint16_t consumer_ms);
 
@@ -63,6 +67,7 @@ public:
     SdoOutcome sdo_download(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
                             const std::uint8_t* data, std::size_t length);
 
+    // PDOWrite: the receive PDO goes out with its mapped length (see ReceivePdoSender::write).
     std::uint16_t pdo_write(std::uint16_t cob_id, std::uint8_t offset, std::uint8_t length,
                             const std::uint8_t* data)
     {
@@ -121,6 +126,7 @@ private:
 
     std::unique_ptr<can::CanTransport> transport_;
     EventSink& events_;
+    ReceivePdoMappings receive_pdo_mappings_;  // before the SDO client, which reports to it
     SdoClient sdo_;
     NodeManager nodes_;
     PdoConfigurator pdos_;

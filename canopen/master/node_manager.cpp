@@ -137,6 +137,7 @@ std::uint16_t NodeManager::heartbeat(std::uint8_t node, std::uint16_t producer_m
     Node& entry = nodes_[node];
     entry.consumer_time = std::chrono::milliseconds(consumer_ms);
     entry.last_heard = now;
+    entry.monitoring = false;
     entry.error_raised = false;
     return written.result;
 }
@@ -152,6 +153,7 @@ void NodeManager::on_heartbeat(std::uint8_t node, const can::CanFrame& frame, Ti
         std::lock_guard<std::mutex> lock(mutex_);
         Node& entry = nodes_[node];
         entry.last_heard = now;
+        entry.monitoring = true;
         entry.error_raised = false;
         // A node that boots is pre-operational until told otherwise.
         entry.state = reported == kNmtBootUp ? kNmtPreOperational : reported;
@@ -173,19 +175,24 @@ std::optional<TimePoint> NodeManager::poll(TimePoint now)
         std::lock_guard<std::mutex> lock(mutex_);
         for (std::uint8_t node = 1; node <= 127; ++node) {
             Node& entry = nodes_[node];
-            if (!entry.added || entry.consumer_time.count() == 0 || entry.error_raised) {
+            if (!entry.added || entry.consumer_time.count() == 0) {
                 continue;
             }
             const TimePoint due = entry.last_heard + entry.consumer_time;
-            if (due <= now) {
+            if (entry.monitoring && !entry.error_raised && due <= now) {
                 entry.error_raised = true;
                 MasterEvent event;
                 event.kind = MasterEvent::Kind::NmtError;
                 event.node = node;
                 event.state = entry.state;
                 overdue.push_back(event);
-            } else if (!next || due < *next) {
-                next = due;
+            }
+            // A node whose heartbeat has not started (again) is looked at once per consumer
+            // time: a heartbeat that came in the meantime has its deadline still ahead then.
+            const TimePoint wanted =
+                entry.monitoring && !entry.error_raised ? due : now + entry.consumer_time;
+            if (!next || wanted < *next) {
+                next = wanted;
             }
         }
     }

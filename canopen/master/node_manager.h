@@ -38,7 +38,9 @@ public:
     std::uint16_t command(std::uint8_t node, std::uint8_t command_specifier);
 
     // The node's heartbeat producer time (object 0x1017) by SDO; a nonzero consumer time makes
-    // the master raise the NMT error event when no heartbeat comes for that long.
+    // the master raise the NMT error event when no heartbeat comes for that long. As CiA 301
+    // has it, monitoring starts with the first heartbeat received after this call: a node that
+    // has not sent one yet (still booting, or producing no heartbeat) raises no error.
     std::uint16_t heartbeat(std::uint8_t node, std::uint16_t producer_ms, std::uint16_t consumer_ms,
                             TimePoint now);
 
@@ -48,7 +50,8 @@ public:
     void on_heartbeat(std::uint8_t node, const can::CanFrame& frame, TimePoint now);
 
     // Raises the NMT error event for every monitored node whose heartbeat is overdue; gives the
-    // next moment a heartbeat falls due, if any is monitored.
+    // next moment a heartbeat falls due, or, for a node whose heartbeat has not started (again),
+    // one consumer time from now.
     std::optional<TimePoint> poll(TimePoint now) override;
 
 private:
@@ -57,6 +60,7 @@ private:
         std::uint8_t state = kNmtUnknown;
         std::chrono::milliseconds consumer_time{0};
         TimePoint last_heard{};
+        bool monitoring = false;  // a heartbeat came since the consumer time was set
         bool error_raised = false;
     };
 

@@ -250,22 +250,6 @@ std::vector<std::uint16_t> PdoConfigurator::receive_pdos(std::uint8_t node) cons
     return listed;
 }
 
-std::optional<std::uint8_t> PdoConfigurator::mapped_length(std::uint16_t cob_id) const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto found = installed_.find(cob_id);
-    if (found == installed_.end() || found->second.entries_in_use == 0) {
-        return std::nullopt;
-    }
-    unsigned bits = 0;
-    for (const auto& [entry, value] : found->second.mapping) {
-        if (entry <= found->second.entries_in_use) {
-            bits += value & 0xFF;
-        }
-    }
-    return static_cast<std::uint8_t>(std::min(8u, (bits + 7) / 8));
-}
-
 void PdoConfigurator::forget_all()
 {
     std::lock_guard<std::mutex> lock(mutex_);

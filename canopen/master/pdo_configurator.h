@@ -35,8 +35,6 @@ public:
     std::uint16_t event_timer(std::uint16_t cob_id, std::uint16_t milliseconds);
 
     std::vector<std::uint16_t> receive_pdos(std::uint8_t node) const;
-    // The bytes the mapped entries fill, for a PDO installed here with entries in use.
-    std::optional<std::uint8_t> mapped_length(std::uint16_t cob_id) const;
 
     void forget_all();
 

@@ -76,6 +76,15 @@ SdoOutcome SdoClient::send_failed() const
     return SdoOutcome{result::kSendFailed, 0};
 }
 
+SdoOutcome SdoClient::confirmed(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
+                                const std::uint8_t* data, std::size_t length) const
+{
+    if (confirmed_) {
+        confirmed_(node, index, subindex, data, length);
+    }
+    return SdoOutcome{};
+}
+
 SdoOutcome SdoClient::abort(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
                             std::uint32_t code)
 {
@@ -92,8 +101,8 @@ SdoOutcome SdoClient::abort(std::uint8_t node, std::uint16_t index, std::uint8_t
     return SdoOutcome{result_for_abort(code), code};
 }
 
-std::optional<SdoOutcome> SdoClient::exchange(std::uint8_t node, const Payload& request,
-                                              can::CanFrame& response)
+std::optional<SdoOutcome> SdoClient::exchange(std::uint8_t node, Multiplexer object,
+                                              const Payload& request, can::CanFrame& response)
 {
     Channel& channel = channels_[node];
     {
@@ -117,8 +126,7 @@ std::optional<SdoOutcome> SdoClient::exchange(std::uint8_t node, const Payload& 
     channel.waiting = false;
     if (!channel.response) {
         lock.unlock();
-        const std::uint16_t index = static_cast<std::uint16_t>(request[1] | request[2] << 8);
-        return abort(node, index, request[3], sdo_abort::kTimeOut);
+        return abort(node, object.index, object.subindex, sdo_abort::kTimeOut);
     }
     response = *channel.response;
     channel.response.reset();
@@ -151,7 +159,7 @@ SdoOutcome SdoClient::download(std::uint8_t node, std::uint16_t index, std::uint
         }
     }
     can::CanFrame response;
-    if (auto ended = exchange(node, request, response)) {
+    if (auto ended = exchange(node, {index, subindex}, request, response)) {
         return *ended;
     }
     if (specifier(response) != kInitiateDownloadResponse) {
@@ -161,7 +169,7 @@ SdoOutcome SdoClient::download(std::uint8_t node, std::uint16_t index, std::uint
         return abort(node, index, subindex, sdo_abort::kUnknownCommand);
     }
     if (expedited) {
-        return SdoOutcome{};
+        return confirmed(node, index, subindex, data, length);
     }
     std::uint8_t toggle = 0;
     std::size_t sent = 0;
@@ -172,7 +180,7 @@ SdoOutcome SdoClient::download(std::uint8_t node, std::uint16_t index, std::uint
         segment[0] =
             static_cast<std::uint8_t>(toggle | ((7 - part) << 1) | (last ? kLastSegment : 0));
         std::copy(data + sent, data + sent + part, segment.begin() + 1);
-        if (auto ended = exchange(node, segment, response)) {
+        if (auto ended = exchange(node, {index, subindex}, segment, response)) {
             return *ended;
         }
         if (specifier(response) != kDownloadSegmentResponse) {
@@ -184,7 +192,7 @@ SdoOutcome SdoClient::download(std::uint8_t node, std::uint16_t index, std::uint
         toggle ^= kToggle;
         sent += part;
     } while (sent < length);
-    return SdoOutcome{};
+    return confirmed(node, index, subindex, data, length);
 }
 
 SdoOutcome SdoClient::upload(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
@@ -199,7 +207,7 @@ SdoOutcome SdoClient::upload(std::uint8_t node, std::uint16_t index, std::uint8_
     request[0] = kInitiateUploadRequest;
     put_multiplexer(request, index, subindex);
     can::CanFrame response;
-    if (auto ended = exchange(node, request, response)) {
+    if (auto ended = exchange(node, {index, subindex}, request, response)) {
         return *ended;
     }
     if (specifier(response) != kInitiateUploadResponse ||
@@ -219,7 +227,7 @@ SdoOutcome SdoClient::upload(std::uint8_t node, std::uint16_t index, std::uint8_
     for (;;) {
         Payload segment_request{};
         segment_request[0] = static_cast<std::uint8_t>(kUploadSegmentRequest | toggle);
-        if (auto ended = exchange(node, segment_request, response)) {
+        if (auto ended = exchange(node, {index, subindex}, segment_request, response)) {
             data.clear();
             return *ended;
         }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -18,7 +19,15 @@ namespace zephrel::canopen::master {
 
 class SdoClient {
 public:
+    // Hears each download that its node confirmed, on the thread that asked for it.
+    using DownloadConfirmed =
+        std::function<void(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
+                           const std::uint8_t* data, std::size_t length)>;
+
     SdoClient(can::CanTransport& transport, std::chrono::milliseconds timeout);
+
+    // Set before the first transfer.
+    void set_download_listener(DownloadConfirmed listener) { confirmed_ = std::move(listener); }
 
     void set_timeout(std::chrono::milliseconds timeout) { timeout_ms_.store(timeout.count()); }
 
@@ -41,16 +50,26 @@ private:
     };
     using Payload = std::array<std::uint8_t, 8>;
 
-    // Sends one request and waits for the node's answer. An abort from the node ends the
-    // transfer with its code; no answer sends the time-out abort.
-    std::optional<SdoOutcome> exchange(std::uint8_t node, const Payload& request,
-                                       can::CanFrame& response);
+    // The object a transfer addresses: every abort of the transfer names it, also one sent
+    // after a segment, whose bytes 1 to 3 are data.
+    struct Multiplexer {
+        std::uint16_t index;
+        std::uint8_t subindex;
+    };
+
+    // Sends one request of the transfer and waits for the node's answer. An abort from the
+    // node ends the transfer with its code; no answer sends the time-out abort.
+    std::optional<SdoOutcome> exchange(std::uint8_t node, Multiplexer object,
+                                       const Payload& request, can::CanFrame& response);
     SdoOutcome abort(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
                      std::uint32_t code);
     SdoOutcome send_failed() const;
+    SdoOutcome confirmed(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
+                         const std::uint8_t* data, std::size_t length) const;
 
     can::CanTransport& transport_;
     std::atomic<std::int64_t> timeout_ms_;
+    DownloadConfirmed confirmed_;
     std::array<Channel, 128> channels_;
 };
 

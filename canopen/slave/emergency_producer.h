@@ -22,6 +22,7 @@ constexpr std::uint8_t kGenericErrorBit = 0x01;
 constexpr std::uint8_t kCommunicationErrorBit = 0x10;
 constexpr std::uint16_t kErrorCodeReset = 0x0000;
 constexpr std::uint16_t kErrorCodePdoLength = 0x8210;  // PDO not processed: length error
+constexpr std::uint16_t kErrorCodePdoLengthExceeded = 0x8220;
 
 using ManufacturerBytes = std::array<std::uint8_t, 5>;
 

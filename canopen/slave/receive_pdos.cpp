@@ -36,6 +36,9 @@ ReceivePdos::Outcome ReceivePdos::on_frame(const can::CanFrame& frame)
             unpack_pdo(dictionary_, config.mapping, frame.data.data());
             outcome = Outcome::Applied;
         }
+        if (frame.length > config.length) {
+            outcome = Outcome::TooLong;
+        }
     }
     return outcome;
 }

@@ -20,6 +20,7 @@ public:
         Applied,
         Pending,   // kept for the next SYNC
         TooShort,  // fewer data bytes than mapped: not processed
+        TooLong,   // more data bytes than mapped: the mapped ones processed
     };
     Outcome on_frame(const can::CanFrame& frame);
 

@@ -243,10 +243,14 @@ void SlaveNode::on_frame(const can::CanFrame& frame)
         handle_sync();
         return;
     }
-    if (receive_pdos_.on_frame(frame) == ReceivePdos::Outcome::TooShort) {
+    const ReceivePdos::Outcome outcome = receive_pdos_.on_frame(frame);
+    if (outcome == ReceivePdos::Outcome::TooShort || outcome == ReceivePdos::Outcome::TooLong) {
         const auto error_register = static_cast<std::uint8_t>(
             emergency_.error_register() | kGenericErrorBit | kCommunicationErrorBit);
-        if (auto message = emergency_.raise(kErrorCodePdoLength, error_register, {}, true)) {
+        const std::uint16_t code = outcome == ReceivePdos::Outcome::TooShort
+                                       ? kErrorCodePdoLength
+                                       : kErrorCodePdoLengthExceeded;
+        if (auto message = emergency_.raise(code, error_register, {}, true)) {
             message->time_us = static_cast<std::uint64_t>(now_.count());
             queue(*message);
         }

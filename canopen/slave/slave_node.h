@@ -20,7 +20,7 @@
 //    0x180/0x280/0x380/0x480 + node-ID) and start with no mapped objects. At a SYNC (COB-ID
 //    in 0x1005, 0x80) the receive PDOs' waiting data are applied first, then the transmit
 //    PDOs are sampled and sent. A receive PDO with fewer bytes than mapped raises emergency
-//    0x8210.
+//    0x8210 and is dropped; one with more is taken in its mapped bytes and raises 0x8220.
 //  - Emergency producer (0x80 + node-ID, 0x1001, 0x1003, 0x1014; see emergency_producer.h),
 //    sent in pre-operational and operational.
 //  - Heartbeat producer (0x1017, ms).

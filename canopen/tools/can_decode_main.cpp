@@ -1,12 +1,14 @@
-// zephrel_can_decode: prints the CANopen meaning of frames, from candump log files, from
-// standard input, or given as ID#DATA on the command line.
+// zephrel_can_decode: prints the CANopen meaning of frames, from candump logs and candump's
+// default output, from standard input, or given as ID#DATA on the command line.
 //
 //   zephrel_can_decode master.log            each line of the trace, then its meaning
 //   candump -L can0 | zephrel_can_decode     the same from standard input
-//   zephrel_can_decode 605#2B83600000E80300  one frame
+//   candump can0 | zephrel_can_decode        candump's default output
+//   zephrel_can_decode 605#2B83600000E80300  one frame (123#R a remote frame)
 //
-// Exit status: 0 when every line was a frame, 1 when a line was not (it is reported on
-// standard error and skipped), 2 when a file could not be opened.
+// Every argument is decoded, whatever an earlier one held. Exit status: 0 when every line and
+// argument was a frame, 1 when one was not (it is reported on standard error and skipped), 2
+// when a file could not be opened (reported, and the other arguments still decoded).
 #include "canopen/tools/trace_decoding.h"
 
 #include <cstring>
@@ -18,8 +20,8 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::cout << "usage: zephrel_can_decode [FILE | - | ID#DATA]...\n"
-                     "Prints each frame of candump log files (standard input when none or '-' is given)\n"
-                     "or each ID#DATA frame with its CANopen meaning.\n";
+                     "Prints each frame of candump logs or candump output (standard input when none or\n"
+                     "'-' is given) or each ID#DATA frame with its CANopen meaning.\n";
         return 0;
     }
     const std::vector<std::string> arguments(argv + 1, argv + argc);

@@ -233,6 +233,46 @@ std::string segment_of(const CanFrame& frame)
     return bytes.empty() ? "(" + text + ")" : "(" + text + "): " + bytes;
 }
 
+// Communication objects whose values are COB-IDs or PDO mapping entries: bit fields that read
+// in hex.
+struct HexObjects {
+    std::uint16_t first;
+    std::uint16_t last;
+    std::uint8_t first_subindex;
+    std::uint8_t last_subindex;
+};
+
+constexpr HexObjects kHexObjects[] = {
+    {0x1005, 0x1005, 0, 0},   // COB-ID SYNC
+    {0x1012, 0x1012, 0, 0},   // COB-ID TIME
+    {0x1014, 0x1014, 0, 0},   // COB-ID EMCY
+    {0x1200, 0x12FF, 1, 2},   // SDO server and client COB-IDs
+    {0x1400, 0x15FF, 1, 1},   // receive PDO COB-ID
+    {0x1600, 0x17FF, 1, 64},  // receive PDO mapping entries
+    {0x1800, 0x19FF, 1, 1},   // transmit PDO COB-ID
+    {0x1A00, 0x1BFF, 1, 64},  // transmit PDO mapping entries
+};
+
+bool shows_in_hex(const CanFrame& frame)
+{
+    const auto index = static_cast<std::uint16_t>(little_endian(frame, 1, 2));
+    const std::uint8_t subindex = frame.data[3];
+    for (const HexObjects& objects : kHexObjects) {
+        if (index >= objects.first && index <= objects.last && subindex >= objects.first_subindex &&
+            subindex <= objects.last_subindex) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// An expedited value of `size` bytes: "1000", or "0xC0000181" for a COB-ID or mapping entry.
+std::string value_of(const CanFrame& frame, std::uint8_t size)
+{
+    const auto value = static_cast<unsigned>(little_endian(frame, 4, size));
+    return shows_in_hex(frame) ? format("0x%0*X", 2 * size, value) : format("%u", value);
+}
+
 // The initiation of a transfer: "SDO download 0x6083:00 = 1000 to node 5" when expedited,
 // "SDO upload 0x1008:00 from node 5: 12 bytes, segmented" when not.
 std::string initiation_of(const char* service, const CanFrame& frame, const char* direction, unsigned node)
@@ -242,7 +282,7 @@ std::string initiation_of(const char* service, const CanFrame& frame, const char
     std::string text = format("SDO %s %s", service, object_of(frame).c_str());
     if (expedited) {
         const auto size = static_cast<std::uint8_t>(size_indicated ? 4 - ((frame.data[0] >> 2) & 0x3) : 4);
-        return text + format(" = %u %s node %u", static_cast<unsigned>(little_endian(frame, 4, size)), direction, node);
+        return text + format(" = %s %s node %u", value_of(frame, size).c_str(), direction, node);
     }
     text += format(" %s node %u", direction, node);
     if (size_indicated) {
@@ -301,7 +341,103 @@ std::string describe_sdo_response(const CanFrame& frame, unsigned node)
     }
 }
 
+// SocketCAN's error classes (the identifier bits of an error frame) and the controller's
+// states in data byte 1, as linux/can/error.h defines them.
+struct ErrorBit {
+    std::uint32_t bit;
+    const char* name;
+};
+
+constexpr std::uint32_t kLostArbitration = 0x002;
+constexpr std::uint32_t kControllerProblem = 0x004;
+constexpr std::uint32_t kErrorCounters = 0x200;
+
+constexpr ErrorBit kErrorFrameClasses[] = {
+    {0x001, "TX time-out"},
+    {kLostArbitration, "lost arbitration"},
+    {kControllerProblem, "controller problem"},
+    {0x008, "protocol violation"},
+    {0x010, "transceiver status"},
+    {0x020, "no ACK on transmission"},
+    {0x040, "bus-off"},
+    {0x080, "bus error"},
+    {0x100, "controller restarted"},
+    {kErrorCounters, "error counters"},
+};
+
+constexpr ErrorBit kControllerStates[] = {
+    {0x01, "RX buffer overflow"}, {0x02, "TX buffer overflow"}, {0x04, "RX error warning"},
+    {0x08, "TX error warning"},   {0x10, "RX error passive"},   {0x20, "TX error passive"},
+    {0x40, "back to error active"},
+};
+
+std::string describe_error_frame(const LoggedFrame& frame)
+{
+    std::string text;
+    for (const ErrorBit& error_class : kErrorFrameClasses) {
+        if ((frame.id & error_class.bit) == 0) {
+            continue;
+        }
+        text += text.empty() ? "error frame: " : ", ";
+        text += error_class.name;
+        if (error_class.bit == kLostArbitration && frame.length > 0 && frame.data[0] != 0) {
+            text += format(" at bit %u", frame.data[0]);
+        }
+        if (error_class.bit == kControllerProblem && frame.length > 1) {
+            std::string states;
+            for (const ErrorBit& state : kControllerStates) {
+                if ((frame.data[1] & state.bit) != 0) {
+                    states += (states.empty() ? "" : ", ") + std::string(state.name);
+                }
+            }
+            text += states.empty() ? "" : " (" + states + ")";
+        }
+        if (error_class.bit == kErrorCounters && frame.length > 7) {
+            text += format(" TX %u, RX %u", frame.data[6], frame.data[7]);
+        }
+    }
+    return text.empty() ? format("error frame 0x%08X", static_cast<unsigned>(frame.id)) : text;
+}
+
+// What a remote frame on an 11-bit COB-ID asks for: a transmit PDO, or node guarding.
+std::string describe_remote_frame(const LoggedFrame& frame)
+{
+    std::string text = format("remote request 0x%03X, DLC %u", static_cast<unsigned>(frame.id), frame.length);
+    for (const NodeService& service : kNodeServices) {
+        const unsigned node = frame.id - service.base;
+        if (frame.id > service.base && node <= 127) {
+            if (service.service == Service::Tpdo) {
+                return text + format(": TPDO%u of node %u", service.pdo_number, node);
+            }
+            if (service.service == Service::ErrorControl) {
+                return text + format(": node guarding of node %u", node);
+            }
+        }
+    }
+    return text;
+}
+
 }  // namespace
+
+std::string describe_logged_frame(const LoggedFrame& frame)
+{
+    CanFrame data_frame;
+    if (can::as_data_frame(frame, data_frame)) {
+        return describe_canopen_frame(data_frame);
+    }
+    if (frame.kind == LoggedFrame::Kind::Error) {
+        return describe_error_frame(frame);
+    }
+    if (frame.kind == LoggedFrame::Kind::Remote) {
+        return frame.extended ? format("29-bit remote request 0x%08X, DLC %u", static_cast<unsigned>(frame.id),
+                                       frame.length)
+                              : describe_remote_frame(frame);
+    }
+    CanFrame bytes;
+    bytes.length = frame.length;
+    bytes.data = frame.data;
+    return with_bytes(format("29-bit frame 0x%08X", static_cast<unsigned>(frame.id)), bytes);
+}
 
 std::string describe_canopen_frame(const CanFrame& frame)
 {

@@ -6,10 +6,13 @@
 // Each frame is read by itself through the identifiers of CiA 301's pre-defined connection
 // set, so a PDO moved to another COB-ID is described by the service that the COB-ID has by
 // default, and a segment of an SDO transfer names no object (only its initiation does).
+// Values of COB-ID entries and PDO mapping entries are shown in hex ("SDO download
+// 0x1800:01 = 0xC0000181 to node 1", "0x1A00:01 = 0x60640020"), other values in decimal.
 // Bytes beyond a frame's length are never read.
 #pragma once
 
 #include "canopen/can/can_frame.h"
+#include "canopen/can/candump_format.h"
 
 #include <cstdint>
 #include <string>
@@ -17,8 +20,15 @@
 namespace zephrel::canopen::tools {
 
 using can::CanFrame;
-
+using can::LoggedFrame;
 
 std::string describe_canopen_frame(const CanFrame& frame);
+
+// Any frame of a log of a real bus: CAN 2.0A data frames as above; remote frames ("remote
+// request 0x185, DLC 8: TPDO1 of node 5"), 29-bit frames ("29-bit frame 0x18FF0001: 01 02"),
+// which CANopen's pre-defined connection set does not use, and SocketCAN error frames by
+// their classes ("error frame: bus-off", "error frame: controller problem (TX error
+// passive)").
+std::string describe_logged_frame(const LoggedFrame& frame);
 
 }  // namespace zephrel::canopen::tools

@@ -14,32 +14,71 @@ namespace {
 
 using namespace can;
 
+enum class Outcome { AllFrames, NotAFrame, CannotOpen };
+
+Outcome worse(Outcome a, Outcome b)
+{
+    return static_cast<int>(a) > static_cast<int>(b) ? a : b;
+}
+
 bool is_blank_line(const std::string& line)
 {
     return line.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
-// Decodes each line of the stream; false when a line was no frame.
-bool decode_stream(std::istream& in, const std::string& source, std::ostream& out,
-                   std::ostream& err)
+// The frame as the log format writes it, then its meaning.
+void print(const LoggedFrame& frame, std::ostream& out)
 {
-    bool all_frames = true;
+    out << format_logged_line(frame) << "  " << describe_logged_frame(frame) << '\n';
+}
+
+Outcome decode_stream(std::istream& in, const std::string& source, std::ostream& out,
+                      std::ostream& err)
+{
+    Outcome outcome = Outcome::AllFrames;
+    bool after_error_frame = false;
     std::string line;
     for (unsigned number = 1; std::getline(in, line); ++number) {
-        if (is_blank_line(line)) {
+        // candump -e continues an error frame's line with its details, indented by a tab.
+        if (is_blank_line(line) || (after_error_frame && line.front() == '\t')) {
             continue;
         }
-        CandumpRecord record;
-        if (!parse_candump_line(line, record)) {
-            err << source << ':' << number
-                << ": not a CAN 2.0A frame in the candump log format: " << line << '\n';
-            all_frames = false;
+        LoggedFrame frame;
+        if (!read_logged_frame(line, frame)) {
+            err << source << ':' << number << ": not a CAN frame as candump writes one: " << line
+                << '\n';
+            outcome = Outcome::NotAFrame;
+            after_error_frame = false;
             continue;
         }
-        out << format_candump_line(record.frame, record.interface_name) << "  "
-            << describe_canopen_frame(record.frame) << '\n';
+        after_error_frame = frame.kind == LoggedFrame::Kind::Error;
+        print(frame, out);
     }
-    return all_frames;
+    return outcome;
+}
+
+Outcome decode_argument(const std::string& argument, std::istream& in, std::ostream& out,
+                        std::ostream& err)
+{
+    if (argument == "-") {
+        return decode_stream(in, "stdin", out, err);
+    }
+    std::ifstream file(argument);
+    if (file) {
+        return decode_stream(file, argument, out, err);
+    }
+    const int open_error = errno;
+    if (argument.find('#') != std::string::npos) {
+        LoggedFrame frame;
+        if (!read_logged_frame(argument, frame)) {
+            err << argument << ": not a CAN frame (ID#DATA, ID#R, ID#R<DLC>)\n";
+            return Outcome::NotAFrame;
+        }
+        print(frame, out);
+        return Outcome::AllFrames;
+    }
+    err << argument << ": cannot open: " << std::strerror(open_error) << '\n';
+    return Outcome::CannotOpen;
 }
 
 }  // namespace
@@ -47,26 +86,19 @@ bool decode_stream(std::istream& in, const std::string& source, std::ostream& ou
 int decode_traces(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
                   std::ostream& err)
 {
-    bool all_frames = true;
+    Outcome outcome = Outcome::AllFrames;
     if (arguments.empty()) {
-        all_frames = decode_stream(in, "stdin", out, err);
+        outcome = decode_stream(in, "stdin", out, err);
     }
     for (const std::string& argument : arguments) {
-        CanFrame frame;
-        if (argument == "-") {
-            all_frames = decode_stream(in, "stdin", out, err) && all_frames;
-        } else if (argument.find('#') != std::string::npos && parse_frame_token(argument, frame)) {
-            out << format_frame_token(frame) << "  " << describe_canopen_frame(frame) << '\n';
-        } else {
-            std::ifstream file(argument);
-            if (!file) {
-                err << argument << ": cannot open: " << std::strerror(errno) << '\n';
-                return 2;
-            }
-            all_frames = decode_stream(file, argument, out, err) && all_frames;
-        }
+        outcome = worse(outcome, decode_argument(argument, in, out, err));
     }
-    return all_frames ? 0 : 1;
+    switch (outcome) {
+    case Outcome::AllFrames: return 0;
+    case Outcome::NotAFrame: return 1;
+    case Outcome::CannotOpen: return 2;
+    }
+    return 2;
 }
 
 }  // namespace zephrel::canopen::tools

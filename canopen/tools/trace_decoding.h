@@ -8,12 +8,14 @@
 
 namespace zephrel::canopen::tools {
 
-// Decodes each argument in turn: "-" reads `in`, an ID#DATA argument is one frame, anything
-// else names a candump log file; no argument at all reads `in`. Each frame goes to `out` as its
-// candump line, two spaces and its meaning; a line that is no frame is reported on `err` and
-// skipped.
-// Returns 0 when every line was a frame, 1 when a line was not, 2 when a file could not be
-// opened (decoding ends there).
+// Decodes each argument in turn: "-" reads `in`, a file's name reads the file (candump's log
+// format or its default output, see can::read_logged_frame), anything else with a '#' is one
+// frame (ID#DATA, ID#R, ID#R<DLC>); no argument at all reads `in`. Each frame goes to `out` in
+// the log format (with what its line gave of time stamp and interface), two spaces and its
+// meaning; a line or an argument that is no frame, and a file that cannot be opened, are
+// reported on `err` and the rest is still decoded.
+// Returns 0 when every line and argument was a frame, 1 when one was not, 2 when a file could
+// not be opened.
 int decode_traces(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
                   std::ostream& err);
 

@@ -86,5 +86,68 @@ TEST(CandumpFormat, RefusesWhatIsNoCan20ADataFrameLine)
     }
 }
 
+TEST(CandumpFormat, ReadsEveryFormOfCandumpOutputOfARealBus)
+{
+    struct Case {
+        const char* line;
+        const char* token;  // as the log format writes the frame back
+        LoggedFrame::Kind kind;
+        bool extended;
+        const char* interface_name;
+        std::uint64_t time_us;  // 0: none
+    };
+    using Kind = LoggedFrame::Kind;
+    const Case cases[] = {
+        {"(1.000001) can0 605#2B83", "605#2B83", Kind::Data, false, "can0", 1000001},
+        {"(1.0) can0 123#R", "123#R", Kind::Remote, false, "can0", 1000000},
+        {"(1.0) can0 185#R8", "185#R8", Kind::Remote, false, "can0", 1000000},
+        {"(1.0) can0 18FF0001#01", "18FF0001#01", Kind::Data, true, "can0", 1000000},
+        {"(1.0) can0 20000040#0000000000000000", "20000040#0000000000000000", Kind::Error, false,
+         "can0", 1000000},
+        {"  can0  123   [2]  01 02", "123#0102", Kind::Data, false, "can0", 0},
+        {"  can0  080   [0]", "080#", Kind::Data, false, "can0", 0},
+        {"(1700000000.123456)  can0  123   [1]  FF", "123#FF", Kind::Data, false, "can0",
+         1700000000123456},
+        {"  can0  185   [8]  remote request", "185#R8", Kind::Remote, false, "can0", 0},
+        {"  can1  18FF0001   [1]  AA", "18FF0001#AA", Kind::Data, true, "can1", 0},
+        {"  can0  20000004   [8]  00 30 00 00 00 00 00 00   ERRORFRAME", "20000004#0030000000000000",
+         Kind::Error, false, "can0", 0},
+        {"  can0  321   [3]  41 42 43   'ABC'", "321#414243", Kind::Data, false, "can0", 0},
+        {"705#05", "705#05", Kind::Data, false, "", 0},
+    };
+    for (const Case& c : cases) {
+        LoggedFrame frame;
+        ASSERT_TRUE(read_logged_frame(c.line, frame)) << c.line;
+        EXPECT_EQ(format_logged_token(frame), c.token) << c.line;
+        EXPECT_EQ(frame.kind, c.kind) << c.line;
+        EXPECT_EQ(frame.extended, c.extended) << c.line;
+        EXPECT_EQ(frame.interface_name, c.interface_name) << c.line;
+        EXPECT_EQ(frame.has_time, c.time_us != 0) << c.line;
+        EXPECT_EQ(frame.time_us, c.time_us) << c.line;
+    }
+}
+
+TEST(CandumpFormat, RefusesCandumpOutputThatIsNoClassicalFrame)
+{
+    for (const char* line : {
+             "(1.0) can0 123##1001122",               // CAN FD
+             "(1.0) 123#01",                          // a time stamp without interface
+             "(1.0) can0 123#R9",                     // no DLC above 8
+             "(1.0) can0 123#R01",
+             "(1.0) can0 20000040#00",                // error frames have eight bytes
+             "(1.0) can0 40000000#00",                // beyond 29 bits
+             "(1.0) can0 1234#00",                    // neither 11 nor 29 bits
+             "  can0  123   [9]  01 02 03 04 05 06 07 08 09",
+             "  can0  123   [2]  01",                 // fewer bytes than the count
+             "  can0  123   [2]  01 02 03",           // more
+             "  can0  123   [2]  01 02 junk",
+             "  can0  123   2  01 02",
+             "  can0  20000004   [8]  remote request",
+         }) {
+        LoggedFrame frame;
+        EXPECT_FALSE(read_logged_frame(line, frame)) << line;
+    }
+}
+
 }  // namespace
 }  // namespace zephrel::canopen::can

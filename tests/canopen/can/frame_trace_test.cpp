@@ -73,7 +73,8 @@ TEST_F(TracedBus, ANodesTraceHoldsWhatItSentAndReceivedInOrder)
     ASSERT_EQ(master.send(token("000#0105")), TransportResult::Ok);
     bus.wait_until_idle();
 
-    // The request stamped when sent, the answer when it left the bus behind the request.
+    // Every frame on the bus's one clock: the requests when the bus took them, the answer
+    // when it left the bus behind the request.
     EXPECT_THAT(lines_of(path), ElementsAre("(0.001000) vbus0 605#2B836000E8030000",
                                             "(0.001270) vbus0 585#6083600000000000",
                                             "(0.002000) vbus0 000#0105"));
@@ -93,6 +94,21 @@ TEST_F(TracedBus, AListeningEndpointTracesTheWholeBusWithBusTimes)
 
     EXPECT_THAT(lines_of(path), ElementsAre("(0.001135) vbus0 605#2B836000E8030000",
                                             "(0.001270) vbus0 585#6083600000000000"));
+}
+
+TEST(FrameTrace, ItsTimeNeverStepsBack)
+{
+    // A frame traced after one that another thread stamped later takes the later stamp.
+    const std::string path = ::testing::TempDir() + "never_steps_back.log";
+    FrameTrace trace(path);
+    for (const std::uint64_t time_us : {5000u, 7000u, 6500u, 7000u, 9000u}) {
+        CanFrame frame = token("080#");
+        frame.time_us = time_us;
+        trace.write(frame, "vbus0");
+    }
+    EXPECT_THAT(lines_of(path), ElementsAre("(0.005000) vbus0 080#", "(0.007000) vbus0 080#",
+                                            "(0.007000) vbus0 080#", "(0.007000) vbus0 080#",
+                                            "(0.009000) vbus0 080#"));
 }
 
 TEST(FrameTrace, AFileThatCannotBeCreatedLeavesTheTrafficAlone)

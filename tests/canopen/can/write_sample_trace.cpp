@@ -54,7 +54,8 @@ int main(int argc, char** argv)
     TracingTransport master(bus.attach(), trace, "vbus0");
     auto node = bus.attach();
 
-    // What the trace must hold, in order: sent frames at the clock, received ones at their stamp.
+    // What the trace must hold, in order: every frame at its time on the bus, the sent ones as
+    // their send reports it.
     std::mutex mutex;
     std::vector<CanFrame> expected;
     master.set_receiver([&](const CanFrame& frame) {
@@ -71,13 +72,19 @@ int main(int argc, char** argv)
         }
     });
     auto send = [&](const CanFrame& frame) {
+        std::size_t at = 0;
+        {
+            // In its place before the answer, which may come before send_stamped returns.
+            const std::lock_guard<std::mutex> lock(mutex);
+            at = expected.size();
+            expected.push_back(frame);
+        }
+        std::uint64_t time_us = 0;
+        master.send_stamped(frame, time_us);
         {
             const std::lock_guard<std::mutex> lock(mutex);
-            CanFrame stamped = frame;
-            stamped.time_us = now_us.load();
-            expected.push_back(stamped);
+            expected[at].time_us = time_us;
         }
-        master.send(frame);
         bus.wait_until_idle();
         now_us += 1000;
     };

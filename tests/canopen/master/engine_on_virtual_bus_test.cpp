@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
+#include <tuple>
 
 namespace zephrel::canopen::master::testing {
 namespace {
@@ -72,6 +74,24 @@ protected:
     {
         std::lock_guard<std::mutex> lock(mutex);
         return heard.size();
+    }
+    // Plain SDO downloads of 32-bit values to the node, in order, as an application (or drive
+    // type 4's set-up) writes a PDO's communication and mapping objects.
+    void download_all(std::initializer_list<std::tuple<std::uint16_t, std::uint8_t, std::uint32_t>>
+                          writes)
+    {
+        for (const auto& [index, subindex, value] : writes) {
+            const std::uint8_t bytes[4] = {
+                static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+            const std::size_t length = subindex == 0 || (index >= 0x1400 && index < 0x1600 &&
+                                                         subindex == 2)
+                                           ? 1
+                                           : 4;
+            ASSERT_EQ(engine.sdo_download(kNode, index, subindex, bytes, length).result,
+                      result::kOk)
+                << std::hex << index << ":" << int{subindex};
+        }
     }
     std::uint64_t number(std::uint16_t index, std::uint8_t subindex)
     {
@@ -138,9 +158,15 @@ TEST_F(EngineOnVirtualBusTest, NmtCommandsAndTheBootUpAfterAReset)
 
 TEST_F(EngineOnVirtualBusTest, AHeartbeatThatStopsRaisesTheNmtError)
 {
+    const std::size_t first = heard_count();
     ASSERT_EQ(engine.heartbeat(kNode, 10, 100), result::kOk);
     EXPECT_EQ(number(0x1017, 0), 10u);
-    ASSERT_TRUE(eventually([&] { return engine.nmt_state(kNode) == kNmtPreOperational; }));
+    // Monitoring starts with the first heartbeat, which the timer thread finds by itself.
+    ASSERT_TRUE(eventually([&] {
+        const auto frames = heard_since(first);
+        return std::find(frames.begin(), frames.end(), "705 [7F]") != frames.end();
+    }));
+    EXPECT_TRUE(sink.events().empty());
     slave->silence_heartbeat(true);
     ASSERT_TRUE(eventually([&] { return !sink.events().empty(); }));
     EXPECT_EQ(sink.events()[0].kind, MasterEvent::Kind::NmtError);
@@ -208,6 +234,61 @@ TEST_F(EngineOnVirtualBusTest, TheSyncGroupSendsItsCyclesInOrderAndCountsUnderru
     EXPECT_EQ(number(0x60C1, 1), 30u) << "the last cycle's set-point was taken over at its SYNC";
     EXPECT_EQ(engine.sync_group_status().cycles_sent, 3u);
     EXPECT_TRUE(sink.events().empty()) << "no EMCY: each record went with the length its PDO maps";
+}
+
+TEST_F(EngineOnVirtualBusTest, AReceivePdoGoesOutWithItsMappedLengthHoweverItIsWritten)
+{
+    // A U32 and a U8: five bytes, mapped by plain downloads.
+    slave->add_number(0x2101, 0, DataType::Unsigned8, Access::ReadWrite, 0, true);
+    download_all({{0x1400, 1, 0x80000205}, {0x1600, 0, 0}, {0x1600, 1, 0x60C10120},
+                  {0x1600, 2, 0x21010008}, {0x1600, 0, 2}, {0x1400, 1, 0x205}});
+    ASSERT_EQ(engine.nmt_command(kNode, 0x01), result::kOk);
+    bus.wait_until_idle();
+    const std::size_t first = heard_count();
+
+    const std::uint8_t five[5] = {0x01, 0x02, 0x03, 0x04, 0x09};
+    const std::uint8_t four[4] = {0x05, 0x06, 0x07, 0x08};
+    const std::uint8_t eight[8] = {0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18};
+    // Nothing goes out before every mapped byte has been written once: the node would take
+    // the bytes never written for data.
+    EXPECT_EQ(engine.pdo_write(0x205, 0, 4, four), result::kArgument);
+    EXPECT_EQ(engine.pdo_write(0x205, 0, 5, five), result::kOk);
+    EXPECT_EQ(engine.pdo_write(0x205, 0, 4, four), result::kOk);  // with the U8 last written
+    EXPECT_EQ(engine.pdo_write(0x205, 0, 8, eight), result::kOk);  // the mapped bytes only
+    bus.wait_until_idle();
+    EXPECT_EQ(heard_since(first),
+              (std::vector<std::string>{"205 [01 02 03 04 09]", "205 [05 06 07 08 09]",
+                                        "205 [11 12 13 14 15]"}));
+    EXPECT_EQ(number(0x60C1, 1), 0x14131211u);
+    EXPECT_EQ(number(0x2101, 0), 0x15u);
+    EXPECT_TRUE(sink.events().empty()) << "no EMCY 0x8210 or 0x8220 from the node";
+}
+
+TEST_F(EngineOnVirtualBusTest, SyncGroupRecordsTakeTheLengthOfAMappingWrittenByPlainDownloads)
+{
+    // As drive type 4's set-up writes its set-point PDO: a target position and the controlword.
+    slave->add_number(0x607A, 0, DataType::Integer32, Access::ReadWrite, 0, true);
+    download_all({{0x1401, 1, 0xC0000305}, {0x1601, 0, 0}, {0x1601, 1, 0x607A0020},
+                  {0x1601, 2, 0x60400010}, {0x1601, 0, 2}, {0x1401, 1, 0x305},
+                  {0x1401, 2, 1}});
+    ASSERT_EQ(engine.nmt_command(kNode, 0x01), result::kOk);
+    bus.wait_until_idle();
+
+    const std::uint8_t records[16] = {0x0A, 0, 0, 0, 0x0F, 0, 0, 0, 0x14, 0, 0, 0, 0x0F, 0, 0, 0};
+    const std::uint16_t cob_ids[1] = {0x305};
+    const std::size_t first = heard_count();
+    ASSERT_EQ(engine.sync_group_update(2, 1, cob_ids, records), result::kOk);
+    ASSERT_EQ(engine.sync_group_start(5ms), result::kOk);
+    ASSERT_TRUE(eventually([&] { return engine.sync_group_status().underruns >= 1; }));
+    engine.sync_group_clear();
+    bus.wait_until_idle();
+    const auto frames = heard_since(first);
+    ASSERT_GE(frames.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(frames.begin(), frames.begin() + 5),
+              (std::vector<std::string>{"305 [0A 00 00 00 0F 00]", "080 []",
+                                        "305 [14 00 00 00 0F 00]", "080 []", "080 []"}));
+    EXPECT_EQ(number(0x607A, 0), 20u);
+    EXPECT_TRUE(sink.events().empty()) << "no EMCY 0x8220 from the node";
 }
 
 }  // namespace

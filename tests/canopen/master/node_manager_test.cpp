@@ -88,8 +88,8 @@ TEST_F(NodeManagerTest, AHeartbeatThatStopsRaisesOneNmtErrorUntilItComesBack)
     peer.deliver(0x703, {0x05});
     EXPECT_EQ(nodes.poll(now + 249ms), now + 250ms);
     EXPECT_TRUE(sink.events().empty());
-    EXPECT_EQ(nodes.poll(now + 250ms), std::nullopt);
-    EXPECT_EQ(nodes.poll(now + 900ms), std::nullopt);
+    EXPECT_EQ(nodes.poll(now + 250ms), now + 500ms) << "to look for the heartbeat's return";
+    EXPECT_EQ(nodes.poll(now + 900ms), now + 1150ms);
     auto events = sink.events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].kind, MasterEvent::Kind::NmtError);
@@ -100,6 +100,27 @@ TEST_F(NodeManagerTest, AHeartbeatThatStopsRaisesOneNmtErrorUntilItComesBack)
     peer.deliver(0x703, {0x05});
     nodes.poll(now + 300ms);
     EXPECT_EQ(sink.events().size(), 2u) << "monitoring starts again with the next heartbeat";
+}
+
+TEST_F(NodeManagerTest, MonitoringStartsWithTheFirstHeartbeat)
+{
+    // CiA 301: a node that has sent no heartbeat since the consumer time was set (one still
+    // booting, or one that produces none) is not overdue.
+    ASSERT_EQ(nodes.add(4), result::kOk);
+    ASSERT_EQ(nodes.heartbeat(4, 100, 250, now), result::kOk);
+    EXPECT_EQ(nodes.poll(now + 10s), now + 10s + 250ms);
+    EXPECT_TRUE(sink.events().empty());
+
+    now += 10s + 100ms;
+    peer.deliver(0x704, {0x7F});
+    EXPECT_EQ(nodes.poll(now + 249ms), now + 250ms);
+    EXPECT_TRUE(sink.events().empty());
+    nodes.poll(now + 250ms);
+    const auto events = sink.events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, MasterEvent::Kind::NmtError);
+    EXPECT_EQ(events[0].node, 4);
+    EXPECT_EQ(events[0].state, kNmtPreOperational);
 }
 
 }  // namespace

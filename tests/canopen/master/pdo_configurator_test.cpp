@@ -37,7 +37,6 @@ TEST_F(PdoConfiguratorTest, MappingATransmitPdoFollowsTheCiA301Order)
         (Downloads{"1800:01 = C0000185", "1A00:00 = 0", "1A00:01 = 60640020", "1A00:00 = 1",
                    "1800:01 = 40000185", "1800:01 = C0000185", "1A00:00 = 0", "1A00:01 = 60640020",
                    "1A00:02 = 60410010", "1A00:00 = 2", "1800:01 = 40000185"}));
-    EXPECT_EQ(pdos.mapped_length(0x185), 6);
 }
 
 TEST_F(PdoConfiguratorTest, AnInstalledPdoAnswers27UntilItIsRemoved)

@@ -105,6 +105,12 @@ std::vector<can::CanFrame> ScriptedPeer::answer(const can::CanFrame& request)
     if (faults.silent || request.data[0] == 0x80) {
         return {};
     }
+    if (const auto left = answers_left_.find(node); left != answers_left_.end()) {
+        if (left->second == 0) {
+            return {};
+        }
+        --left->second;
+    }
     const std::uint8_t command = request.data[0];
     const std::uint16_t index = static_cast<std::uint16_t>(request.data[1] | request.data[2] << 8);
     const std::uint8_t subindex = request.data[3];
@@ -189,6 +195,12 @@ void ScriptedPeer::set_faults(std::uint8_t node, Faults faults)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     faults_[node] = faults;
+}
+
+void ScriptedPeer::silence_after(std::uint8_t node, int answers)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    answers_left_[node] = answers;
 }
 
 void ScriptedPeer::fail_sends(bool fail)

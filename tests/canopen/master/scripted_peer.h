@@ -36,6 +36,9 @@ public:
                     const Bytes& value);
     Bytes object(std::uint8_t node, std::uint16_t index, std::uint8_t subindex) const;
     void set_faults(std::uint8_t node, Faults faults);
+    // The node answers this many more SDO requests, then falls silent (a frame lost in a
+    // transfer).
+    void silence_after(std::uint8_t node, int answers);
     void fail_sends(bool fail);
 
     std::vector<can::CanFrame> sent() const;
@@ -61,6 +64,7 @@ private:
     std::vector<std::string> downloads_;
     std::map<std::uint32_t, Bytes> objects_;  // node << 24 | index << 8 | subindex
     std::map<std::uint8_t, Faults> faults_;
+    std::map<std::uint8_t, int> answers_left_;
     std::map<std::uint8_t, Transfer> transfers_;
 };
 

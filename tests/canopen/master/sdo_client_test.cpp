@@ -91,6 +91,28 @@ TEST_F(SdoClientTest, ASilentNodeTimesOutAndTheTransferIsAborted)
               (Frames{"607 [40 00 10 00 00 00 00 00]", "607 [80 00 10 00 00 00 04 05]"}));
 }
 
+TEST_F(SdoClientTest, ATimeOutInASegmentedTransferAbortsNamingTheTransfersObject)
+{
+    // The lost segment's bytes 1 to 3 are data: the abort takes the object from the transfer.
+    const Bytes value = {0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4A};
+    peer.silence_after(0x20, 1);
+    EXPECT_EQ(client.download(0x20, 0x2005, 0, value.data(), value.size()).result,
+              result::kSdoTimeout);
+    EXPECT_EQ(texts(peer.sent()),
+              (Frames{"620 [21 05 20 00 0A 00 00 00]", "620 [00 41 42 43 44 45 46 47]",
+                      "620 [80 05 20 00 00 00 04 05]"}));
+
+    peer.clear_sent();
+    peer.set_object(0x20, 0x1008, 0, value);
+    peer.silence_after(0x20, 1);
+    Bytes read;
+    EXPECT_EQ(client.upload(0x20, 0x1008, 0, read).result, result::kSdoTimeout);
+    EXPECT_TRUE(read.empty());
+    EXPECT_EQ(texts(peer.sent()),
+              (Frames{"620 [40 08 10 00 00 00 00 00]", "620 [60 00 00 00 00 00 00 00]",
+                      "620 [80 08 10 00 00 00 04 05]"}));
+}
+
 TEST_F(SdoClientTest, AWrongToggleBitAbortsTheTransfer)
 {
     peer.set_faults(4, {false, std::nullopt, true});

@@ -67,10 +67,12 @@ TEST_F(PdoTest, AnEventDrivenReceivePdoIsAppliedAtOnceButOnlyInOperational)
     bus_.inject("205#E80300000F00");
     EXPECT_EQ(value(0x607A), 1000u);
     EXPECT_EQ(value(0x6040), 0x0Fu);
-    bus_.inject("205#D0070000060000FF");  // longer than mapped: the mapped bytes count
+    EXPECT_EQ(sent(), Frames{});
+    // Longer than mapped: the mapped bytes count, and the node reports the length exceeded.
+    bus_.inject("205#D0070000060000FF");
     EXPECT_EQ(value(0x607A), 2000u);
     EXPECT_EQ(value(0x6040), 0x06u);
-    EXPECT_EQ(sent(), Frames{});
+    EXPECT_EQ(sent(), Frames{"085#2082110000000000"});
 }
 
 TEST_F(PdoTest, ASynchronousReceivePdoTakesItsNewestDataAtTheNextSync)

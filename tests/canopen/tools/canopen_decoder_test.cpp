@@ -121,5 +121,48 @@ TEST(CanopenDecoder, ReadsNoByteBeyondTheFrameLength)
     EXPECT_EQ(describe_canopen_frame(frame), "NMT (malformed): 00");
 }
 
+TEST(CanopenDecoder, ShowsCobIdsAndMappingEntriesInHex)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"601#23011801810100C0", "SDO download 0x1801:01 = 0xC0000181 to node 1"},
+        {"601#23001A0120006460", "SDO download 0x1A00:01 = 0x60640020 to node 1"},
+        {"601#2301160210004060", "SDO download 0x1601:02 = 0x60400010 to node 1"},
+        {"601#2301140105030000", "SDO download 0x1401:01 = 0x00000305 to node 1"},
+        {"601#2305100080000040", "SDO download 0x1005:00 = 0x40000080 to node 1"},
+        {"581#43001A0120006460", "SDO upload 0x1A00:01 = 0x60640020 from node 1"},
+        // Counts, transmission types and event timers are numbers.
+        {"601#2F001A0002000000", "SDO download 0x1A00:00 = 2 to node 1"},
+        {"601#2F01180201000000", "SDO download 0x1801:02 = 1 to node 1"},
+        {"601#2B0118050A000000", "SDO download 0x1801:05 = 10 to node 1"},
+    };
+    for (const auto& [token, meaning] : cases) {
+        CanFrame frame;
+        ASSERT_TRUE(parse_frame_token(token, frame)) << token;
+        EXPECT_EQ(describe_canopen_frame(frame), meaning) << token;
+    }
+}
+
+TEST(CanopenDecoder, NamesRemote29BitAndErrorFrames)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"123#R", "remote request 0x123, DLC 0"},
+        {"185#R8", "remote request 0x185, DLC 8: TPDO1 of node 5"},
+        {"705#R1", "remote request 0x705, DLC 1: node guarding of node 5"},
+        {"18FF0001#0102", "29-bit frame 0x18FF0001: 01 02"},
+        {"18FF0001#R2", "29-bit remote request 0x18FF0001, DLC 2"},
+        {"20000040#0000000000000000", "error frame: bus-off"},
+        {"20000001#0000000000000000", "error frame: TX time-out"},
+        {"20000002#0500000000000000", "error frame: lost arbitration at bit 5"},
+        {"20000100#0000000000000000", "error frame: controller restarted"},
+        {"20000204#00200000000080FF",
+         "error frame: controller problem (TX error passive), error counters TX 128, RX 255"},
+    };
+    for (const auto& [token, meaning] : cases) {
+        LoggedFrame frame;
+        ASSERT_TRUE(can::read_logged_frame(token, frame)) << token;
+        EXPECT_EQ(describe_logged_frame(frame), meaning) << token;
+    }
+}
+
 }  // namespace
 }  // namespace zephrel::canopen::tools
