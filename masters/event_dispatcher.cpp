@@ -4,7 +4,6 @@ namespace zephrel::masters {
 
 EventDispatcher::EventDispatcher(Deliver deliver) : deliver_(std::move(deliver))
 {
-    thread_ = std::thread([this] { run(); });
 }
 
 EventDispatcher::~EventDispatcher()
@@ -33,8 +32,34 @@ void EventDispatcher::post(std::uint8_t board, const canopen::master::MasterEven
             return;  // the networks still winding down may report events nobody will take
         }
         queue_.emplace_back(board, event);
+        // While parking, the thread that is ending delivers it, or park() starts a new one.
+        if (!thread_.joinable() && !parking_) {
+            thread_ = std::thread([this] { run(); });
+        }
     }
     changed_.notify_all();
+}
+
+void EventDispatcher::park()
+{
+    std::thread ending;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_) {
+            return;
+        }
+        parking_ = true;
+        ending = std::move(thread_);
+    }
+    changed_.notify_all();
+    if (ending.joinable()) {
+        ending.join();
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    parking_ = false;
+    if (!queue_.empty() && !stopping_) {
+        thread_ = std::thread([this] { run(); });
+    }
 }
 
 void EventDispatcher::discard()
@@ -48,8 +73,8 @@ void EventDispatcher::run()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-        if (stopping_) {
+        changed_.wait(lock, [this] { return stopping_ || parking_ || !queue_.empty(); });
+        if (stopping_ || queue_.empty()) {
             return;
         }
         const auto [board, event] = queue_.front();

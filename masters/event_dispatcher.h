@@ -1,6 +1,7 @@
 // Runs the application's handlers for the events the networks raise, one after another on a
 // thread of the simulator, so that a handler may call the master operations (whose frames the
-// bus thread that raised the event must go on delivering).
+// bus thread that raised the event must go on delivering). The thread starts with the first event
+// and can be parked, so that a network at rest leaves no thread behind when the process ends.
 #pragma once
 
 #include "canopen/master/master_events.h"
@@ -32,6 +33,9 @@ public:
     void post(std::uint8_t board, const canopen::master::MasterEvent& event);
     // Drops what is queued and returns when no handler runs any more (not from a handler).
     void discard();
+    // Delivers what is queued, then ends the delivery thread; the next post starts it again
+    // (not from a handler).
+    void park();
 
 private:
     void run();
@@ -42,6 +46,7 @@ private:
     std::deque<std::pair<std::uint8_t, canopen::master::MasterEvent>> queue_;
     bool busy_ = false;
     bool stopping_ = false;
+    bool parking_ = false;
     std::thread thread_;
 };
 

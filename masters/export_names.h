@@ -1,11 +1,17 @@
 // The names of one master library variant's exports. Its sources are built twice: with
-// ZEPHREL_MASTER_VARIANT 1 into libTolvane.so (operations Tolvane_..., controls TolvaneSim_...),
-// with 3 into libNimbrelW.so (Nimbrel_..., NimbrelSim_...).
+// ZEPHREL_MASTER_VARIANT 1 into libTolvane.so / Tolvane.DLL (operations Tolvane_..., controls
+// TolvaneSim_...), with 3 into libNimbrelW.so / NimbrelW.DLL (Nimbrel_..., NimbrelSim_...).
 #pragma once
 
 #include "master_interface/master_operations.h"
 
+// Without an explicit export on Windows the linker would export every global symbol of the DLL,
+// the statically linked C++ runtime included.
+#if defined(_WIN32)
+#define ZEPHREL_MASTER_EXPORT extern "C" __declspec(dllexport)
+#else
 #define ZEPHREL_MASTER_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 #if ZEPHREL_MASTER_VARIANT == 1
 #define ZEPHREL_MASTER_NAME(name) Tolvane_##name

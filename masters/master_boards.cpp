@@ -1,9 +1,12 @@
 #include "masters/master_boards.h"
 
+#include "masters/process_end.h"
 #include "masters/sim_master.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <new>
 #include <thread>
 
 namespace zephrel::masters {
@@ -67,10 +70,48 @@ canopen::ObjectSpec spec_for(u32 length)
 
 }  // namespace
 
+namespace {
+
+// The boards live in storage of their own, made at first use and taken down by the library's
+// unload hook below rather than by the exit handlers: an application may return from main
+// while the Zephrel library's interpolation worker still calls the operations, and that worker
+// is stopped only by the Zephrel library's own unload hook, which runs after the exit handlers.
+alignas(MasterBoards) unsigned char boards_storage[sizeof(MasterBoards)];
+std::atomic<MasterBoards*> made_boards{nullptr};
+
+void take_the_boards_down()
+{
+    // Only while their threads still run: stopping and joining threads that the process has
+    // already ended would wait for ever, and a joinable std::thread destroyed without a join
+    // ends the process through std::terminate.
+    if (MasterBoards* boards = made_boards.exchange(nullptr); boards != nullptr &&
+                                                              !threads_already_ended()) {
+        boards->~MasterBoards();
+    }
+}
+
+#if defined(_WIN32)
+// The C runtime runs this when the DLL is detached, after DllMain has noted a process end.
+struct BoardsUnloadHook {
+    ~BoardsUnloadHook() { take_the_boards_down(); }
+} boards_unload_hook;
+#else
+__attribute__((destructor)) void on_master_library_unload()
+{
+    take_the_boards_down();
+}
+#endif
+
+}  // namespace
+
 MasterBoards& MasterBoards::instance()
 {
-    static MasterBoards boards;
-    return boards;
+    static MasterBoards* const boards = [] {
+        MasterBoards* made = new (boards_storage) MasterBoards;
+        made_boards.store(made);
+        return made;
+    }();
+    return *boards;
 }
 
 MasterBoards::MasterBoards()
@@ -103,6 +144,8 @@ void MasterBoards::reset()
     dispatcher_.discard();
     gone.clear();
     dispatcher_.discard();
+    // A network at rest keeps no thread: a process that ends now leaves none waiting.
+    dispatcher_.park();
     std::lock_guard<std::mutex> lock(mutex_);
     trace_.reset();
 }

@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian machine lacks to build and test Zephrel. Runs as root (or through
-# sudo); packages already present are left alone.
+# Installs what a fresh Debian machine lacks to build and test Zephrel; with --windows also what
+# the Windows cross builds (32-bit x86 and x86_64) and their tests under Wine take. Runs as root
+# (or through sudo), non-interactive; packages already present are left alone.
+#   tools/install-deps.sh [--windows]
 set -euo pipefail
+
+run_as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
 
 # python3-can reads the frame traces back in a test, as a reader independent of ours;
 # python3-matplotlib draws the demo's plot of the axes; pkgconf builds a program against the
@@ -11,19 +17,34 @@ set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev binutils python3-can
           python3-matplotlib pkgconf dpkg-dev file python3-pytest clang libclang-rt-dev)
 
+if [ "${1:-}" = "--windows" ]; then
+  # 32-bit Windows programs run in Wine's 32-bit half, which Debian ships for i386 only.
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    run_as_root dpkg --add-architecture i386
+    added_architecture=1
+  fi
+  # The -posix compilers: the simulated network needs std::thread and std::mutex, which the
+  # -win32 thread model of mingw-w64 lacks. googletest is the source, built for each Windows
+  # architecture by tools/build-gtest-windows.sh.
+  packages+=(binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
+             g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest
+             wine wine32:i386 wine64)
+elif [ -n "${1:-}" ]; then
+  echo "usage: install-deps.sh [--windows]" >&2
+  exit 2
+fi
+
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
+if [ ${#missing[@]} -eq 0 ] && [ -z "${added_architecture:-}" ]; then
   exit 0
 fi
 
-run_as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
-
 export DEBIAN_FRONTEND=noninteractive
 run_as_root apt-get update
-run_as_root apt-get install -y --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  run_as_root apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -1,5 +1,25 @@
 #include "canopen/master/realtime.h"
 
+#if defined(_WIN32)
+
+namespace zephrel::canopen::master {
+
+// Windows has neither SCHED_FIFO nor a lock of all the process's memory: the timer threads keep
+// their normal priority, as where the right to real-time scheduling is missing.
+bool request_fifo_scheduling(std::uint32_t)
+{
+    return false;
+}
+
+bool lock_process_memory()
+{
+    return false;
+}
+
+}  // namespace zephrel::canopen::master
+
+#else
+
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -38,3 +58,5 @@ bool lock_process_memory()
 }
 
 }  // namespace zephrel::canopen::master
+
+#endif

@@ -1,6 +1,7 @@
 #include "ip/line_command.h"
 
 #include "ip/wrapping.h"
+#include "platform/double_precision_scope.h"
 
 #include <cmath>
 
@@ -32,6 +33,7 @@ double phase_step(double travel, double cycles)
 void LineCommand::plan(std::uint8_t count, const NodeList& node_list, const PositionList& start)
 {
     platform::LockGuard guard(lock_);
+    const platform::DoublePrecisionScope precision;
     axis_count = count;
     nodes = node_list;
     cycle_ = 0;
@@ -175,6 +177,7 @@ void LineCommand::share_phase_boundaries()
 void LineCommand::next_cycle(std::uint16_t* cob_ids, std::uint8_t* records)
 {
     platform::LockGuard guard(lock_);
+    const platform::DoublePrecisionScope precision;
     const double cycle = cycle_;
     if (cycle > last_cycle_) {
         return;

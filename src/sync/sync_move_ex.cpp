@@ -3,6 +3,7 @@
 #include "sync/sync_move.h"
 
 #include "frame/globals.h"
+#include "platform/double_precision_scope.h"
 #include "state/status_readouts.h"
 #include "zephrel.h"
 
@@ -24,6 +25,8 @@ Distance magnitude(std::int64_t difference)
 
 std::uint32_t shared_velocity(Distance distance, std::uint32_t velocity, Distance longest)
 {
+    // The product reaches 2^64: rounded to double's 53 bits on every build, as SSE rounds it.
+    const platform::DoublePrecisionScope precision;
     const double scaled =
         static_cast<double>(distance) * static_cast<double>(velocity) / static_cast<double>(longest);
     // Rounding can land a hair above velocity for the longest distance; never past 32 bits.

@@ -1,13 +1,14 @@
+#include "shared_library.h"
 #include "sim_master_access.h"
 #include "zephrel.h"
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <memory>
+#include <random>
 #include <set>
 #include <string>
 
@@ -60,19 +61,8 @@ const std::set<std::string> kExportedFunctions = {
 
 TEST(SharedLibrary, ExportsOnlyItsZephrelFunctions)
 {
-    const std::string command =
-        "nm -D --defined-only " + std::string(ZEPHREL_LIBRARY_DIR) + "/libzephrel.so";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    ASSERT_TRUE(pipe);
-    std::set<std::string> exported;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe.get()) != nullptr) {
-        char name[400] = {};
-        if (std::sscanf(line, "%*s %*c %399s", name) == 1) {
-            exported.insert(name);
-        }
-    }
-    EXPECT_EQ(exported, kExportedFunctions);
+    EXPECT_EQ(exported_names(std::string(ZEPHREL_LIBRARY_DIR) + "/" + kZephrelFile),
+              kExportedFunctions);
 }
 
 TEST(SharedLibrary, DrivesBothSimulatedMastersThroughTheSystemLoader)
@@ -102,9 +92,14 @@ class ScratchFolder {
 public:
     ScratchFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zephrel-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
+        const auto base = std::filesystem::temp_directory_path();
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const auto candidate = base / ("zephrel-" + std::to_string(random()));
+            std::error_code error;
+            if (std::filesystem::create_directory(candidate, error)) {
+                path_ = candidate;
+            }
         }
     }
     ~ScratchFolder()
@@ -116,22 +111,55 @@ public:
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    void copy_in(const char* file_name) const
+    void copy_in(const std::filesystem::path& file) const
     {
-        std::filesystem::copy_file(std::filesystem::path(ZEPHREL_LIBRARY_DIR) / file_name,
-                                   path_ / file_name);
+        const std::filesystem::path source =
+            file.has_parent_path() ? file : std::filesystem::path(ZEPHREL_LIBRARY_DIR) / file;
+        std::filesystem::copy_file(source, path_ / source.filename());
     }
 
 private:
     std::filesystem::path path_;
 };
 
-// What the probe printed for `library_file` in `folder`, run with `working_directory` as its
-// working directory.
-std::string probe(const std::filesystem::path& folder, const std::string& working_directory,
-                  const std::string& library_file = "libzephrel.so")
+#if defined(_WIN32)
+// Windows searches a program's own folder first: the probe runs from a copy beside the library.
+// The working directory and PATH both lead to the masters, and neither may be used.
+std::string probe(const std::filesystem::path& folder, const std::filesystem::path& masters)
 {
-    const std::string command = "cd '" + working_directory +
+    const auto previous_directory = std::filesystem::current_path();
+    const std::string previous_path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    std::filesystem::current_path(masters);
+    _putenv(("PATH=" + masters.string() + ";" + previous_path).c_str());
+    // cmd.exe takes the outer quotes off the command line.
+    const std::string command = "\"\"" + (folder / "loader_probe.exe").string() + "\" \"" +
+                                folder.string() + "\"\"";
+    FILE* pipe = _popen(command.c_str(), "r");
+    std::string printed;
+    int status = -1;
+    if (pipe != nullptr) {
+        char line[128];
+        while (std::fgets(line, sizeof line, pipe) != nullptr) {
+            printed += line;
+        }
+        status = _pclose(pipe);
+    }
+    _putenv(("PATH=" + previous_path).c_str());
+    std::filesystem::current_path(previous_directory);
+    if (pipe == nullptr) {
+        return "no probe";
+    }
+    // The probe writes text mode: a line ends in CR LF.
+    printed.erase(std::remove(printed.begin(), printed.end(), '\r'), printed.end());
+    return status == 0 ? printed : printed + "exit status " + std::to_string(status);
+}
+#else
+// What the probe printed for `library_file` in `folder`, run with `masters` as its working
+// directory.
+std::string probe(const std::filesystem::path& folder, const std::filesystem::path& masters,
+                  const std::string& library_file = kZephrelFile)
+{
+    const std::string command = "cd '" + masters.string() +
                                 "' && env -u LD_LIBRARY_PATH '" ZEPHREL_LOADER_PROBE "' '" +
                                 folder.string() + "' '" + library_file + "'";
     FILE* pipe = popen(command.c_str(), "r");
@@ -146,6 +174,7 @@ std::string probe(const std::filesystem::path& folder, const std::string& workin
     const int status = pclose(pipe);
     return status == 0 ? printed : printed + "exit status " + std::to_string(status);
 }
+#endif
 
 TEST(SharedLibrary, LoadsTheMasterLibrariesBesideItselfAndNotFromTheWorkingDirectory)
 {
@@ -153,18 +182,21 @@ TEST(SharedLibrary, LoadsTheMasterLibrariesBesideItselfAndNotFromTheWorkingDirec
     // by name; the probe runs in a fresh process that has loaded none.
     ScratchFolder alone;
     ASSERT_FALSE(alone.path().empty());
-    alone.copy_in("libzephrel.so");
+    alone.copy_in(kZephrelFile);
+    alone.copy_in(ZEPHREL_LOADER_PROBE);
     EXPECT_EQ(probe(alone.path(), ZEPHREL_LIBRARY_DIR), "20000 20000 0 0\n")
         << "the working directory holds both masters";
 
     ScratchFolder with_masters;
     ASSERT_FALSE(with_masters.path().empty());
-    for (const char* file_name : {"libzephrel.so", "libNimbrelW.so", "libTolvane.so"}) {
+    for (const char* file_name : {kZephrelFile, kNimbrelFile, kTolvaneFile}) {
         with_masters.copy_in(file_name);
     }
-    EXPECT_EQ(probe(with_masters.path(), alone.path().string()), "0 0 1 1\n");
+    with_masters.copy_in(ZEPHREL_LOADER_PROBE);
+    EXPECT_EQ(probe(with_masters.path(), alone.path()), "0 0 1 1\n");
 }
 
+#if !defined(_WIN32)
 TEST(SharedLibrary, LoadedByItsSonameFindsTheMasterLibrariesBesideIt)
 {
     // An installed library as a program's loader reaches it: the file carries the full version,
@@ -178,10 +210,11 @@ TEST(SharedLibrary, LoadedByItsSonameFindsTheMasterLibrariesBesideIt)
     EXPECT_EQ(probe(installed.path(), "/", ZEPHREL_LIBRARY_SONAME),
               "0 0 1 1\n");
 }
+#endif
 
+#if !defined(_WIN32)
 // What the exit probe printed, and its exit status when not 0. `leaks_checked` false leaves
-// out the leak check at exit, for an unload: the library keeps its IP controller for the
-// whole process (its unload hook still needs it at exit), so a dlclose leaves it behind.
+// out the leak check at exit, for an unload that leaves the master library loaded.
 std::string exit_probe(const char* mode, bool leaks_checked = true)
 {
     const char* environment = leaks_checked ? "" : "ASAN_OPTIONS=detect_leaks=0 ";
@@ -214,6 +247,7 @@ TEST(SharedLibrary, ReturningFromMainWhileStreamingEndsTheProcessCleanly)
 {
     EXPECT_EQ(exit_probe("stream"), "streaming\n");
 }
+#endif
 
 }  // namespace
 }  // namespace zephrel::testing

@@ -1,8 +1,8 @@
-// Loads libzephrel.so (or the file named after the folder) from the folder given, in a process
-// that has loaded no master library yet, initialises a board of each master type and prints the
-// two results, then for each master library whether the copy in that folder is the one loaded:
-// "<NimbrelW> <Tolvane> <beside NimbrelW> <beside Tolvane>".
-#include <dlfcn.h>
+// Loads the library (the platform's file name, or the file named after the folder) from the
+// folder given, in a process that has loaded no master library yet, initialises a board of each
+// master type and prints the two results, then for each master library whether the copy in that
+// folder is the one loaded: "<NimbrelW> <Tolvane> <beside NimbrelW> <beside Tolvane>".
+#include "shared_library.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -13,14 +13,11 @@ namespace {
 using InitMaster = std::uint16_t (*)(std::uint8_t, std::uint8_t, std::uint32_t);
 using ShutdownMaster = std::uint16_t (*)(std::uint8_t);
 
+using namespace zephrel::testing;
+
 int loaded_from(const std::string& folder, const char* file_name)
 {
-    void* handle = dlopen((folder + "/" + file_name).c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle == nullptr) {
-        return 0;
-    }
-    dlclose(handle);
-    return 1;
+    return library_loaded(folder + "/" + file_name) ? 1 : 0;
 }
 
 }  // namespace
@@ -32,22 +29,24 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string folder = argv[1];
-    const std::string file_name = argc == 3 ? argv[2] : "libzephrel.so";
-    void* library = dlopen((folder + "/" + file_name).c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::string file_name = argc == 3 ? argv[2] : kZephrelFile;
+    void* library = open_library(folder + "/" + file_name);
     if (library == nullptr) {
-        std::fprintf(stderr, "%s\n", dlerror());
+        std::fprintf(stderr, "cannot load %s from %s\n", file_name.c_str(), folder.c_str());
         return 2;
     }
-    const auto init = reinterpret_cast<InitMaster>(dlsym(library, "Zephrel_InitMaster"));
-    const auto shutdown = reinterpret_cast<ShutdownMaster>(dlsym(library, "Zephrel_ShutdownMaster"));
+    const auto init =
+        reinterpret_cast<InitMaster>(library_symbol(library, "Zephrel_InitMaster"));
+    const auto shutdown =
+        reinterpret_cast<ShutdownMaster>(library_symbol(library, "Zephrel_ShutdownMaster"));
     if (init == nullptr || shutdown == nullptr) {
         std::fprintf(stderr, "no Zephrel_InitMaster or Zephrel_ShutdownMaster\n");
         return 2;
     }
     const unsigned nimbrel = init(3, 0, 0);
     const unsigned tolvane = init(1, 1, 0);
-    std::printf("%u %u %d %d\n", nimbrel, tolvane, loaded_from(folder, "libNimbrelW.so"),
-                loaded_from(folder, "libTolvane.so"));
+    std::printf("%u %u %d %d\n", nimbrel, tolvane, loaded_from(folder, kNimbrelFile),
+                loaded_from(folder, kTolvaneFile));
     if (nimbrel == 0) {
         shutdown(0);
     }

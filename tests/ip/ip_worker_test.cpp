@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cstddef>
 #include <stdexcept>
 
 namespace zephrel::testing {
@@ -147,7 +148,7 @@ protected:
         return traffic();
     }
 
-    long passes() const
+    std::ptrdiff_t passes() const
     {
         const auto waits = sleeps();
         return std::count(waits.begin(), waits.end(), ip::kPassIntervalMs);

@@ -1,6 +1,7 @@
 #include "ip/ip_controller.h"
 #include "api/library_lifecycle.h"
 #include "library_fixture.h"
+#include "shared_library.h"
 #include "master/dispatch.h"
 
 namespace zephrel::testing {
@@ -14,7 +15,7 @@ TEST_F(MasterBoardTest, InitialisesABoardThroughTheChosenVariant)
     EXPECT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_NIMBRELW, 2, 0x1F4), ZEPHREL_OK);
     EXPECT_EQ(nimbrel().calls(), (Calls{"InitMaster(2, 0, 0x1F4, 1) = 0",
                                         "InstallEMCYISR(2, handler) = 0"}));
-    EXPECT_EQ(test_platform::loaded_files(), (std::vector<std::wstring>{L"libNimbrelW.so"}));
+    EXPECT_EQ(test_platform::loaded_files(), (std::vector<std::wstring>{kNimbrelWideFile}));
     EXPECT_TRUE(tolvane().calls().empty());
 }
 
@@ -29,7 +30,7 @@ TEST_F(MasterBoardTest, ASecondInitialisationOfABoardDoesNothing)
 {
     init_nimbrel_board(0);
     EXPECT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_TOLVANE, 0, 0), ZEPHREL_OK);
-    EXPECT_EQ(test_platform::loaded_files(), (std::vector<std::wstring>{L"libNimbrelW.so"}));
+    EXPECT_EQ(test_platform::loaded_files(), (std::vector<std::wstring>{kNimbrelWideFile}));
     EXPECT_TRUE(nimbrel().calls().empty());
     EXPECT_EQ(Zephrel_ShutdownMaster(0), ZEPHREL_OK);
     // The handlers go first: the library's code may go away once the board is shut down.
@@ -85,7 +86,7 @@ TEST_F(MasterBoardTest, AShutDownBoardUnderAnotherMasterTypeLoadsThatVariant)
 
     EXPECT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_NIMBRELW, 0, 0), ZEPHREL_OK);
     EXPECT_EQ(test_platform::loaded_files(),
-              (std::vector<std::wstring>{L"libTolvane.so", L"libNimbrelW.so"}));
+              (std::vector<std::wstring>{kTolvaneWideFile, kNimbrelWideFile}));
     EXPECT_EQ(nimbrel().calls(), (Calls{"InitMaster(0, 0, 0x0, 1) = 0",
                                         "InstallEMCYISR(0, handler) = 0"}));
 }

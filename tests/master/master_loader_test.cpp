@@ -1,6 +1,7 @@
 #include "api/library_lifecycle.h"
 #include "library_fixture.h"
 #include "master/operation_table.h"
+#include "shared_library.h"
 
 #include <string>
 
@@ -18,8 +19,8 @@ struct VariantCase {
 };
 
 const VariantCase kVariants[] = {
-    {ZEPHREL_MASTER_TOLVANE, Variant::Tolvane, L"libTolvane.so", L"Tolvane_"},
-    {ZEPHREL_MASTER_NIMBRELW, Variant::Nimbrel, L"libNimbrelW.so", L"Nimbrel_"},
+    {ZEPHREL_MASTER_TOLVANE, Variant::Tolvane, kTolvaneWideFile, L"Tolvane_"},
+    {ZEPHREL_MASTER_NIMBRELW, Variant::Nimbrel, kNimbrelWideFile, L"Nimbrel_"},
 };
 
 // The look-up failure code of the p-th look-up (from 1), by the numbering rule of each variant.
@@ -128,7 +129,7 @@ TEST_F(MasterLoaderTest, ALoaderFailureLeavesTheMasterTypeAndBoardsAsTheyWere)
     // Board 1 is still never initialised: a later call runs the loader again.
     test_platform::reset();
     EXPECT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_TOLVANE, 1, 0), ZEPHREL_OK);
-    EXPECT_EQ(test_platform::loaded_files(), (std::vector<std::wstring>{L"libTolvane.so"}));
+    EXPECT_EQ(test_platform::loaded_files(), (std::vector<std::wstring>{kTolvaneWideFile}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "library_fixture.h"
 #include "master/dispatch.h"
 #include "master/operation_table.h"
+#include "shared_library.h"
 
 #include <atomic>
 #include <chrono>
@@ -19,28 +20,11 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-std::set<std::string> exported_names(const std::string& file)
-{
-    const std::string command =
-        "nm -D --defined-only " + std::string(ZEPHREL_LIBRARY_DIR) + "/" + file;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::set<std::string> names;
-    char line[512];
-    while (pipe && std::fgets(line, sizeof line, pipe.get()) != nullptr) {
-        char type = 0;
-        char name[400] = {};
-        if (std::sscanf(line, "%*s %c %399s", &type, name) == 2 && (type == 'T' || type == 'W')) {
-            names.insert(name);
-        }
-    }
-    return names;
-}
-
 TEST(SimulatedMasterExports, EachVariantExportsItsLookUpOrderAndItsControls)
 {
     for (const auto& [file, prefix, variant, count] :
-         {std::tuple{"libTolvane.so", "Tolvane_", master::Variant::Tolvane, 71},
-          std::tuple{"libNimbrelW.so", "Nimbrel_", master::Variant::Nimbrel, 79}}) {
+         {std::tuple{kTolvaneFile, "Tolvane_", master::Variant::Tolvane, 71},
+          std::tuple{kNimbrelFile, "Nimbrel_", master::Variant::Nimbrel, 79}}) {
         std::set<std::string> operations;
         for (const auto& entry : master::kLookupOrder) {
             if (master::lookup_failure_code(variant, entry.operation) != 0) {
@@ -50,7 +34,8 @@ TEST(SimulatedMasterExports, EachVariantExportsItsLookUpOrderAndItsControls)
         }
         ASSERT_EQ(operations.size(), static_cast<std::size_t>(count));
         std::set<std::string> found_operations;
-        for (const std::string& name : exported_names(file)) {
+        for (const std::string& name :
+             exported_names(std::string(ZEPHREL_LIBRARY_DIR) + "/" + file)) {
             if (name.rfind(prefix, 0) == 0) {
                 found_operations.insert(name);
             } else {

@@ -2,7 +2,7 @@
 
 #include "platform/wide_text.h"
 
-#include <dlfcn.h>
+#include "shared_library.h"
 
 #include <algorithm>
 #include <atomic>
@@ -162,7 +162,7 @@ LibraryHandle load_library(const wchar_t* file_name)
         }
     }
     const std::string path = std::string(ZEPHREL_MASTERS_DIR) + "/" + to_utf8(file_name);
-    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    return testing::open_library(path);
 }
 
 SymbolAddress find_symbol(LibraryHandle library, const wchar_t* name)
@@ -173,7 +173,8 @@ SymbolAddress find_symbol(LibraryHandle library, const wchar_t* name)
             return nullptr;
         }
     }
-    return reinterpret_cast<SymbolAddress>(dlsym(library, to_utf8(name).c_str()));
+    return reinterpret_cast<SymbolAddress>(
+        testing::library_symbol(library, to_utf8(name).c_str()));
 }
 
 void release_library(LibraryHandle library)
@@ -183,7 +184,7 @@ void release_library(LibraryHandle library)
             std::lock_guard<std::mutex> lock(state().mutex);
             ++state().released;
         }
-        dlclose(library);
+        testing::close_library(library);
     }
 }
 

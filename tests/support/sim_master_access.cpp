@@ -1,6 +1,6 @@
 #include "sim_master_access.h"
 
-#include <dlfcn.h>
+#include "shared_library.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -13,13 +13,13 @@ namespace zephrel::testing {
 
 SimMasterAccess& SimMasterAccess::tolvane()
 {
-    static SimMasterAccess access("libTolvane.so", "TolvaneSim_");
+    static SimMasterAccess access(kTolvaneFile, "TolvaneSim_");
     return access;
 }
 
 SimMasterAccess& SimMasterAccess::nimbrel()
 {
-    static SimMasterAccess access("libNimbrelW.so", "NimbrelSim_");
+    static SimMasterAccess access(kNimbrelFile, "NimbrelSim_");
     return access;
 }
 
@@ -28,15 +28,27 @@ SimMasterAccess::SimMasterAccess(const char* file_name, const char* prefix) : pr
     const std::string path = std::string(ZEPHREL_MASTERS_DIR) + "/" + file_name;
     // Held open for the whole test run, so the simulated network outlives every unload of the
     // library under test.
-    library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    library_ = open_library(path);
     if (library_ == nullptr) {
         throw std::runtime_error("cannot load " + path);
     }
 }
 
+SimMasterAccess::~SimMasterAccess()
+{
+#if defined(_WIN32)
+    // The test program leaves no thread of the simulator behind: Windows ends the threads of a
+    // process before its DLLs, and a thread ended while it waits on a condition variable
+    // sometimes brings 32-bit Wine down in the process's exit. Here, while the program's statics
+    // go, every thread still runs and the boards can be taken down in order. (On POSIX the
+    // library's own statics, destroyed before this one, have done so already.)
+    reset();
+#endif
+}
+
 void* SimMasterAccess::control(const char* name) const
 {
-    void* symbol = dlsym(library_, (prefix_ + name).c_str());
+    void* symbol = library_symbol(library_, (prefix_ + name).c_str());
     if (symbol == nullptr) {
         throw std::runtime_error("no control function " + prefix_ + name);
     }

@@ -87,6 +87,10 @@ public:
     std::vector<std::array<std::uint8_t, 8>> sync_group_records(std::uint8_t board,
                                                                 std::uint16_t cob_id) const;
 
+    ~SimMasterAccess();
+    SimMasterAccess(const SimMasterAccess&) = delete;
+    SimMasterAccess& operator=(const SimMasterAccess&) = delete;
+
 private:
     SimMasterAccess(const char* file_name, const char* prefix);
     void* control(const char* name) const;

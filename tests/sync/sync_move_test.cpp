@@ -266,6 +266,9 @@ TEST_F(SyncMoveTest, SharedVelocityIsScaledByEachAxissShareOfTheLongestDistance)
         {"already there", 1, {250, -40}, {250, -40}, 1000, std::nullopt},
         {"distance beyond 32 bits", 1, {INT32_MIN, 0}, {INT32_MAX, INT32_MAX}, 1000, {{1000, 499}}},
         {"magnitude of the lowest distance", 0, {0, 0}, {INT32_MIN, 1 << 30}, 1000, {{1000, 500}}},
+        // distance x velocity beyond 2^53: rounded to a double, as on every build (x87 included)
+        {"product beyond 53 bits", 0, {0, 0}, {1501272836, 1713577118}, 3056718669u,
+         {{2678005359u, 3056718669u}}},
     };
     add_two_type_one_drives();
     constexpr std::uint8_t kNodes[] = {1, 2};

@@ -1,7 +1,8 @@
 """Reads a trace of the virtual bus with python-can's LogReader, an independent reader of the
 candump log format, and checks every frame against what the writer says it traced.
 
-usage: read_trace_with_python_can.py WRITER TRACE_FILE
+usage: read_trace_with_python_can.py WRITER... TRACE_FILE
+(the writer's command, with the emulator that runs it in front when it is cross-built)
 Exits 77 (skipped) where python-can is not installed.
 """
 import subprocess
@@ -13,9 +14,9 @@ except ImportError:
     print("python-can is not installed (Debian package python3-can)")
     sys.exit(77)
 
-writer, path = sys.argv[1], sys.argv[2]
+writer, path = sys.argv[1:-1], sys.argv[-1]
 expected = []
-for line in subprocess.run([writer, path], check=True, capture_output=True, text=True).stdout.splitlines():
+for line in subprocess.run([*writer, path], check=True, capture_output=True, text=True).stdout.splitlines():
     can_id, length, data, time_us = line.split()
     expected.append((int(can_id, 16), int(length), bytes.fromhex(data.rstrip("-")), int(time_us)))
 

@@ -1,0 +1,77 @@
+// A master library at rest runs no thread: a test program (or an application) that has taken
+// its boards down ends without a thread of the network left waiting, which Windows would have to
+// end in the middle of a wait.
+#include "library_fixture.h"
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <tlhelp32.h>
+#else
+#include <filesystem>
+#endif
+
+#include <chrono>
+#include <cstddef>
+#include <thread>
+
+namespace zephrel::testing {
+namespace {
+
+std::size_t thread_count()
+{
+    std::size_t count = 0;
+#if defined(_WIN32)
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        count += entry.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
+    }
+    CloseHandle(snapshot);
+#else
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        ++count;
+    }
+#endif
+    return count;
+}
+
+// Before any test has loaded a master library.
+const std::size_t kThreadsAtStart = thread_count();
+
+// Waits in real time, for the simulated network's own threads, until the condition holds.
+template <typename Condition>
+bool eventually(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return condition();
+}
+
+using ThreadsAtRestTest = LibraryTest;
+
+TEST_F(ThreadsAtRestTest, AResetTakesEveryThreadOfTheNetworkDown)
+{
+    init_nimbrel_board(0);
+    ASSERT_EQ(Zephrel_AddMotor(0, 1, 0, 0, 1), ZEPHREL_OK);
+    // The drive's boot-up message is an event: the thread that delivers events starts with it.
+    const std::size_t with_the_bus = thread_count();
+    EXPECT_GT(with_the_bus, kThreadsAtStart);
+    nimbrel().raise_bus_events(true);
+    ASSERT_TRUE(nimbrel().power_cycle(0, 1));
+    EXPECT_TRUE(eventually([&] { return thread_count() > with_the_bus; }));
+
+    nimbrel().reset();
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer starts a thread of its own at a time of its choosing.
+    EXPECT_LE(thread_count(), kThreadsAtStart + 1);
+#else
+    EXPECT_EQ(thread_count(), kThreadsAtStart);
+#endif
+}
+
+}  // namespace
+}  // namespace zephrel::testing
