@@ -588,6 +588,17 @@ std::string MasterBoards::board_interface(u8 board)
     return settings_.interface_of(board);
 }
 
+bool MasterBoards::bus_statistics(u8 board, SimBusStatistics& statistics)
+{
+    BoardNetwork* found = existing_network(board);
+    const auto bus = found != nullptr ? found->bus_statistics() : std::nullopt;
+    if (!bus) {
+        return false;
+    }
+    statistics = SimBusStatistics{bus->frames, bus->refused, bus->busy_time_us, bus->elapsed_us};
+    return true;
+}
+
 bool MasterBoards::can_status(u8 board, SimCanStatus& status)
 {
     BoardNetwork* found = existing_network(board);
