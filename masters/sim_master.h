@@ -162,8 +162,10 @@ extern "C" {
  *   ends tracing for them.
  * PREFIX##Sim_Realtime: the networks set up from now on run the master's timer thread (the
  *   cyclic SYNC, the sync group, the heartbeat consumers) under SCHED_FIFO at `priority` (1 to
- *   99; 0, the default, leaves normal scheduling), falling back silently to normal scheduling
- *   where the process may not have it; nonzero `lock_memory` locks the process's memory
+ *   99; 0, the default, leaves normal scheduling), and on the virtual bus the simulated
+ *   network's threads too: the bus's wire and delivery threads and the nodes' ticker one step
+ *   above `priority` (at most 99), the thread that runs the event handlers at `priority`; each
+ *   falls back silently to normal scheduling where the process may not have it; nonzero `lock_memory` locks the process's memory
  *   (mlockall) when such a network is set up. Sim_Reset returns to the environment's settings.
  * PREFIX##Sim_RaiseBusEvents: whether events that frames bring (a boot-up, a lost heartbeat, an
  *   emergency, a stopped sync group) run the installed handlers (1, the default) or are dropped
