@@ -40,6 +40,11 @@
  *                                   uninitialised: its other operations answer SIM_ERR_BOARD.
  *   32  SIM_ERR_SEND_FAILED         a frame could not be sent on the bus: the transmit queue stayed
  *                                   full for 20 ms, the controller is bus-off, the interface is down
+ *   33  SIM_ERR_NO_PDO_DATA         GetMultiPDOData, GetMultiPDOData_Fast: no transmit PDO data
+ *                                   arrived on a COB-ID since its node booted, left operational or
+ *                                   was added (its heartbeat reported another state, or the master
+ *                                   sent it stop, enter pre-operational or a reset); that COB-ID
+ *                                   gets length 0 and zero bytes, the others their data
  *
  * The master's own emergency events: on SocketCAN the master raises an emergency event of node 0
  * (the board's master itself; InstallEMCYISR's handler, GetEMCYData) when its CAN controller's
@@ -74,6 +79,7 @@
 #define SIM_ERR_SYNC_GROUP_FULL 30u
 #define SIM_ERR_NO_INTERFACE 31u
 #define SIM_ERR_SEND_FAILED 32u
+#define SIM_ERR_NO_PDO_DATA 33u
 
 /* What stands at a node-ID of the virtual bus (Sim_SetDriveType, Sim_SetDefaultNodes). */
 #define SIM_DRIVE_ANY_TYPE 0xFFFEu /* a CiA 402 drive with the objects of every drive type */

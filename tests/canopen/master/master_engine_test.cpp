@@ -45,9 +45,9 @@ protected:
 TEST_F(MasterEngineTest, ReceivedFramesReachTheirService)
 {
     ASSERT_EQ(engine->add_node(5), result::kOk);
-    peer->deliver(0x185, {1, 2, 3, 4, 0x37, 0x02});
     peer->deliver(0x085, {0x10, 0x81, 0x11, 0, 0, 0, 0, 0});  // emergency of node 5
     peer->deliver(0x705, {0x00});
+    peer->deliver(0x185, {1, 2, 3, 4, 0x37, 0x02});
     peer->deliver(0x080, {});  // another producer's SYNC is nobody's PDO
 
     const PdoData tpdo = engine->transmit_pdo(0x185);
