@@ -306,7 +306,7 @@ TEST_F(SimulatedMasterTest, WithoutTimersTheNetworkSendsOnlyWhatAnOperationAsksF
         } else {
             EXPECT_EQ(syncs, 1u) << "the first SYNC goes out at once";
             EXPECT_EQ(heartbeats, 0u);
-            EXPECT_EQ(pdos, 0u);
+            EXPECT_EQ(pdos, 1u) << "once, on entering operational";
         }
     }
 }
