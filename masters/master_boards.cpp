@@ -299,16 +299,24 @@ u16 MasterBoards::add_node(u8 board, u8 node)
 
 u16 MasterBoards::remove_node(u8 board, u8 node, bool reset)
 {
-    return on_node(board, node, [&](MasterEngine& engine) {
+    const u16 result = on_node(board, node, [&](MasterEngine& engine) {
         return reset ? engine.remove_and_reset_node(node) : engine.remove_node(node);
     });
+    if (BoardNetwork* found = reset ? existing_network(board) : nullptr) {
+        found->settle_untimed();
+    }
+    return result;
 }
 
 u16 MasterBoards::nmt_change_state(u8 board, u8 node, u8 command)
 {
-    return on_node(board, node, [&](MasterEngine& engine) {
+    const u16 result = on_node(board, node, [&](MasterEngine& engine) {
         return engine.nmt_command(node, command);
     });
+    if (BoardNetwork* found = existing_network(board)) {
+        found->settle_untimed();
+    }
+    return result;
 }
 
 u16 MasterBoards::nmt_heartbeat(u8 board, u8 node, u16 producer_ms, u16 consumer_ms)

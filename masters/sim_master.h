@@ -169,8 +169,10 @@ extern "C" {
  *   clock (1, the default) or not at all (0), so that a test's traffic does not depend on the
  *   machine's pace. Without timers the simulated nodes send no heartbeats and no event-timer
  *   transmit PDOs, only what frames ask of them (SDO answers, boot-up messages, the PDOs due at
- *   a SYNC); SendSYNCMsg sends its first SYNC and no more; no heartbeat is missed. The sync
- *   group keeps its period either way. Sim_Reset returns to the environment's setting.
+ *   a SYNC, the event-driven PDOs a node sends once on entering operational); SendSYNCMsg sends
+ *   its first SYNC and no more; no heartbeat is missed. NMTChangeState and RemoveAndResetNode
+ *   return once what their frame caused has reached the master. The sync group keeps its
+ *   period either way. Sim_Reset returns to the environment's setting.
  * PREFIX##Sim_BoardInterface: the interface of the board's network, or the one the configuration
  *   gives it if it has none yet: "virtual", a SocketCAN interface, or "" when the configuration
  *   names none for the board. Returns the name's length; writes at most size - 1 characters and
