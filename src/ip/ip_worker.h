@@ -48,6 +48,8 @@ public:
 
 private:
     void start_up_pass();
+    // Where the axis of `node` stands as its stream starts.
+    std::int32_t start_position(std::uint8_t node) const;
     void streaming_pass();
     void fetch_next_command();
     std::uint8_t fill();
