@@ -17,7 +17,7 @@ std::vector<CanFrame> frames_of(std::uint8_t nodes)
 {
     std::vector<CanFrame> frames;
     for (std::uint8_t node = 1; node <= nodes; ++node) {
-        for (const std::uint16_t base : {0x180, 0x280, 0x380, 0x480}) {
+        for (const int base : {0x180, 0x280, 0x380, 0x480}) {
             CanFrame frame;
             frame.id = static_cast<std::uint16_t>(base + node);
             frame.length = 8;
