@@ -195,5 +195,28 @@ TEST_F(StatusReadoutsTest, AlarmOfAReadyNodeWithoutDriveTypeNamesTheType)
               (std::vector<std::wstring>{L"Zephrel_GetServoAlarm has no such case(255)"}));
 }
 
+// CloseMotor removes and resets the node, and the master forgets what it reported: the
+// readouts that keep working for a node without drive type report the failure, not the values
+// from before the close.
+TEST_F(StatusReadoutsTest, AfterCloseMotorTheReadoutsReportNoOldValues)
+{
+    add_drive(5, 1);
+    set_tx_pdo1(5, 1000, 0x0237);
+    set_tx_pdo2(5, 300, 40);
+    ASSERT_EQ(Zephrel_CloseMotor(0, 5), 0);
+    clear_calls();
+    std::int32_t position = 7, velocity = 7;
+    std::uint32_t torque = 7;
+    EXPECT_EQ(Zephrel_PP_CurrentPosition(0, 5, &position), ZEPHREL_ERR_PDO_READ);
+    EXPECT_EQ(Zephrel_PV_CurrentVelocity(0, 5, &velocity), ZEPHREL_ERR_PDO_READ);
+    EXPECT_EQ(Zephrel_PT_CurrentTorque(0, 5, &torque), ZEPHREL_ERR_PDO_READ);
+    EXPECT_EQ(position, 0);
+    EXPECT_EQ(velocity, 0);
+    EXPECT_EQ(torque, 0u);
+    EXPECT_EQ(traffic(), (Calls{"GetMultiPDOData_Fast(0, 1, 0x185, out, out) = 33",
+                                "GetMultiPDOData_Fast(0, 1, 0x285, out, out) = 33",
+                                "GetMultiPDOData_Fast(0, 1, 0x285, out, out) = 33"}));
+}
+
 }  // namespace
 }  // namespace zephrel::testing
