@@ -89,6 +89,9 @@ protected:
             sim->clear_calls();
             sim->restart_scripts();
         }
+        if (r.standing) {
+            r.standing(master());
+        }
     }
 
     void set_tx_pdos(std::uint8_t node, std::uint16_t statusword)

@@ -426,8 +426,10 @@ void auxiliaries_and_resets(std::vector<Row>& rows)
         row.rules = {rule(download(0x607C), stops(mapped(ZEPHREL_ERR_TARGET_POSITION))),
                      rule(download(0x6060), stops(mapped(ZEPHREL_ERR_MODE_OF_OPERATION))),
                      rule(download(0x6098), stops(mapped(ZEPHREL_ERR_MODE_OF_OPERATION)))};
+        // The homing start sets the position: its failure is the result. The switch-on before
+        // it is not looked at (the start's Enable Operation bits may still enable the drive).
         append(row.rules, switch_on(3, type, ignored()));
-        append(row.rules, {rule(controlword(0x1F), ignored())});
+        append(row.rules, {rule(controlword(0x1F), stops(mapped(ZEPHREL_ERR_CONTROLWORD)))});
         rows.push_back(row);
     }
     {
@@ -594,8 +596,10 @@ void single_axis_motion(std::vector<Row>& rows)
                 rule(download(0x6099, 1), stops(mapped(ZEPHREL_ERR_VELOCITY))),
                 rule(download(0x6099, 2), stops(mapped(ZEPHREL_ERR_VELOCITY)))});
         append(home.rules, switch_on(3, type, stops(mapped(ZEPHREL_ERR_CONTROLWORD))));
+        // A drive that did not take the homing start is not homing: its failure is the result,
+        // after the status read that follows it as ever.
         append(home.rules, {rule(pdo_read(3), stops(mapped(ZEPHREL_ERR_PDO_READ))),
-                            rule(controlword(0x1F), ignored())});
+                            rule(controlword(0x1F), goes_on(mapped(ZEPHREL_ERR_CONTROLWORD)))});
         rows.push_back(home);
 
         Row stop;
@@ -604,7 +608,9 @@ void single_axis_motion(std::vector<Row>& rows)
         stop.run = [] { return Zephrel_MotionStop(0, 5, 5000); };
         stop.rules = {rule(download(0x6085), ignored())};
         if (type == 4) {
-            append(stop.rules, {rule(controlword(0x05), ignored()),
+            // Disable Voltage is the stop itself: a drive that did not take it is still moving,
+            // and is not enabled again.
+            append(stop.rules, {rule(controlword(0x05), stops(mapped(ZEPHREL_ERR_CONTROLWORD))),
                                 rule(controlword(0x07), ignored()),
                                 rule(controlword(0x0F), stops(mapped(ZEPHREL_ERR_CONTROLWORD)))});
         } else {
@@ -669,6 +675,17 @@ void synchronised_motion(std::vector<Row>& rows)
         };
         move.rules = sync_rules(0x3F);
         rows.push_back(move);
+
+        // Every set-point PDO refused: the set-point controlword goes by SDO instead, and when
+        // that fails too the axis has no set-point at all, which ends the call.
+        Row refused = move;
+        refused.name = typed("SYNCMove set-point PDOs refused", type);
+        refused.standing = [](SimMasterAccess& master) { master.script("PDOWrite", 0, 32); };
+        refused.clean_result = 0;
+        refused.rules.insert(refused.rules.begin(),
+                             {rule(call("PDOWrite"), ignored()),
+                              rule(controlword(0x3F), stops(mapped(ZEPHREL_ERR_CONTROLWORD)))});
+        rows.push_back(refused);
 
         Row ex;
         ex.name = typed("SYNCMove_Ex absolute", type);

@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+namespace zephrel::testing {
+class SimMasterAccess;
+}
+
 namespace zephrel::testing::sweep {
 
 // One call, or a kind of call: the operation and a fragment of its recorded arguments.
@@ -62,6 +66,9 @@ struct Row {
     std::uint16_t statusword = 0x0237;
     // More set-up after the standard one, before the calls are forgotten.
     std::function<void()> prepare;
+    // Scripts that stand in the clean run and in every failure run (a set-point PDO the master
+    // always refuses, to sweep the calls that take its place).
+    std::function<void(SimMasterAccess&)> standing;
     std::function<std::uint16_t()> run;
     std::uint16_t clean_result = 0;
     std::vector<Rule> rules;
