@@ -124,10 +124,19 @@ void IPWorker::start_up_pass()
     prepare_drives(*current_, control_.given_up);
     power_drives(*current_, control_.given_up);
     for (std::size_t i = 0; i < axis_count_; ++i) {
-        // A position that cannot be read, or a node number beyond a drive's, starts from 0.
+        // A node number beyond a drive's starts from 0.
         std::int32_t position = 0;
         if (frame::is_drive_node(nodes_[i])) {
-            state::current_position(board_, nodes_[i], position);
+            // A drive whose position cannot be read cannot be planned from where it stands:
+            // set-points from 0 would make it jump there. Nothing is streamed, the drives are
+            // released.
+            if (const std::uint16_t result =
+                    state::current_position(board_, nodes_[i], position)) {
+                show_error(L"IP start position of node %d: Error %d",
+                           static_cast<int>(nodes_[i]), static_cast<int>(result));
+                state_ = WorkerState::Ending;
+                return;
+            }
         }
         start_[i] = position;
     }

@@ -46,13 +46,11 @@ TEST(BatchSizes, CyclesPerBatchByAxisCount)
 
 TEST_F(IPWorkerTest, StartUpPreparesTheDrivesThenHandsOverOneBatchAndStartsTheGroup)
 {
-    // The position of node 2 cannot be read: it starts from 0.
-    nimbrel().script("GetMultiPDOData_Fast", 4, 7);
     frame::globals().sync_group_running.store(0);
     ASSERT_EQ(line_move(kOut), ZEPHREL_OK);
     worker().run_pass();
 
-    const std::vector<Setpoints> expected = planned(kOut, 0, 0);
+    const std::vector<Setpoints> expected = planned(kOut, 0, 100);
     EXPECT_EQ(traffic(), (Calls{
                              "NMTChangeState(0, 1, 0x80, 1) = 0",
                              "SDOWriteData(0, 1, 0x6060, 0, 1, [07], out, out, 1) = 0",
@@ -67,7 +65,7 @@ TEST_F(IPWorkerTest, StartUpPreparesTheDrivesThenHandsOverOneBatchAndStartsTheGr
                              "GetMultiPDOData_Fast(0, 1, 0x182, out, out) = 0",
                              "SDOWriteData(0, 2, 0x6040, 0, 2, [0F 00], out, out, 1) = 0",
                              "GetMultiPDOData_Fast(0, 1, 0x181, out, out) = 0",
-                             "GetMultiPDOData_Fast(0, 1, 0x182, out, out) = 7",
+                             "GetMultiPDOData_Fast(0, 1, 0x182, out, out) = 0",
                              update(expected, 0, 15),
                              "SyncGroupCycSend(0, 0, 50, 1) = 0",
                          }));
@@ -76,6 +74,32 @@ TEST_F(IPWorkerTest, StartUpPreparesTheDrivesThenHandsOverOneBatchAndStartsTheGr
     EXPECT_EQ(worker().pending_cycles(), 15) << "the second batch, ready for the first pass";
     EXPECT_EQ(frame::globals().sync_group_running.load(), 1);
     EXPECT_TRUE(test_platform::message_boxes().empty());
+}
+
+// Set-points planned from 0 would make a drive that stands anywhere else jump there.
+TEST_F(IPWorkerTest, AStartPositionThatCannotBeReadStreamsNothingAndReleasesTheDrives)
+{
+    nimbrel().script("GetMultiPDOData_Fast", 4, 7);  // node 2's position
+    ASSERT_EQ(line_move(kOut), ZEPHREL_OK);
+    worker().run_pass();
+    const Calls calls = traffic();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "GetMultiPDOData_Fast(0, 1, 0x182, out, out) = 7") << "no update";
+    EXPECT_EQ(worker().state(), ip::WorkerState::Ending);
+    EXPECT_EQ(test_platform::message_boxes(),
+              (std::vector<test_platform::MessageBox>{
+                  {L"IP start position of node 2: Error 117", L"Error"}}));
+    clear_calls();
+    worker().run_pass();
+    worker().finish();
+    const Calls released = traffic();
+    ASSERT_FALSE(released.empty());
+    EXPECT_EQ(released.front(), "SDOWriteData(0, 1, 0x6060, 0, 1, [01], out, out, 1) = 0")
+        << "the type 1 drive back in profile position mode";
+    for (const std::string& call : released) {
+        EXPECT_EQ(call.rfind("SyncGroupCyc", 0), std::string::npos) << call;
+    }
+    EXPECT_FALSE(ip::is_ip_thread_running());
 }
 
 TEST_F(IPWorkerTest, ARefusedBatchIsOfferedAgainUnchangedUntilTheGroupTakesIt)
