@@ -188,7 +188,7 @@ protected:
                     after.push_back(sent(got[i]));
                 }
                 Calls rest;
-                for (std::size_t i = k + 1; outcome.rest && i < clean.size(); ++i) {
+                for (std::size_t i = k + 1 + outcome.skip; outcome.rest && i < clean.size(); ++i) {
                     rest.push_back(sent(clean[i]));
                 }
                 if (after != rest) {

@@ -2,7 +2,9 @@
 // of each of its master calls returns and what it sends afterwards.
 #include "sweep_table.h"
 
+#include "ip/ip_controller.h"
 #include "sim_master_access.h"
+#include "test_platform.h"
 #include "zephrel.h"
 
 #include <cstdio>
@@ -762,6 +764,66 @@ void interpolated_motion(std::vector<Row>& rows)
             return Zephrel_IP_PathMove(0, 1, kNodes, modes, 3, points, 0);
         };
         rows.push_back(row);
+    }
+    // The worker that a move starts, run on the export's thread: its start-up, asked to stop
+    // at its first pass wait, then its end. A type 1 drive, whose release undoes the most.
+    const auto with_worker = [](std::uint16_t (*move)()) {
+        return [move] {
+            const std::uint16_t result = move();
+            test_platform::on_sleep([](std::uint32_t slept_ms) {
+                if (slept_ms == 2) {
+                    ip::controller().control().stop_request.store(1);
+                }
+            });
+            test_platform::run_last_started_thread();
+            test_platform::on_sleep(nullptr);
+            return result;
+        };
+    };
+    std::uint16_t (*const line)() = [] {
+        const std::int32_t targets[] = {1000};
+        const std::uint8_t modes[] = {0};
+        return Zephrel_IP_LineMove(0, 1, kNodes, targets, modes, 10000, 100, 100, 0);
+    };
+    std::uint16_t (*const path)() = [] {
+        const std::int32_t points[] = {10, 20, 30};
+        const std::uint8_t modes[] = {0};
+        return Zephrel_IP_PathMove(0, 1, kNodes, modes, 3, points, 0);
+    };
+    // ExitIP of the type 1 drive: mode 1, the transmit PDOs' event timers and types back.
+    const std::vector<Match> release = {download(0x6060), call("PDOEventTimer"),
+                                        call("PDOEventTimer"), call("PDOTxType"),
+                                        call("PDOTxType")};
+    for (const std::uint8_t master : std::initializer_list<std::uint8_t>{1, 3}) {
+        for (const bool is_line : {true, false}) {
+            Row row;
+            row.name = std::string(is_line ? "IP_LineMove" : "IP_PathMove") +
+                       " with its worker master " + std::to_string(master);
+            row.master = master;
+            row.prepare = [] {
+                Zephrel_IPInitial(0, 5);
+                SimMasterAccess::nimbrel().set_sync_group_manual(true);
+            };
+            row.run = with_worker(is_line ? line : path);
+            row.rules = {
+                rule(nmt(0x80), ignored()),
+                // A drive that refuses mode 7 is started again and the preparation ends.
+                rule(download(0x6060), Outcome{{}, {nmt(0x01)}, true, 2}, 1),
+                rule(upload(0x6060), ignored()),
+                rule(nmt(0x01), ignored()),
+                rule(pdo_read(master), detour({controlword(0x06), controlword(0x07)}), 1),
+                rule(controlword(0x0F), ignored()),
+                // Without its start position the axis cannot be planned: nothing is streamed,
+                // the drive is released.
+                rule(pdo_read(master), recovers(release, code(0)), 2),
+                rule(call("SyncGroupCycUpdata"), recovers(release, code(0))),
+                rule(call("SyncGroupCycSend"), recovers(release, code(0))),
+                // A release that fails starts the node and goes no further.
+                rule(download(0x6060), recovers({nmt(0x01)}, code(0)), 2),
+                rule(call("PDOEventTimer"), recovers({nmt(0x01)}, code(0))),
+                rule(call("PDOTxType"), recovers({nmt(0x01)}, code(0)))};
+            rows.push_back(row);
+        }
     }
     for (const std::uint8_t master : std::initializer_list<std::uint8_t>{1, 3}) {
         Row row;

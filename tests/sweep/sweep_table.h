@@ -12,6 +12,7 @@
 //     either nothing more or the rest of the clean run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -39,7 +40,8 @@ struct Expect {
 struct Outcome {
     Expect result;
     std::vector<Match> recovery;  // the calls right after the failed one
-    bool rest = false;            // then the clean run's remaining calls
+    bool rest = false;            // then the clean run's remaining calls,
+    std::size_t skip = 0;         // but for the first so many of them
 };
 
 struct Rule {
