@@ -218,81 +218,106 @@ void library_and_registration(std::vector<Row>& rows)
     }
 }
 
+// Zephrel_InitMotor of a drive added just now (again = false), or of one that is configured
+// already (the boot-up handler's and the hard reset's case): then every PDO install answers
+// 27 and takes its re-install or clean-up path in the clean run.
+Row init_motor(std::uint16_t type, bool again)
+{
+    Row row;
+    row.name = typed(again ? "InitMotor again" : "InitMotor", type);
+    row.drive_type = type;
+    row.set_up = again ? SetUp::Ready : SetUp::Added;
+    row.run = [] { return Zephrel_InitMotor(0, 5, 10); };
+    const Outcome restarts = recovers({nmt(0x01)}, passed());
+    Rules& rules = row.rules;
+    rules = {rule(call("InstallNMTErrISR"), ignored()), rule(call("InstallBootUpISR"), ignored()),
+             rule(call("InstallSYNCGroupISR"), ignored())};
+    const bool inhibit = type == 0 || type == 2;
+    // An install that fails is removed and made again (types 0 and 2: with the inhibit time
+    // first); once installed, the first install fails in the clean run too, and a removal that
+    // fails leaves the second one answering 27.
+    const auto reinstalled = [&](unsigned cob_id, std::vector<Match> between) {
+        std::vector<Match> again_calls = {cob("RemovePDO", cob_id)};
+        again_calls.insert(again_calls.end(), between.begin(), between.end());
+        again_calls.push_back(cob("InstallPDO", cob_id));
+        if (!again) {
+            return Rules{rule(cob("InstallPDO", cob_id), detour(again_calls))};
+        }
+        between.push_back(cob("InstallPDO", cob_id));
+        between.push_back(nmt(0x01));
+        return Rules{rule(cob("InstallPDO", cob_id), ignored(), 1),
+                     rule(cob("RemovePDO", cob_id), recovers(between, code(27))),
+                     rule(cob("InstallPDO", cob_id), restarts, 2)};
+    };
+    if (type == 4) {
+        append(rules, {rule(call("SDOWriteData"), ignored())});
+    } else {
+        for (const unsigned base : {0x180u, 0x280u}) {
+            std::vector<Match> inhibit_time;
+            if (inhibit) {
+                inhibit_time.push_back(download(base == 0x180 ? 0x1800 : 0x1801, 3));
+            }
+            append(rules, reinstalled(base + 5, inhibit_time));
+            append(rules, {rule(cob("DynamicPDO", base + 5), restarts)});
+        }
+        if (inhibit) {
+            append(rules, reinstalled(0x305, {}));
+        } else if (again) {
+            // 27 takes the clean-up of the node's receive PDOs, as in the clean run; any other
+            // failure of the clean-up returns at once.
+            append(rules, {Rule{cob("InstallPDO", 0x305), 1, ignored(), 27}});
+        } else {
+            // 27: the master lists no receive PDO of a node whose set-point PDO it has not
+            // installed, so only the install is made again.
+            append(rules, {on_result(27, cob("InstallPDO", 0x305),
+                                     detour({call("GetRxPDOID"), cob("InstallPDO", 0x305)}))});
+        }
+        append(rules, {rule(call("PDOTxType"), ignored()), rule(call("PDOEventTimer"), restarts)});
+        if (type == 1) {
+            // Its interpolation PDO was removed with the receive PDOs, if it was there.
+            append(rules, {rule(cob("InstallPDO", 0x205),
+                                detour({cob("RemovePDO", 0x205), cob("InstallPDO", 0x205)})),
+                           rule(cob("DynamicPDO", 0x205), restarts),
+                           rule(download(0x60C5), ignored()), rule(download(0x60C6), ignored())});
+        }
+        if (type == 3) {
+            // The closing Zephrel_ClearPulse, whose result is not looked at: its own failures
+            // end it. A drive that reports on (again) gets Enable Operation alone.
+            append(rules, {rule(download(0x607C), stops(code(0))),
+                           rule(download(0x6060), stops(code(0))),
+                           rule(download(0x6098), stops(code(0))),
+                           rule(pdo_read(3), again ? detour({controlword(0x06), controlword(0x07)})
+                                                   : ignored()),
+                           rule(controlword(0x06), ignored()), rule(controlword(0x07), ignored()),
+                           rule(controlword(0x0F), ignored()), rule(controlword(0x1F), ignored())});
+        }
+    }
+    // Everything else (probe reads, pre-operational, the inhibit times, ChangeSYNCID, the
+    // set-point PDO's mapping and clean-up, the type 3 maximum acceleration and deceleration,
+    // the type 4 read-backs and SYNC, the final start) returns the failing step's result at once.
+    row.otherwise = stops(passed());
+    return row;
+}
+
 void drive_initialisation(std::vector<Row>& rows)
 {
     for (std::uint16_t type = 0; type <= 4; ++type) {
-        Row row;
-        row.name = typed("InitMotor", type);
-        row.drive_type = type;
-        row.set_up = SetUp::Added;
-        row.run = [] { return Zephrel_InitMotor(0, 5, 10); };
-        const Outcome restarts = recovers({nmt(0x01)}, passed());
-        Rules& rules = row.rules;
-        rules = {rule(call("InstallNMTErrISR"), ignored()),
-                 rule(call("InstallBootUpISR"), ignored()),
-                 rule(call("InstallSYNCGroupISR"), ignored())};
-        if (type == 4) {
-            append(rules, {rule(call("SDOWriteData"), ignored())});
-        } else {
-            const bool inhibit = type == 0 || type == 2;
-            for (const unsigned base : {0x180u, 0x280u}) {
-                std::vector<Match> again = {cob("RemovePDO", base + 5)};
-                if (inhibit) {
-                    again.push_back(download(base == 0x180 ? 0x1800 : 0x1801, 3));
-                }
-                again.push_back(cob("InstallPDO", base + 5));
-                append(rules, {rule(cob("InstallPDO", base + 5), detour(again)),
-                               rule(cob("DynamicPDO", base + 5), restarts)});
-            }
-            if (inhibit) {
-                append(rules, {rule(cob("InstallPDO", 0x305),
-                                    detour({cob("RemovePDO", 0x305), cob("InstallPDO", 0x305)}))});
-            } else {
-                // 27: the master lists no receive PDO of a node whose set-point PDO it has not
-                // installed, so only the install is made again.
-                append(rules, {on_result(27, cob("InstallPDO", 0x305),
-                                         detour({call("GetRxPDOID"), cob("InstallPDO", 0x305)}))});
-            }
-            append(rules, {rule(call("PDOTxType"), ignored()),
-                           rule(call("PDOEventTimer"), restarts)});
-            if (type == 1) {
-                append(rules, {rule(cob("InstallPDO", 0x205),
-                                    detour({cob("RemovePDO", 0x205), cob("InstallPDO", 0x205)})),
-                               rule(cob("DynamicPDO", 0x205), restarts),
-                               rule(download(0x60C5), ignored()),
-                               rule(download(0x60C6), ignored())});
-            }
-            if (type == 3) {
-                // The closing Zephrel_ClearPulse, whose result is not looked at: its own
-                // failures end it.
-                append(rules, {rule(download(0x607C), stops(code(0))),
-                               rule(download(0x6060), stops(code(0))),
-                               rule(download(0x6098), stops(code(0))),
-                               rule(pdo_read(3), ignored()), rule(controlword(0x06), ignored()),
-                               rule(controlword(0x07), ignored()),
-                               rule(controlword(0x0F), ignored()),
-                               rule(controlword(0x1F), ignored())});
-            }
-        }
-        // Everything else (probe reads, pre-operational, ChangeSYNCID, the set-point PDO's
-        // mapping, the type 3 maximum acceleration and deceleration, the type 4 read-backs and
-        // SYNC, the final start) returns the failing step's result at once.
-        row.otherwise = stops(passed());
-        rows.push_back(row);
+        rows.push_back(init_motor(type, false));
+        rows.push_back(init_motor(type, true));
     }
     {
-        Row row = rows.back();  // type 4: a hard reset initialises it again
-        row.name = "Servo_Reset hard type 4";
-        row.set_up = SetUp::Ready;
-        row.run = [] { return Zephrel_Servo_Reset(0, 5, 1); };
-        row.rules.insert(row.rules.begin(), {rule(nmt(0x81), ignored()),
-                                             rule(nmt(0x01), ignored(), 1)});
-        rows.push_back(row);
-    }
-    {
-        Row row = rows[rows.size() - 5];  // InitMotor type 1, on Tolvane
+        Row row = init_motor(1, false);
         row.name = "InitMotor type 1 master 1";
         row.master = 1;
+        rows.push_back(row);
+    }
+    for (const std::uint16_t type : std::initializer_list<std::uint16_t>{1, 4}) {
+        // The hard reset initialises the drive again after its NMT reset and start.
+        Row row = init_motor(type, true);
+        row.name = typed("Servo_Reset hard", type);
+        row.run = [] { return Zephrel_Servo_Reset(0, 5, 1); };
+        row.rules.insert(row.rules.begin(),
+                         {rule(nmt(0x81), ignored()), rule(nmt(0x01), ignored(), 1)});
         rows.push_back(row);
     }
 }
