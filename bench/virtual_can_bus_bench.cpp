@@ -1,7 +1,9 @@
 // Frames per second and bus load through the virtual bus at 1 Mbit/s, beside the wire's limit for
 // the same frames: a CANopen mix from several nodes that keep the bus saturated, delivered to 1
-// and to 127 listeners. The paced bus must come within 2 % of the limit and never pass it. The
-// unpaced bus's figure and the round trips show what the bus costs apart from the wire.
+// and to 127 listeners, and beside 127 nodes whose acceptance filters take none of it. The paced
+// bus must come within 2 % of the limit and never pass it. The unpaced bus's figure and the round
+// trips show what the bus costs apart from the wire; a frame that no filter takes must cost as
+// good as nothing, however many nodes ignore it.
 #include "canopen/can/frame_timing.h"
 #include "canopen/can/virtual_can_bus.h"
 
@@ -58,7 +60,8 @@ CanFrame frame_of(const MixEntry& entry)
 }
 
 // Each iteration the senders queue kPerSender frames each; the iteration ends when all have
-// reached the range(0) listeners, which take every frame.
+// reached the range(0) listeners, which take every frame. range(1) more nodes listen only to
+// identifiers outside the mix (their own SDO requests and NMT), as drives of other node-IDs do.
 void mix_through_bus(benchmark::State& state, BusPacing pacing, int per_sender)
 {
     VirtualCanBus bus(kBitRate, pacing);
@@ -73,6 +76,15 @@ void mix_through_bus(benchmark::State& state, BusPacing pacing, int per_sender)
         listeners.back()->set_receiver([&deliveries](const CanFrame&) {
             deliveries.fetch_add(1, std::memory_order_relaxed);
         });
+    }
+    std::vector<std::unique_ptr<CanTransport>> ignoring;
+    for (int i = 0; i < state.range(1); ++i) {
+        const auto node = static_cast<std::uint16_t>(2 + i % 126);
+        ignoring.push_back(bus.attach());
+        ignoring.back()->set_receiver([&deliveries](const CanFrame&) {
+            deliveries.fetch_add(1, std::memory_order_relaxed);
+        });
+        ignoring.back()->set_filters({{0x000, 0x7FF}, {static_cast<std::uint16_t>(0x600 + node), 0x7FF}});
     }
     const BusStatistics before = bus.statistics();
     const auto started = std::chrono::steady_clock::now();
@@ -103,13 +115,13 @@ void BM_MixOnTheWire(benchmark::State& state)
     // 400 frames of each kind: 3200 frames, about 0.36 s of saturated bus per iteration.
     mix_through_bus(state, BusPacing::Wire, 400);
 }
-BENCHMARK(BM_MixOnTheWire)->Arg(1)->Arg(127)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixOnTheWire)->Args({1, 0})->Args({127, 0})->Args({1, 127})->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_MixUnpaced(benchmark::State& state)
 {
     mix_through_bus(state, BusPacing::Unpaced, 100);
 }
-BENCHMARK(BM_MixUnpaced)->Arg(1)->Arg(127)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixUnpaced)->Args({1, 0})->Args({127, 0})->Args({1, 127})->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // A request and the answer its receiver sends back, the sender waiting for each answer: on the
 // wire each takes the two frames' bit times and the bus's wake-ups.

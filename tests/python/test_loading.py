@@ -82,9 +82,8 @@ def test_leaving_with_drives_on_and_moving_ends_cleanly(build_lib):
     assert (finished.returncode, finished.stdout, finished.stderr) == (0, "leaving\n", "")
 
 
-# At exit the master library, loaded after libzephrel, is finalised before libzephrel's unload
-# hook stops the interpolation worker, which then reports the board gone.
-@pytest.mark.xfail(reason="the interpolation worker outlives the master library at exit")
+# At exit libzephrel's exit handler stops the interpolation worker before the master library,
+# loaded after it, is finalised.
 def test_leaving_while_a_stream_runs_ends_cleanly(build_lib):
     script = LEAVE_MOVING.format(more="for node in (1, 2):\n    lib.ip_initial(0, node)\n" + STREAM)
     finished = run(script, ZEPHREL_LIBRARY_DIR=build_lib)
