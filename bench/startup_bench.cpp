@@ -1,8 +1,12 @@
 // How long the library takes to start 8, 32 and 127 simulated drives of types 1 and 3 with PDO
 // event times of 10 ms and 100 ms (AddMotor, InitMotor, Servo_ON_OFF for each), beside the
-// wire time of the frames the master sent and received meanwhile at 1 Mbit/s (read back from its
-// trace, each frame at its worst-case length with stuff bits, the closing of the drives
-// included), and how many drives failed to start.
+// wire time at 1 Mbit/s of the frames the master sent and received meanwhile (read back from its
+// trace, each frame at its worst-case length with stuff bits) and the bus's own count of its
+// busy time and load over the same interval, and how many drives failed to start, with the
+// results of the calls that failed at an event time of 10 ms.
+//
+// The interval runs from InitMaster to the last drive's Servo_ON_OFF: the closing of the drives
+// afterwards is neither timed nor counted (the trace runs on, so its later lines are left out).
 //
 //   startup_bench [rounds per case, default 3] [largest drive count, default 127]
 #include "canopen/can/frame_timing.h"
@@ -11,10 +15,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -30,8 +38,8 @@ struct Wire {
     double seconds = 0;
 };
 
-// The frames of a candump log: "(seconds) interface ID#DATA".
-Wire wire_of(const std::string& path)
+// The frames of a candump log, "(seconds) interface ID#DATA", stamped at most `until_us`.
+Wire wire_of(const std::string& path, std::uint64_t until_us)
 {
     Wire wire;
     std::ifstream trace(path);
@@ -41,8 +49,12 @@ Wire wire_of(const std::string& path)
     std::uint64_t bits = 0;
     while (trace >> stamp >> interface_name >> frame) {
         const std::size_t hash = frame.find('#');
-        if (hash == std::string::npos) {
+        if (hash == std::string::npos || stamp.size() < 3) {
             continue;
+        }
+        const auto at_us = static_cast<std::uint64_t>(std::llround(std::atof(stamp.c_str() + 1) * 1e6));
+        if (at_us > until_us) {
+            break;  // the stamps of a trace never step back
         }
         const auto length = static_cast<std::uint8_t>((frame.size() - hash - 1) / 2);
         bits += canopen::can::data_frame_bits(length);
@@ -52,12 +64,26 @@ Wire wire_of(const std::string& path)
     return wire;
 }
 
+// How often each call answered each result other than 0: "InitMotor 26" -> count.
+using Failures = std::map<std::pair<std::string, unsigned>, std::uint32_t>;
+
 struct Round {
     double seconds = 0;
     double slowest_init = 0;
     std::uint32_t failures = 0;  // drives one of whose calls did not answer 0
-    Wire wire;
+    Failures results;
+    Wire wire;                   // from the trace
+    SimBusStatistics bus{};      // the bus's own counts
 };
+
+// Counts a result other than 0; true when the call failed.
+bool failed(Failures& results, const char* call, unsigned result)
+{
+    if (result != ZEPHREL_OK) {
+        ++results[{call, result}];
+    }
+    return result != ZEPHREL_OK;
+}
 
 Round start_up(std::uint16_t drive_type, std::uint8_t drives, std::uint16_t event_ms,
                const std::string& trace)
@@ -75,24 +101,35 @@ Round start_up(std::uint16_t drive_type, std::uint8_t drives, std::uint16_t even
         return round;
     }
     for (std::uint8_t node = 1; node <= drives; ++node) {
-        bool failed = Zephrel_AddMotor(kBoard, node, 0, 0, drive_type) != ZEPHREL_OK;
+        bool any = failed(round.results, "AddMotor", Zephrel_AddMotor(kBoard, node, 0, 0, drive_type));
         const auto init_started = Clock::now();
-        failed = Zephrel_InitMotor(kBoard, node, event_ms) != ZEPHREL_OK || failed;
+        any = failed(round.results, "InitMotor", Zephrel_InitMotor(kBoard, node, event_ms)) || any;
         round.slowest_init = std::max(
             round.slowest_init,
             std::chrono::duration<double>(Clock::now() - init_started).count());
-        failed = Zephrel_Servo_ON_OFF(kBoard, node, 1) != ZEPHREL_OK || failed;
-        round.failures += failed ? 1 : 0;
+        any = failed(round.results, "Servo_ON_OFF", Zephrel_Servo_ON_OFF(kBoard, node, 1)) || any;
+        round.failures += any ? 1 : 0;
     }
     round.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    // The bus's time line is the trace's clock: its elapsed time marks the interval's end there.
+    NimbrelSim_BusStatistics(kBoard, &round.bus);
     for (std::uint8_t node = 1; node <= drives; ++node) {
         Zephrel_CloseMotor(kBoard, node);
     }
     Zephrel_ShutdownMaster(kBoard);
     NimbrelSim_Trace("");
     NimbrelSim_Reset();  // closes the trace
-    round.wire = wire_of(trace);
+    round.wire = wire_of(trace, round.bus.elapsed_us);
     return round;
+}
+
+std::string histogram(const Failures& results)
+{
+    std::ostringstream text;
+    for (const auto& [call, count] : results) {
+        text << (text.tellp() > 0 ? ", " : "") << call.first << " " << call.second << " ×" << count;
+    }
+    return text.str();
 }
 
 }  // namespace
@@ -102,11 +139,13 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const int largest = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 127) : 127;
     const std::string trace = "startup_bench_trace.log";
-    std::printf("start-up of simulated drives at 1 Mbit/s, %d round(s) per case, medians; wire = "
-                "bus time of the frames the start-up and close took\n",
+    std::printf("start-up of simulated drives at 1 Mbit/s, %d round(s) per case, medians; from "
+                "InitMaster to the last Servo_ON_OFF: trace = wire time of the master's traced "
+                "frames, bus = the bus's own busy time and load\n",
                 rounds);
-    std::printf("%6s %4s %7s %9s %9s %7s %8s %12s %9s\n", "drives", "type", "event", "time [s]",
-                "wire [s]", "time/wire", "frames", "slowest init", "failures");
+    std::printf("%6s %4s %7s %9s %9s %8s %9s %8s %6s %7s %12s %9s\n", "drives", "type", "event",
+                "time [s]", "trace [s]", "frames", "bus [s]", "frames", "load", "refused",
+                "slowest init", "failures");
     for (const std::uint16_t event_ms : {std::uint16_t{100}, std::uint16_t{10}}) {
         for (const std::uint16_t drive_type : {std::uint16_t{1}, std::uint16_t{3}}) {
             for (const int drives : {8, 32, 127}) {
@@ -123,11 +162,21 @@ int main(int argc, char** argv)
                 std::sort(results.begin(), results.end(),
                           [](const Round& a, const Round& b) { return a.seconds < b.seconds; });
                 const Round& median = results[results.size() / 2];
-                std::printf("%6d %4u %5u ms %9.2f %9.2f %9.2f %8llu %10.2f s %5u/%d\n", drives,
-                            drive_type, event_ms, median.seconds, median.wire.seconds,
-                            median.wire.seconds > 0 ? median.seconds / median.wire.seconds : 0.0,
+                const SimBusStatistics& bus = median.bus;
+                std::printf("%6d %4u %5u ms %9.2f %9.2f %8llu %9.2f %8llu %5.1f%% %7llu %10.2f s "
+                            "%5u/%d\n",
+                            drives, drive_type, event_ms, median.seconds, median.wire.seconds,
                             static_cast<unsigned long long>(median.wire.frames),
-                            median.slowest_init, failures, drives * rounds);
+                            static_cast<double>(bus.busy_us) / 1e6,
+                            static_cast<unsigned long long>(bus.frames),
+                            bus.elapsed_us > 0 ? 100.0 * static_cast<double>(bus.busy_us) /
+                                                     static_cast<double>(bus.elapsed_us)
+                                               : 0.0,
+                            static_cast<unsigned long long>(bus.refused), median.slowest_init,
+                            failures, drives * rounds);
+                if (event_ms == 10 && !median.results.empty()) {
+                    std::printf("%28s failed calls: %s\n", "", histogram(median.results).c_str());
+                }
                 std::fflush(stdout);
             }
         }

@@ -7,7 +7,7 @@
 //   sync_period_bench [seconds per case, default 60] [SCHED_FIFO priority, default 0: none]
 #include "canopen/can/virtual_can_bus.h"
 #include "canopen/master/master_engine.h"
-#include "canopen/master/realtime.h"
+#include "canopen/can/realtime.h"
 #include "stress_load.h"
 
 #include <time.h>
@@ -75,7 +75,7 @@ std::int64_t now_us()
 // producer does.
 Figures bare_loop(std::int64_t period_us, double seconds, std::uint32_t priority)
 {
-    canopen::master::request_fifo_scheduling(priority);
+    canopen::can::request_fifo_scheduling(priority);
     std::vector<std::int64_t> moments;
     std::uint64_t skipped = 0;
     timespec next{};

@@ -2,7 +2,7 @@
 
 #include "canopen/can/socket_can_transport.h"
 #include "canopen/can/tracing_transport.h"
-#include "canopen/master/realtime.h"
+#include "canopen/can/realtime.h"
 #include "masters/sim_master.h"
 
 #include <algorithm>
@@ -32,7 +32,8 @@ std::unique_ptr<BoardNetwork> BoardNetwork::create(std::uint8_t board,
     if (network->interface_ == NetworkSettings::kVirtual) {
         network->simulated_ = std::make_unique<sim::SimulatedNetwork>(
             settings.bit_rate,
-            settings.paced_bus ? canopen::can::BusPacing::Wire : canopen::can::BusPacing::Unpaced);
+            settings.paced_bus ? canopen::can::BusPacing::Wire : canopen::can::BusPacing::Unpaced,
+            settings.realtime_priority);
         master_side = network->simulated_->attach_master();
     } else {
         // The master's one line of why, as there is no other place to tell it.
@@ -62,7 +63,7 @@ std::unique_ptr<BoardNetwork> BoardNetwork::create(std::uint8_t board,
     engine_settings.timers = settings.timers;
     engine_settings.realtime_priority = settings.realtime_priority;
     if (settings.lock_memory) {
-        canopen::master::lock_process_memory();  // without the right, the network runs unlocked
+        canopen::can::lock_process_memory();  // without the right, the network runs unlocked
     }
     network->engine_ = std::make_unique<canopen::master::MasterEngine>(std::move(master_side),
                                                                        events, engine_settings);

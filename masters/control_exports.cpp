@@ -166,6 +166,11 @@ SIM_CONTROL(CanStatus)(uint8_t board, SimCanStatus* status) -> int
     return status != nullptr && boards().can_status(board, *status) ? 1 : 0;
 }
 
+SIM_CONTROL(BusStatistics)(uint8_t board, SimBusStatistics* statistics) -> int
+{
+    return statistics != nullptr && boards().bus_statistics(board, *statistics) ? 1 : 0;
+}
+
 SIM_CONTROL(Realtime)(uint32_t priority, int lock_memory) -> void
 {
     NetworkSettings settings = boards().settings();

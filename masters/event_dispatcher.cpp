@@ -1,5 +1,7 @@
 #include "masters/event_dispatcher.h"
 
+#include "canopen/can/realtime.h"
+
 namespace zephrel::masters {
 
 EventDispatcher::EventDispatcher(Deliver deliver) : deliver_(std::move(deliver))
@@ -69,13 +71,24 @@ void EventDispatcher::discard()
     changed_.wait(lock, [this] { return !busy_; });
 }
 
+void EventDispatcher::set_realtime_priority(std::uint32_t priority)
+{
+    realtime_priority_.store(priority);
+}
+
 void EventDispatcher::run()
 {
+    canopen::can::name_this_thread("zephrel-events");
+    std::uint32_t applied = 0;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return stopping_ || parking_ || !queue_.empty(); });
         if (stopping_ || queue_.empty()) {
             return;
+        }
+        if (const std::uint32_t wanted = realtime_priority_.load(); wanted != 0 && wanted != applied) {
+            canopen::can::request_fifo_scheduling(wanted);
+            applied = wanted;
         }
         const auto [board, event] = queue_.front();
         queue_.pop_front();

@@ -6,6 +6,7 @@
 
 #include "canopen/master/master_events.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -31,6 +32,10 @@ public:
     EventDispatcher& operator=(const EventDispatcher&) = delete;
 
     void post(std::uint8_t board, const canopen::master::MasterEvent& event);
+    // The delivery thread runs under SCHED_FIFO at `priority` from its next event on, where the
+    // process may have it (canopen/can/realtime.h); 0 (the default) leaves the next thread that
+    // starts under normal scheduling (one already real-time keeps it until it is parked).
+    void set_realtime_priority(std::uint32_t priority);
     // Drops what is queued and returns when no handler runs any more (not from a handler).
     void discard();
     // Delivers what is queued, then ends the delivery thread; the next post starts it again
@@ -41,6 +46,7 @@ private:
     void run();
 
     Deliver deliver_;
+    std::atomic<std::uint32_t> realtime_priority_{0};
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::pair<std::uint8_t, canopen::master::MasterEvent>> queue_;

@@ -144,7 +144,9 @@ void MasterBoards::reset()
     dispatcher_.discard();
     gone.clear();
     dispatcher_.discard();
-    // A network at rest keeps no thread: a process that ends now leaves none waiting.
+    // A network at rest keeps no thread: a process that ends now leaves none waiting. The next
+    // one starts with the scheduling of the networks set up from now on.
+    dispatcher_.set_realtime_priority(0);
     dispatcher_.park();
     std::lock_guard<std::mutex> lock(mutex_);
     trace_.reset();
@@ -203,6 +205,11 @@ BoardNetwork* MasterBoards::network(u8 board, u16& result)
                                  settings_.trace_path.empty() ? nullptr : trace_, result);
         if (entry.network == nullptr) {
             return nullptr;
+        }
+        // The events of a simulated network come from the simulation, which keeps its pace
+        // under load; on SocketCAN they stay the application's business.
+        if (entry.network->is_virtual() && settings_.realtime_priority != 0) {
+            dispatcher_.set_realtime_priority(settings_.realtime_priority);
         }
         entry.network->sync_group_log().set_room(sync_group_log_room_);
     }
@@ -579,6 +586,17 @@ std::string MasterBoards::board_interface(u8 board)
     }
     std::lock_guard<std::mutex> lock(mutex_);
     return settings_.interface_of(board);
+}
+
+bool MasterBoards::bus_statistics(u8 board, SimBusStatistics& statistics)
+{
+    BoardNetwork* found = existing_network(board);
+    const auto bus = found != nullptr ? found->bus_statistics() : std::nullopt;
+    if (!bus) {
+        return false;
+    }
+    statistics = SimBusStatistics{bus->frames, bus->refused, bus->busy_time_us, bus->elapsed_us};
+    return true;
 }
 
 bool MasterBoards::can_status(u8 board, SimCanStatus& status)

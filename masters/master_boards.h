@@ -88,6 +88,8 @@ public:
     std::string board_interface(u8 board);
     // The board's CAN controller and transmit queue; false for a board without a network.
     bool can_status(u8 board, SimCanStatus& status);
+    // The board's virtual bus's own counts; false for a board without one.
+    bool bus_statistics(u8 board, SimBusStatistics& statistics);
 
     // The sync group (see sim_master.h): a stop that keeps what it holds, the room of a board's
     // group in batches, manual mode for every board, cycles consumed by hand, what it holds,

@@ -118,6 +118,15 @@ typedef struct SimCanStatus {
     uint32_t not_sent;         /* frames not sent: their operations answered SIM_ERR_SEND_FAILED */
 } SimCanStatus;
 
+/* A board's virtual bus as the bus itself counted it (Sim_BusStatistics), since the network
+   was set up: what the wire carried, on the bus's own time line. */
+typedef struct SimBusStatistics {
+    uint64_t frames;       /* frames that went onto the bus, from the master and the nodes */
+    uint64_t refused;      /* sends refused because the sender's transmit queue was full */
+    uint64_t busy_us;      /* the frames' time on the bus, worst-case stuff bits included */
+    uint64_t elapsed_us;   /* since the bus was set up; busy_us / elapsed_us is the bus load */
+} SimBusStatistics;
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -153,8 +162,10 @@ extern "C" {
  *   ends tracing for them.
  * PREFIX##Sim_Realtime: the networks set up from now on run the master's timer thread (the
  *   cyclic SYNC, the sync group, the heartbeat consumers) under SCHED_FIFO at `priority` (1 to
- *   99; 0, the default, leaves normal scheduling), falling back silently to normal scheduling
- *   where the process may not have it; nonzero `lock_memory` locks the process's memory
+ *   99; 0, the default, leaves normal scheduling), and on the virtual bus the simulated
+ *   network's threads too: the bus's wire and delivery threads and the nodes' ticker one step
+ *   above `priority` (at most 99), the thread that runs the event handlers at `priority`; each
+ *   falls back silently to normal scheduling where the process may not have it; nonzero `lock_memory` locks the process's memory
  *   (mlockall) when such a network is set up. Sim_Reset returns to the environment's settings.
  * PREFIX##Sim_RaiseBusEvents: whether events that frames bring (a boot-up, a lost heartbeat, an
  *   emergency, a stopped sync group) run the installed handlers (1, the default) or are dropped
@@ -171,6 +182,8 @@ extern "C" {
  *   a terminating zero.
  * PREFIX##Sim_CanStatus: the board's CAN controller state and error counts, written to *status.
  *   Returns 1, or 0 (nothing written) for a board without network.
+ * PREFIX##Sim_BusStatistics: the board's virtual bus's own counts, written to *statistics.
+ *   Returns 1, or 0 (nothing written) for a board without network or on SocketCAN.
  * PREFIX##Sim_PaceBus: whether the virtual buses set up from now on carry their frames at the bit
  *   rate in real time, as the wire does (1, the default), or as fast as they can (0), for unit
  *   tests that want speed. Sim_Reset returns to the environment's setting.
@@ -247,6 +260,7 @@ extern "C" {
     void PREFIX##Sim_RunTimers(int run);                                                         \
     uint32_t PREFIX##Sim_BoardInterface(uint8_t board, char* name, uint32_t size);              \
     int PREFIX##Sim_CanStatus(uint8_t board, SimCanStatus* status);                              \
+    int PREFIX##Sim_BusStatistics(uint8_t board, SimBusStatistics* statistics);                  \
     void PREFIX##Sim_PaceBus(int paced);                                                         \
     int PREFIX##Sim_SyncGroupCounts(uint8_t board, uint32_t* cycles_sent, uint32_t* underruns,   \
                                     uint32_t* queued_cycles);                                    \

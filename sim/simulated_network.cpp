@@ -1,5 +1,6 @@
 #include "sim/simulated_network.h"
 
+#include "canopen/can/realtime.h"
 #include "canopen/protocol/cob_ids.h"
 #include "canopen/protocol/communication_objects.h"
 
@@ -11,11 +12,16 @@ namespace {
 
 // A PDO given to a node is looked for among its first four transmit PDOs.
 constexpr std::uint16_t kTransmitPdosLooked = 4;
+// Event timers of a few milliseconds are kept to the millisecond they are due at most 2 ms
+// late; a finer tick costs the bus its pace when many nodes run.
+constexpr std::chrono::milliseconds kTickerPeriod{2};
 
 }  // namespace
 
-SimulatedNetwork::SimulatedNetwork(std::uint32_t bit_rate, canopen::can::BusPacing pacing)
-    : bus_(bit_rate, pacing)
+SimulatedNetwork::SimulatedNetwork(std::uint32_t bit_rate, canopen::can::BusPacing pacing,
+                                   std::uint32_t master_priority)
+    : bus_(bit_rate, pacing, canopen::can::priority_above(master_priority)),
+      ticker_(kTickerPeriod, canopen::can::priority_above(master_priority))
 {
 }
 

@@ -19,8 +19,13 @@ namespace zephrel::sim {
 
 class SimulatedNetwork {
 public:
-    // The bus runs at the bit rate in real time, or unpaced for tests that want speed.
-    SimulatedNetwork(std::uint32_t bit_rate, canopen::can::BusPacing pacing);
+    // The bus runs at the bit rate in real time, or unpaced for tests that want speed. Given the
+    // real-time priority of the master on it, the network's threads (the bus's wire and
+    // delivery, the nodes' ticker) run under SCHED_FIFO one step above it, so that a master
+    // whose own threads are real-time never starves the wire and the devices it talks to; 0:
+    // normal scheduling.
+    SimulatedNetwork(std::uint32_t bit_rate, canopen::can::BusPacing pacing,
+                     std::uint32_t master_priority = 0);
     ~SimulatedNetwork();
     SimulatedNetwork(const SimulatedNetwork&) = delete;
     SimulatedNetwork& operator=(const SimulatedNetwork&) = delete;
@@ -56,9 +61,7 @@ public:
 private:
     canopen::can::VirtualCanBus bus_;
     std::unique_ptr<canopen::can::CanTransport> injector_;  // the sender of injected frames
-    // Event timers of a few milliseconds are kept to the millisecond they are due at most 2 ms
-    // late; a finer tick costs the bus its pace when many nodes run.
-    canopen::SlaveTicker ticker_{std::chrono::milliseconds(2)};
+    canopen::SlaveTicker ticker_;  // every 2 ms (see its period in the source)
     std::mutex nodes_mutex_;
     std::map<std::uint8_t, std::unique_ptr<SimulatedNode>> nodes_;
 };

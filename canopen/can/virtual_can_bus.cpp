@@ -1,6 +1,7 @@
 #include "canopen/can/virtual_can_bus.h"
 
 #include "canopen/can/frame_timing.h"
+#include "canopen/can/realtime.h"
 
 #include <algorithm>
 #include <array>
@@ -352,7 +353,8 @@ public:
     std::thread delivery;
 };
 
-VirtualCanBus::VirtualCanBus(std::uint32_t bit_rate, BusPacing pacing) : impl_(std::make_unique<Impl>())
+VirtualCanBus::VirtualCanBus(std::uint32_t bit_rate, BusPacing pacing, std::uint32_t realtime_priority)
+    : impl_(std::make_unique<Impl>())
 {
     BusCore& core = *impl_->core;
     core.bit_rate = bit_rate == 0 ? kDefaultBitRate : bit_rate;
@@ -367,13 +369,19 @@ VirtualCanBus::VirtualCanBus(std::uint32_t bit_rate, BusPacing pacing) : impl_(s
     core.created_ns = 0;
     // The delivery thread's id is recorded before any endpoint can ask for it.
     const std::lock_guard<std::mutex> lock(core.mutex);
-    impl_->wire = std::thread([core = impl_->core] {
+    impl_->wire = std::thread([core = impl_->core, realtime_priority] {
+        name_this_thread("zephrel-wire");
+        request_fifo_scheduling(realtime_priority);
         if (core->pacing == BusPacing::Wire) {
             ask_for_precise_wake_ups();
         }
         core->run_wire();
     });
-    impl_->delivery = std::thread([core = impl_->core] { core->run_delivery(); });
+    impl_->delivery = std::thread([core = impl_->core, realtime_priority] {
+        name_this_thread("zephrel-deliver");
+        request_fifo_scheduling(realtime_priority);
+        core->run_delivery();
+    });
     core.delivery_thread = impl_->delivery.get_id();
 }
 

@@ -17,6 +17,10 @@
 // more than the bit rate carries. A bus on a clock of the caller's is unpaced: it cannot wait
 // on a clock it does not run.
 //
+// Its two threads (the wire, which paces the frames, and the delivery, which calls the receivers)
+// stand for hardware that no load of the host slows down: given a real-time priority they run
+// under SCHED_FIFO at it, where the process may have it, and normally otherwise.
+//
 // Acceptance filters: an endpoint takes every frame until set_filters() gives it a list. The
 // bus keeps its endpoints indexed by identifier, so that a frame costs only the endpoints that
 // take it, however many others ignore it.
@@ -57,8 +61,10 @@ public:
     using Clock = std::function<std::uint64_t()>;
 
     // A bus at `bit_rate` bits per second (0 selects 1 Mbit/s) on the steady clock, counted
-    // from the bus's creation.
-    explicit VirtualCanBus(std::uint32_t bit_rate = 1000000, BusPacing pacing = BusPacing::Wire);
+    // from the bus's creation; its threads under SCHED_FIFO at `realtime_priority` (0: normal
+    // scheduling, see realtime.h).
+    explicit VirtualCanBus(std::uint32_t bit_rate = 1000000, BusPacing pacing = BusPacing::Wire,
+                           std::uint32_t realtime_priority = 0);
     // An unpaced bus on a clock of the caller's, e.g. a test's manual clock.
     VirtualCanBus(std::uint32_t bit_rate, Clock clock);
     // Frames already sent are still delivered, at once; endpoints that outlive the bus answer

@@ -1,6 +1,6 @@
 #include "canopen/master/timer_thread.h"
 
-#include "canopen/master/realtime.h"
+#include "canopen/can/realtime.h"
 
 namespace zephrel::canopen::master {
 
@@ -31,7 +31,8 @@ void TimerThread::wake()
 
 void TimerThread::run()
 {
-    request_fifo_scheduling(realtime_priority_);
+    can::name_this_thread("zephrel-timer");
+    can::request_fifo_scheduling(realtime_priority_);
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopping_) {
         woken_ = false;

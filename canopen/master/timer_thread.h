@@ -1,6 +1,6 @@
 // The thread that runs the engine's timed tasks at their deadlines. Tasks tell it their next
 // deadline by what their poll returns; whoever changes a task's schedule wakes the thread. With
-// a real-time priority it asks for SCHED_FIFO (see realtime.h).
+// a real-time priority it asks for SCHED_FIFO (see canopen/can/realtime.h).
 #pragma once
 
 #include "canopen/master/timed_task.h"

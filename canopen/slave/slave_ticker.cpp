@@ -1,11 +1,13 @@
 #include "canopen/slave/slave_ticker.h"
 
+#include "canopen/can/realtime.h"
+
 #include <algorithm>
 
 namespace zephrel::canopen {
 
-SlaveTicker::SlaveTicker(std::chrono::microseconds period)
-    : period_(std::max(period, std::chrono::microseconds(1)))
+SlaveTicker::SlaveTicker(std::chrono::microseconds period, std::uint32_t realtime_priority)
+    : period_(std::max(period, std::chrono::microseconds(1))), realtime_priority_(realtime_priority)
 {
 }
 
@@ -59,6 +61,8 @@ void SlaveTicker::stop()
 
 void SlaveTicker::run()
 {
+    can::name_this_thread("zephrel-nodes");
+    can::request_fifo_scheduling(realtime_priority_);
     // Absolute deadlines, so that the time spent in a pass does not stretch the period.
     auto deadline = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> running(run_mutex_);

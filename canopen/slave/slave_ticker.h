@@ -1,6 +1,8 @@
 // Drives the timers of slave nodes from a thread of its own: every period it passes the
 // steady clock's time to each node's process(). Nodes that a ticker drives should be powered
-// on with SlaveTicker::now(), the same time line.
+// on with SlaveTicker::now(), the same time line. Given a real-time priority the thread runs
+// under SCHED_FIFO at it where the process may have it (canopen/can/realtime.h), as the devices
+// it stands for keep their time whatever the host does.
 #pragma once
 
 #include "canopen/slave/slave_node.h"
@@ -8,6 +10,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -16,7 +19,9 @@ namespace zephrel::canopen {
 
 class SlaveTicker {
 public:
-    explicit SlaveTicker(std::chrono::microseconds period = std::chrono::milliseconds(1));
+    // `realtime_priority` 0: normal scheduling.
+    explicit SlaveTicker(std::chrono::microseconds period = std::chrono::milliseconds(1),
+                         std::uint32_t realtime_priority = 0);
     // Stops the thread.
     ~SlaveTicker();
     SlaveTicker(const SlaveTicker&) = delete;
@@ -37,6 +42,7 @@ private:
     void run();
 
     const std::chrono::microseconds period_;
+    const std::uint32_t realtime_priority_;
     std::mutex nodes_mutex_;  // held through a pass over the nodes
     std::vector<SlaveNode*> nodes_;
     std::mutex run_mutex_;

@@ -81,6 +81,11 @@ void SimMasterAccess::pace_bus(bool paced)
     as<void (*)(int)>(control("PaceBus"))(paced ? 1 : 0);
 }
 
+void SimMasterAccess::realtime(std::uint32_t priority)
+{
+    as<void (*)(std::uint32_t, int)>(control("Realtime"))(priority, 0);
+}
+
 void SimMasterAccess::trace(const std::string& path)
 {
     as<void (*)(const char*)>(control("Trace"))(path.c_str());

@@ -1,6 +1,6 @@
 // The timer thread's scheduling: SCHED_FIFO at the priority asked for where the process may have
 // it, normal scheduling without a priority.
-#include "canopen/master/realtime.h"
+#include "canopen/can/realtime.h"
 #include "canopen/master/timer_thread.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +44,7 @@ private:
 bool process_may_have_fifo()
 {
     bool allowed = false;
-    std::thread probe([&allowed] { allowed = request_fifo_scheduling(1); });
+    std::thread probe([&allowed] { allowed = can::request_fifo_scheduling(1); });
     probe.join();
     return allowed;
 }

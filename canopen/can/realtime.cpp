@@ -1,22 +1,29 @@
-#include "canopen/master/realtime.h"
+#include "canopen/can/realtime.h"
 
 #if defined(_WIN32)
 
-namespace zephrel::canopen::master {
+namespace zephrel::canopen::can {
 
-// Windows has neither SCHED_FIFO nor a lock of all the process's memory: the timer threads keep
+// Windows has neither SCHED_FIFO nor a lock of all the process's memory: the timed threads keep
 // their normal priority, as where the right to real-time scheduling is missing.
 bool request_fifo_scheduling(std::uint32_t)
 {
     return false;
 }
 
+std::uint32_t priority_above(std::uint32_t priority)
+{
+    return priority == 0 ? 0 : priority + 1;
+}
+
+void name_this_thread(const char*) {}
+
 bool lock_process_memory()
 {
     return false;
 }
 
-}  // namespace zephrel::canopen::master
+}  // namespace zephrel::canopen::can
 
 #else
 
@@ -27,8 +34,9 @@ bool lock_process_memory()
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
-namespace zephrel::canopen::master {
+namespace zephrel::canopen::can {
 
 bool request_fifo_scheduling(std::uint32_t priority)
 {
@@ -44,6 +52,26 @@ bool request_fifo_scheduling(std::uint32_t priority)
     return pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameter) == 0;
 }
 
+std::uint32_t priority_above(std::uint32_t priority)
+{
+    if (priority == 0) {
+        return 0;
+    }
+    const auto highest = static_cast<std::uint32_t>(sched_get_priority_max(SCHED_FIFO));
+    return std::min(priority, highest - 1) + 1;
+}
+
+void name_this_thread(const char* name)
+{
+#if defined(__linux__)
+    char kept[16] = {};
+    std::strncpy(kept, name, sizeof kept - 1);
+    pthread_setname_np(pthread_self(), kept);
+#else
+    (void)name;
+#endif
+}
+
 bool lock_process_memory()
 {
     // Under a limited RLIMIT_MEMLOCK, MCL_FUTURE makes every allocation past the limit fail,
@@ -57,6 +85,6 @@ bool lock_process_memory()
     return mlockall(MCL_CURRENT | MCL_FUTURE) == 0;
 }
 
-}  // namespace zephrel::canopen::master
+}  // namespace zephrel::canopen::can
 
 #endif
