@@ -73,6 +73,7 @@ std::unique_ptr<BoardNetwork> BoardNetwork::create(std::uint8_t board,
             log.add(cob_id, record);
         });
     network->engine_->set_sync_group_manual(settings.sync_group_manual);
+    network->timers_ = settings.timers;
     if (settings.timers && network->simulated_ != nullptr) {
         network->simulated_->start_timers();
     }
@@ -114,6 +115,13 @@ void BoardNetwork::settle()
 {
     if (simulated_ != nullptr) {
         simulated_->settle();
+    }
+}
+
+void BoardNetwork::settle_untimed()
+{
+    if (!timers_) {
+        settle();
     }
 }
 

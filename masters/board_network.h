@@ -55,6 +55,11 @@ public:
 
     // Returns when every frame sent so far has reached its receivers (virtual bus only).
     void settle();
+    // On a virtual bus without timers, returns when what the frames sent so far caused (a boot-up
+    // after a reset, the PDOs a node sends on entering operational) has reached the master, so
+    // that an operation that sends an unanswered frame leaves the network as it will stay;
+    // otherwise returns at once.
+    void settle_untimed();
 
     std::optional<canopen::can::BusStatistics> bus_statistics() const;
     // What the SocketCAN transport could not send at once or at all; none on the virtual bus.
@@ -69,6 +74,7 @@ private:
     std::unique_ptr<sim::SimulatedNetwork> simulated_;  // on the virtual bus only
     std::unique_ptr<canopen::master::MasterEngine> engine_;
     std::string interface_;
+    bool timers_ = true;
     // The engine's transport on a SocketCAN network (the engine owns it), else null.
     canopen::can::SocketCanTransport* socket_ = nullptr;
 };

@@ -35,6 +35,7 @@ static_assert(canopen::master::result::kPdoNotInstalled == SIM_ERR_PDO_NOT_INSTA
 static_assert(canopen::master::result::kSdoProtocol == SIM_ERR_SDO_PROTOCOL);
 static_assert(canopen::master::result::kSyncGroupFull == SIM_ERR_SYNC_GROUP_FULL);
 static_assert(canopen::master::result::kSendFailed == SIM_ERR_SEND_FAILED);
+static_assert(canopen::master::result::kNoPdoData == SIM_ERR_NO_PDO_DATA);
 
 using canopen::master::MasterEngine;
 using canopen::master::MasterEvent;
@@ -305,16 +306,24 @@ u16 MasterBoards::add_node(u8 board, u8 node)
 
 u16 MasterBoards::remove_node(u8 board, u8 node, bool reset)
 {
-    return on_node(board, node, [&](MasterEngine& engine) {
+    const u16 result = on_node(board, node, [&](MasterEngine& engine) {
         return reset ? engine.remove_and_reset_node(node) : engine.remove_node(node);
     });
+    if (BoardNetwork* found = reset ? existing_network(board) : nullptr) {
+        found->settle_untimed();
+    }
+    return result;
 }
 
 u16 MasterBoards::nmt_change_state(u8 board, u8 node, u8 command)
 {
-    return on_node(board, node, [&](MasterEngine& engine) {
+    const u16 result = on_node(board, node, [&](MasterEngine& engine) {
         return engine.nmt_command(node, command);
     });
+    if (BoardNetwork* found = existing_network(board)) {
+        found->settle_untimed();
+    }
+    return result;
 }
 
 u16 MasterBoards::nmt_heartbeat(u8 board, u8 node, u16 producer_ms, u16 consumer_ms)
@@ -367,12 +376,14 @@ u16 MasterBoards::read_pdo_data(u8 board, u8 count, const u16* cob_ids, u8* leng
         return SIM_ERR_ARGUMENT;
     }
     return on_board(board, [&](MasterEngine& engine) {
+        u16 result = SIM_OK;
         for (u8 i = 0; i < count; ++i) {
             const auto pdo = engine.transmit_pdo(cob_ids[i]);
             lengths[i] = pdo.length;
             std::copy(pdo.data.begin(), pdo.data.end(), data + 8 * i);
+            result = pdo.present ? result : static_cast<u16>(SIM_ERR_NO_PDO_DATA);
         }
-        return static_cast<u16>(SIM_OK);
+        return result;
     });
 }
 

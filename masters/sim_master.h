@@ -40,6 +40,11 @@
  *                                   uninitialised: its other operations answer SIM_ERR_BOARD.
  *   32  SIM_ERR_SEND_FAILED         a frame could not be sent on the bus: the transmit queue stayed
  *                                   full for 20 ms, the controller is bus-off, the interface is down
+ *   33  SIM_ERR_NO_PDO_DATA         GetMultiPDOData, GetMultiPDOData_Fast: no transmit PDO data
+ *                                   arrived on a COB-ID since its node booted, left operational or
+ *                                   was added (its heartbeat reported another state, or the master
+ *                                   sent it stop, enter pre-operational or a reset); that COB-ID
+ *                                   gets length 0 and zero bytes, the others their data
  *
  * The master's own emergency events: on SocketCAN the master raises an emergency event of node 0
  * (the board's master itself; InstallEMCYISR's handler, GetEMCYData) when its CAN controller's
@@ -74,6 +79,7 @@
 #define SIM_ERR_SYNC_GROUP_FULL 30u
 #define SIM_ERR_NO_INTERFACE 31u
 #define SIM_ERR_SEND_FAILED 32u
+#define SIM_ERR_NO_PDO_DATA 33u
 
 /* What stands at a node-ID of the virtual bus (Sim_SetDriveType, Sim_SetDefaultNodes). */
 #define SIM_DRIVE_ANY_TYPE 0xFFFEu /* a CiA 402 drive with the objects of every drive type */
@@ -174,8 +180,10 @@ extern "C" {
  *   clock (1, the default) or not at all (0), so that a test's traffic does not depend on the
  *   machine's pace. Without timers the simulated nodes send no heartbeats and no event-timer
  *   transmit PDOs, only what frames ask of them (SDO answers, boot-up messages, the PDOs due at
- *   a SYNC); SendSYNCMsg sends its first SYNC and no more; no heartbeat is missed. The sync
- *   group keeps its period either way. Sim_Reset returns to the environment's setting.
+ *   a SYNC, the event-driven PDOs a node sends once on entering operational); SendSYNCMsg sends
+ *   its first SYNC and no more; no heartbeat is missed. NMTChangeState and RemoveAndResetNode
+ *   return once what their frame caused has reached the master. The sync group keeps its
+ *   period either way. Sim_Reset returns to the environment's setting.
  * PREFIX##Sim_BoardInterface: the interface of the board's network, or the one the configuration
  *   gives it if it has none yet: "virtual", a SocketCAN interface, or "" when the configuration
  *   names none for the board. Returns the name's length; writes at most size - 1 characters and

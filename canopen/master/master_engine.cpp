@@ -11,7 +11,7 @@ MasterEngine::MasterEngine(std::unique_ptr<can::CanTransport> transport, EventSi
       events_(events),
       bus_(events),
       sdo_(*transport_, settings.sdo_timeout),
-      nodes_(*transport_, sdo_, events),
+      nodes_(*transport_, sdo_, events, [this](std::uint8_t node) { forget_process_data(node); }),
       pdos_(sdo_, [this](std::uint8_t node) { return nodes_.is_added(node); }),
       receive_pdos_(*transport_,
                     [this](std::uint16_t cob_id) {
@@ -72,6 +72,19 @@ void MasterEngine::on_frame(const can::CanFrame& frame)
     case Service::Sync:
     case Service::SdoRequest: break;  // another master's traffic
     }
+}
+
+void MasterEngine::forget_process_data(std::uint8_t node)
+{
+    if (node == 0) {
+        transmit_pdos_.forget_all();
+        return;
+    }
+    std::vector<std::uint16_t> cob_ids = pdos_.transmit_pdos(node);
+    for (const std::uint16_t base : kDefaultTpdoBase) {
+        cob_ids.push_back(static_cast<std::uint16_t>(base + node));
+    }
+    transmit_pdos_.forget(cob_ids);
 }
 
 std::uint16_t MasterEngine::heartbeat(std::uint8_t node, std::uint16_t producer_ms,

@@ -74,6 +74,9 @@ public:
     {
         return receive_pdos_.write(cob_id, offset, length, data);
     }
+    // The last data on the COB-ID; not present when none came since its node booted, left
+    // operational or was removed (the node's installed transmit PDOs and its four default
+    // transmit PDO COB-IDs), or the master sent an NMT command that takes it out of operational.
     PdoData transmit_pdo(std::uint16_t cob_id) const { return transmit_pdos_.read(cob_id); }
 
     std::uint16_t install_pdo(std::uint8_t node, std::uint16_t cob_id, bool transmit,
@@ -127,6 +130,8 @@ public:
 
 private:
     void on_frame(const can::CanFrame& frame);
+    // Forgets the transmit PDO data of the node (0: of every node).
+    void forget_process_data(std::uint8_t node);
 
     std::unique_ptr<can::CanTransport> transport_;
     EventSink& events_;

@@ -25,6 +25,8 @@ constexpr Result kPdoNotInstalled = 28;   // the COB-ID is not installed
 constexpr Result kSdoProtocol = 29;       // an answer out of protocol; the master aborted
 constexpr Result kSyncGroupFull = 30;     // the sync group holds as many batches as it has room for
 constexpr Result kSendFailed = 32;        // a frame could not be sent on the bus
+constexpr Result kNoPdoData = 33;         // no transmit PDO data since the node booted, left
+                                          // operational or was added
 }  // namespace result
 
 }  // namespace zephrel::canopen::master

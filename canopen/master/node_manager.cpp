@@ -12,6 +12,7 @@ namespace {
 bool valid_node(std::uint8_t node) { return node >= 1 && node <= 127; }
 
 constexpr std::uint8_t kResetNode = 0x81;
+constexpr std::uint8_t kAllNodes = 0;  // the node-ID of an NMT command to every node
 
 // The NMT command specifiers of CiA 301 7.2.8.3.1, with the state each leads to.
 struct NmtCommand {
@@ -28,9 +29,17 @@ constexpr NmtCommand kNmtCommands[] = {
 
 }  // namespace
 
-NodeManager::NodeManager(can::CanTransport& transport, SdoClient& sdo, EventSink& events)
-    : transport_(transport), sdo_(sdo), events_(events)
+NodeManager::NodeManager(can::CanTransport& transport, SdoClient& sdo, EventSink& events,
+                         Departure departure)
+    : transport_(transport), sdo_(sdo), events_(events), departure_(std::move(departure))
 {
+}
+
+void NodeManager::depart(std::uint8_t node) const
+{
+    if (departure_) {
+        departure_(node);
+    }
 }
 
 std::uint16_t NodeManager::add(std::uint8_t node)
@@ -48,11 +57,15 @@ std::uint16_t NodeManager::add(std::uint8_t node)
     if (probe.result == result::kSdoTimeout || probe.result == result::kSendFailed) {
         return probe.result;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (nodes_[node].added) {
-        return result::kNodeAlreadyAdded;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (nodes_[node].added) {
+            return result::kNodeAlreadyAdded;
+        }
+        nodes_[node].added = true;
     }
-    nodes_[node].added = true;
+    // What the node sent before it was added is no report to this master.
+    depart(node);
     return result::kOk;
 }
 
@@ -68,6 +81,7 @@ std::uint16_t NodeManager::remove(std::uint8_t node, bool reset)
         }
         nodes_[node] = Node{};
     }
+    depart(node);
     return reset ? send_command(node, kResetNode) : result::kOk;
 }
 
@@ -101,7 +115,7 @@ std::uint8_t NodeManager::state(std::uint8_t node) const
 
 std::uint16_t NodeManager::command(std::uint8_t node, std::uint8_t command_specifier)
 {
-    if (!valid_node(node)) {
+    if (node > 127) {
         return result::kArgument;
     }
     const NmtCommand* known = nullptr;
@@ -112,13 +126,23 @@ std::uint16_t NodeManager::command(std::uint8_t node, std::uint8_t command_speci
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!nodes_[node].added) {
+        if (node != kAllNodes && !nodes_[node].added) {
             return result::kNodeNotAdded;
         }
         if (known == nullptr) {
             return result::kArgument;
         }
-        nodes_[node].state = known->resulting_state;
+        if (node != kAllNodes) {
+            nodes_[node].state = known->resulting_state;
+        } else {
+            for (Node& entry : nodes_) {
+                entry.state = entry.added ? known->resulting_state : entry.state;
+            }
+        }
+    }
+    // Forgotten before the frame goes: what the node sends afterwards is all that counts.
+    if (known->resulting_state != kNmtOperational) {
+        depart(node);
     }
     return send_command(node, command_specifier);
 }
@@ -148,6 +172,10 @@ void NodeManager::on_heartbeat(std::uint8_t node, const can::CanFrame& frame, Ti
         return;
     }
     const std::uint8_t reported = frame.data[0] & 0x7F;  // bit 7 is the node guarding toggle
+    // A boot-up is not operational either.
+    if (reported != kNmtOperational) {
+        depart(node);
+    }
     bool booted_while_added = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -24,7 +25,14 @@ constexpr std::uint8_t kNmtUnknown = 0xFF;
 
 class NodeManager : public TimedTask {
 public:
-    NodeManager(can::CanTransport& transport, SdoClient& sdo, EventSink& events);
+    // Told of a node (0: every node) whose process data are no longer current: it was added or
+    // booted, its heartbeat reports it out of operational, the master sent it an NMT command
+    // that takes it out of operational, or it was removed. Called without the manager's lock held, on the
+    // thread of the frame or the command, before a command's frame is sent.
+    using Departure = std::function<void(std::uint8_t node)>;
+
+    NodeManager(can::CanTransport& transport, SdoClient& sdo, EventSink& events,
+                Departure departure = {});
 
     // 0, result::kArgument, result::kNodeAlreadyAdded, or the SDO result of the presence check
     // (an upload of the device type; an abort still shows the node is there).
@@ -34,7 +42,8 @@ public:
     std::uint16_t remove(std::uint8_t node, bool reset = false);
     bool is_added(std::uint8_t node) const;
 
-    // Sends the NMT command (0x01, 0x02, 0x80, 0x81, 0x82) to an added node.
+    // Sends the NMT command (0x01, 0x02, 0x80, 0x81, 0x82) to an added node, or to all nodes
+    // with node-ID 0 (every added node then takes the command's state).
     std::uint16_t command(std::uint8_t node, std::uint8_t command_specifier);
 
     // The node's heartbeat producer time (object 0x1017) by SDO; a nonzero consumer time makes
@@ -65,10 +74,12 @@ private:
     };
 
     std::uint16_t send_command(std::uint8_t node, std::uint8_t command_specifier);
+    void depart(std::uint8_t node) const;
 
     can::CanTransport& transport_;
     SdoClient& sdo_;
     EventSink& events_;
+    const Departure departure_;
     mutable std::mutex mutex_;
     std::array<Node, 128> nodes_{};
 };

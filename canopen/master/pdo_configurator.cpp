@@ -237,17 +237,17 @@ std::uint16_t PdoConfigurator::write_communication(std::uint16_t cob_id, std::ui
     return write(target->node, communication, subindex, value, length);
 }
 
-std::vector<std::uint16_t> PdoConfigurator::receive_pdos(std::uint8_t node) const
+std::vector<std::uint16_t> PdoConfigurator::listed(std::uint8_t node, bool transmit) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::vector<std::uint16_t> listed;
+    std::vector<std::uint16_t> cob_ids;
     for (const std::uint16_t cob_id : installation_order_) {
         const Pdo& pdo = installed_.at(cob_id);
-        if (pdo.target.node == node && !pdo.target.transmit) {
-            listed.push_back(cob_id);
+        if (pdo.target.node == node && pdo.target.transmit == transmit) {
+            cob_ids.push_back(cob_id);
         }
     }
-    return listed;
+    return cob_ids;
 }
 
 void PdoConfigurator::forget_all()

@@ -34,7 +34,9 @@ public:
     std::uint16_t transmission_type(std::uint16_t cob_id, std::uint8_t type);
     std::uint16_t event_timer(std::uint16_t cob_id, std::uint16_t milliseconds);
 
-    std::vector<std::uint16_t> receive_pdos(std::uint8_t node) const;
+    // The COB-IDs of the node's installed receive or transmit PDOs, in the order installed.
+    std::vector<std::uint16_t> receive_pdos(std::uint8_t node) const { return listed(node, false); }
+    std::vector<std::uint16_t> transmit_pdos(std::uint8_t node) const { return listed(node, true); }
 
     void forget_all();
 
@@ -59,6 +61,7 @@ private:
     std::uint16_t write(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
                         std::uint32_t value, std::size_t length);
     std::optional<Target> target_of(std::uint16_t cob_id) const;
+    std::vector<std::uint16_t> listed(std::uint8_t node, bool transmit) const;
 
     SdoClient& sdo_;
     std::function<bool(std::uint8_t)> node_present_;

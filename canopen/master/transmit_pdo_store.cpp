@@ -6,8 +6,9 @@ namespace zephrel::canopen::master {
 
 void TransmitPdoStore::on_frame(const can::CanFrame& frame)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    PdoData& entry = latest_[frame.id];
+    const std::lock_guard<std::mutex> lock(mutex_);
+    PdoData& entry = latest_[frame.id & kCobIdMask];
+    entry.present = true;
     entry.length = std::min<std::uint8_t>(frame.length, 8);
     entry.data = {};
     std::copy(frame.data.begin(), frame.data.begin() + entry.length, entry.data.begin());
@@ -16,15 +17,30 @@ void TransmitPdoStore::on_frame(const can::CanFrame& frame)
 
 PdoData TransmitPdoStore::read(std::uint16_t cob_id) const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto found = latest_.find(cob_id);
-    return found != latest_.end() ? found->second : PdoData{};
+    if (cob_id > kCobIdMask) {
+        return PdoData{};
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return latest_[cob_id];
 }
 
-void TransmitPdoStore::clear()
+void TransmitPdoStore::forget(const std::vector<std::uint16_t>& cob_ids)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    latest_.clear();
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::uint16_t cob_id : cob_ids) {
+        if (cob_id <= kCobIdMask) {
+            PdoData& entry = latest_[cob_id];
+            entry = PdoData{false, 0, {}, entry.received};
+        }
+    }
+}
+
+void TransmitPdoStore::forget_all()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (PdoData& entry : latest_) {
+        entry = PdoData{false, 0, {}, entry.received};
+    }
 }
 
 }  // namespace zephrel::canopen::master

@@ -1,30 +1,39 @@
-// The last data of every PDO the nodes sent, by COB-ID, as the master's process image.
+// The last data of every PDO the nodes sent, by COB-ID, as the master's process image. Data
+// go stale when their node boots or leaves operational: the master then forgets them, so that
+// a readout reports that no data came rather than a value the node no longer stands behind.
 #pragma once
 
 #include "canopen/can/can_frame.h"
+#include "canopen/protocol/cob_ids.h"
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <mutex>
+#include <vector>
 
 namespace zephrel::canopen::master {
 
 struct PdoData {
-    std::uint8_t length = 0;  // 0 when nothing arrived yet on the COB-ID
+    bool present = false;     // data arrived on the COB-ID since it was last forgotten
+    std::uint8_t length = 0;  // 0 while nothing is present
     std::array<std::uint8_t, 8> data{};
-    std::uint64_t received = 0;  // how many frames arrived on the COB-ID
+    std::uint64_t received = 0;  // how many frames arrived on the COB-ID, ever
 };
 
 class TransmitPdoStore {
 public:
+    // One slot per 11-bit identifier: a received PDO costs an index, not a search.
     void on_frame(const can::CanFrame& frame);
     PdoData read(std::uint16_t cob_id) const;
-    void clear();
+    // Forgets the data of these COB-IDs; the frame counts stay.
+    void forget(const std::vector<std::uint16_t>& cob_ids);
+    void forget_all();
 
 private:
+    static constexpr std::size_t kSlots = kCobIdMask + 1;
+
     mutable std::mutex mutex_;
-    std::map<std::uint16_t, PdoData> latest_;
+    std::array<PdoData, kSlots> latest_{};
 };
 
 }  // namespace zephrel::canopen::master

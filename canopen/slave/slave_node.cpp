@@ -311,7 +311,9 @@ void SlaveNode::enter(NmtState state)
     }
     state_ = state;
     if (state == NmtState::Operational) {
-        transmit_pdos_.start(now_);
+        std::vector<can::CanFrame> frames;
+        transmit_pdos_.start(now_, frames);
+        queue(frames);
     }
     notify(state, NmtReset::None);
 }

@@ -18,11 +18,15 @@ TransmitPdos::TransmitPdos(ObjectDictionary& dictionary, std::uint16_t count)
 {
 }
 
-void TransmitPdos::start(SlaveTime now)
+void TransmitPdos::start(SlaveTime now, std::vector<can::CanFrame>& out)
 {
     running_ = true;
     for (std::uint16_t number = 0; number < count(); ++number) {
         restart(number, now);
+        const PdoConfig config = read_pdo_config(dictionary_, PdoDirection::Transmit, number);
+        if (config.active() && is_event_driven(config.transmission_type)) {
+            send(number, now, out);
+        }
     }
 }
 

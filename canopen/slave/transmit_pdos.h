@@ -1,7 +1,8 @@
 // A node's transmit PDOs in the operational state: a synchronous PDO of type n (1 to 240)
 // goes out at every n-th SYNC, one of type 0 at the SYNC after the application signalled an
 // event; an event-driven one (254, 255) when its event timer runs out or the application
-// signals an event, never sooner after the previous one than its inhibit time.
+// signals an event, never sooner after the previous one than its inhibit time, and once when
+// the node enters operational.
 #pragma once
 
 #include "canopen/can/can_frame.h"
@@ -17,8 +18,10 @@ class TransmitPdos {
 public:
     TransmitPdos(ObjectDictionary& dictionary, std::uint16_t count);
 
-    // Entering the operational state: SYNC counts and timers start from `now`.
-    void start(SlaveTime now);
+    // Entering the operational state: SYNC counts and timers start from `now`, and every
+    // event-driven PDO goes out once, so that the master has the node's values from the start
+    // (a synchronous one goes at its SYNC).
+    void start(SlaveTime now, std::vector<can::CanFrame>& out);
     // Leaving it: nothing more is sent.
     void stop();
     // PDO `number`'s objects were written: its counters and timers start again.

@@ -5,6 +5,7 @@
 #include "frame/show_message.h"
 #include "ip/drive_preparation.h"
 #include "master/dispatch.h"
+#include "od/object_dictionary.h"
 #include "platform/platform.h"
 #include "state/status_readouts.h"
 #include "zephrel.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr std::uint8_t kUpdateBlock = 1;
 constexpr std::uint8_t kSendMode = 0;
 constexpr std::uint16_t kSendPeriod100us = 50;  // one cycle every 5 ms
+constexpr std::uint16_t kPositionActualValue = 0x6064;
 
 // The two start-up refusals are shown in a plain box captioned "Error".
 void show_error(const wchar_t* format, ...)
@@ -108,6 +110,33 @@ void IPWorker::finish()
     control_.finished_flag.store(1);
 }
 
+std::uint16_t IPWorker::start_position(std::uint8_t node, std::int32_t& position) const
+{
+    // A node number beyond a drive's starts from 0.
+    position = 0;
+    if (!frame::is_drive_node(node) ||
+        state::current_position(board_, node, position) == ZEPHREL_OK) {
+        return ZEPHREL_OK;
+    }
+    // The drive sends its position at the stream's SYNCs only, and the restart of the
+    // preparation took what it sent before: a stream planned from 0 would set off with a jump
+    // to 0, so the position is asked of the drive itself.
+    std::uint8_t bytes[master::kDataBytes] = {};
+    std::uint32_t length = 0;
+    if (const std::uint16_t result =
+            od::sdo_read(board_, node, kPositionActualValue, 0, &length, bytes)) {
+        return result;
+    }
+    if (length != 4) {
+        return ZEPHREL_ERR_SDO_UPLOAD;
+    }
+    position = static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) |
+                                         static_cast<std::uint32_t>(bytes[1]) << 8 |
+                                         static_cast<std::uint32_t>(bytes[2]) << 16 |
+                                         static_cast<std::uint32_t>(bytes[3]) << 24);
+    return ZEPHREL_OK;
+}
+
 void IPWorker::start_up_pass()
 {
     // A stop asked for before the first command ends the worker without starting anything.
@@ -124,21 +153,15 @@ void IPWorker::start_up_pass()
     prepare_drives(*current_, control_.given_up);
     power_drives(*current_, control_.given_up);
     for (std::size_t i = 0; i < axis_count_; ++i) {
-        // A node number beyond a drive's starts from 0.
-        std::int32_t position = 0;
-        if (frame::is_drive_node(nodes_[i])) {
-            // A drive whose position cannot be read cannot be planned from where it stands:
-            // set-points from 0 would make it jump there. Nothing is streamed, the drives are
-            // released.
-            if (const std::uint16_t result =
-                    state::current_position(board_, nodes_[i], position)) {
-                show_error(L"IP start position of node %d: Error %d",
-                           static_cast<int>(nodes_[i]), static_cast<int>(result));
-                state_ = WorkerState::Ending;
-                return;
-            }
+        // A drive whose position cannot be read at all cannot be planned from where it
+        // stands: set-points from 0 would make it jump there. Nothing is streamed, the drives
+        // are released.
+        if (const std::uint16_t result = start_position(nodes_[i], start_[i])) {
+            show_error(L"IP start position of node %d: Error %d", static_cast<int>(nodes_[i]),
+                       static_cast<int>(result));
+            state_ = WorkerState::Ending;
+            return;
         }
-        start_[i] = position;
     }
     batch_size_ = batch_cycles(axis_count_);
     current_->plan(axis_count_, nodes_, start_);

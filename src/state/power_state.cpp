@@ -40,6 +40,25 @@ std::uint16_t is_servo_on(std::uint8_t board, std::uint8_t node, std::uint8_t& o
     return ZEPHREL_OK;
 }
 
+namespace {
+
+constexpr std::uint16_t kStatusword = 0x6041;
+
+// The statusword asked of the drive by SDO, for when its PDO has nothing to tell: the master
+// keeps no report of a node since it booted or last left operational, and a drive whose PDOs go
+// at SYNCs only sends none before the next SYNC (the interpolation worker switches its drives on
+// just after restarting them). Led through Shutdown on a guess, an enabled drive would take its
+// power stage off under a load it holds. False when the drive cannot be asked either.
+bool statusword_reports_operation_enabled(std::uint8_t board, std::uint8_t node)
+{
+    std::uint8_t bytes[8] = {};
+    std::uint32_t length = 0;
+    return od::sdo_read(board, node, kStatusword, 0, &length, bytes) == ZEPHREL_OK &&
+           length >= 1 && reports_operation_enabled(bytes[0]);
+}
+
+}  // namespace
+
 std::uint16_t servo_on_off(std::uint8_t board, std::uint8_t node, std::uint8_t on)
 {
     const std::uint16_t drive_type = frame::globals().drive_type.get(node);
@@ -59,7 +78,10 @@ std::uint16_t servo_on_off(std::uint8_t board, std::uint8_t node, std::uint8_t o
     }
     // A drive whose state cannot be read is taken to be off and led through every step.
     std::uint8_t enabled = 0;
-    is_servo_on(board, node, enabled);
+    const std::uint16_t read = is_servo_on(board, node, enabled);
+    if (read != ZEPHREL_OK && read != ZEPHREL_ERR_NODE_NOT_READY) {
+        enabled = statusword_reports_operation_enabled(board, node) ? 1 : 0;
+    }
     return write_controlwords(board, node,
                               enabled != 0 ? kSwitchOnFromEnabled : kSwitchOnFromOther);
 }

@@ -122,6 +122,7 @@ TEST_F(EventHandlersTest, SyncGroupStopPutsEveryReadyDriveBackIntoProfilePositio
     EXPECT_EQ(test_platform::debug_lines(),
               (std::vector<std::wstring>{L"SYNCISR(): SYNC Stop!!\r\n"}));
     EXPECT_EQ(frame::globals().sync_group_running.load(), 0);
+    set_tx_pdo1(5, 0, 0x0237);  // the type 4 drive's report at a SYNC
     std::uint8_t mode = 0;
     ASSERT_EQ(Zephrel_MotorStatus(0, 5, &mode, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(mode, 1);

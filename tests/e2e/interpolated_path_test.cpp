@@ -47,6 +47,35 @@ TEST_F(EndToEndTest, AnInterpolatedPathIsFollowedCycleByCycleWithoutUnderrun)
     EXPECT_EQ(Zephrel_IP_Stop(kBoard, 0), ZEPHREL_OK);
 }
 
+// The stream starts where the drive stands, though the drive sends its position only at the
+// stream's SYNCs once it is set up for interpolation.
+TEST_F(EndToEndTest, AnInterpolatedLineStartsWhereTheDriveStands)
+{
+    start({{35, 3}});
+    const std::uint8_t nodes[1] = {35};
+    ASSERT_EQ(Zephrel_PP_MotionMove(kBoard, 35, 0, 1, 6000, 40000, 20000, 40000), ZEPHREL_OK);
+    ASSERT_TRUE(eventually([&] { return drive_state(35).position == 6000.0; }));
+    ASSERT_EQ(Zephrel_IPInitial(kBoard, 35), ZEPHREL_OK);
+    const std::int32_t targets[1] = {7000};
+    const std::uint8_t absolute[1] = {1};
+    ASSERT_EQ(Zephrel_IP_LineMove(kBoard, 1, nodes, targets, absolute, 10000, 100, 100, 0),
+              ZEPHREL_OK);
+    ASSERT_TRUE(eventually([&] { return drive_state(35).position == 7000.0; }, 5.0));
+    const std::vector<std::int32_t> sent = [&] {
+        std::vector<std::int32_t> set_points;
+        for (const auto& record : sim().sync_group_records(kBoard, 0x200 + 35)) {
+            set_points.push_back(static_cast<std::int32_t>(
+                static_cast<std::uint32_t>(record[0]) | static_cast<std::uint32_t>(record[1]) << 8 |
+                static_cast<std::uint32_t>(record[2]) << 16 | static_cast<std::uint32_t>(record[3]) << 24));
+        }
+        return set_points;
+    }();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_GE(sent.front(), 6000) << "the first set-point is near where the drive stood";
+    EXPECT_NE(drive_state(35).state, 7u) << "no following error";
+    EXPECT_EQ(Zephrel_IP_Stop(kBoard, 0), ZEPHREL_OK);
+}
+
 TEST_F(EndToEndTest, AfterInterpolatedMotionTheReadoutsFollowTheDrivesWithoutSync)
 {
     // Interpolation makes the transmit PDOs synchronous; once the stream is stopped no SYNC

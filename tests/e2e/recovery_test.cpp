@@ -20,8 +20,15 @@ TEST_F(EndToEndTest, AfterAPowerCycleTheDriveAnswersReadoutsAgainWithoutTheAppli
 
     ASSERT_TRUE(sim().power_cycle(kBoard, 51));
     // Fresh readouts: the rebooted drive's PDOs, sent once the library has set them up again.
+    // Until then the readouts fail: the master forgot what the drive sent before its boot-up.
     EXPECT_TRUE(eventually([&] {
-        return (statusword(51) & kSwitchOnDisabled) != 0 && position(51) == 0;
+        std::uint8_t mode = 0;
+        std::uint16_t word = 0;
+        std::int32_t at = 1;
+        return Zephrel_MotorStatus(kBoard, 51, &mode, nullptr, nullptr, nullptr, nullptr, &word) ==
+                   ZEPHREL_OK &&
+               (word & kSwitchOnDisabled) != 0 &&
+               Zephrel_PP_CurrentPosition(kBoard, 51, &at) == ZEPHREL_OK && at == 0;
     }));
     const std::vector<std::string> calls = sim().calls();
     const auto added = std::find_if(calls.begin(), calls.end(), [](const std::string& call) {

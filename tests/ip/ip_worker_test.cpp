@@ -46,11 +46,15 @@ TEST(BatchSizes, CyclesPerBatchByAxisCount)
 
 TEST_F(IPWorkerTest, StartUpPreparesTheDrivesThenHandsOverOneBatchAndStartsTheGroup)
 {
+    // Node 2 has not sent its position (as a drive whose PDOs go at the SYNCs of the stream
+    // only): the drive is asked for it, and the stream starts where it stands.
+    nimbrel().script("GetMultiPDOData_Fast", 4, 7);
+    nimbrel().set_object(0, 2, 0x6064, 0, {0x0C, 0xFE, 0xFF, 0xFF});  // -500
     frame::globals().sync_group_running.store(0);
     ASSERT_EQ(line_move(kOut), ZEPHREL_OK);
     worker().run_pass();
 
-    const std::vector<Setpoints> expected = planned(kOut, 0, 100);
+    const std::vector<Setpoints> expected = planned(kOut, 0, -500);
     EXPECT_EQ(traffic(), (Calls{
                              "NMTChangeState(0, 1, 0x80, 1) = 0",
                              "SDOWriteData(0, 1, 0x6060, 0, 1, [07], out, out, 1) = 0",
@@ -65,7 +69,8 @@ TEST_F(IPWorkerTest, StartUpPreparesTheDrivesThenHandsOverOneBatchAndStartsTheGr
                              "GetMultiPDOData_Fast(0, 1, 0x182, out, out) = 0",
                              "SDOWriteData(0, 2, 0x6040, 0, 2, [0F 00], out, out, 1) = 0",
                              "GetMultiPDOData_Fast(0, 1, 0x181, out, out) = 0",
-                             "GetMultiPDOData_Fast(0, 1, 0x182, out, out) = 0",
+                             "GetMultiPDOData_Fast(0, 1, 0x182, out, out) = 7",
+                             "SDOReadData(0, 2, 0x6064, 0, out, out, 1) = 0",
                              update(expected, 0, 15),
                              "SyncGroupCycSend(0, 0, 50, 1) = 0",
                          }));
@@ -79,16 +84,17 @@ TEST_F(IPWorkerTest, StartUpPreparesTheDrivesThenHandsOverOneBatchAndStartsTheGr
 // Set-points planned from 0 would make a drive that stands anywhere else jump there.
 TEST_F(IPWorkerTest, AStartPositionThatCannotBeReadStreamsNothingAndReleasesTheDrives)
 {
-    nimbrel().script("GetMultiPDOData_Fast", 4, 7);  // node 2's position
+    nimbrel().script("GetMultiPDOData_Fast", 4, 7);  // node 2's position, in its PDO
+    nimbrel().script("SDOReadData", 3, 26);           // and asked of the drive
     ASSERT_EQ(line_move(kOut), ZEPHREL_OK);
     worker().run_pass();
     const Calls calls = traffic();
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back(), "GetMultiPDOData_Fast(0, 1, 0x182, out, out) = 7") << "no update";
+    EXPECT_EQ(calls.back(), "SDOReadData(0, 2, 0x6064, 0, out, out, 1) = 26") << "no update";
     EXPECT_EQ(worker().state(), ip::WorkerState::Ending);
     EXPECT_EQ(test_platform::message_boxes(),
               (std::vector<test_platform::MessageBox>{
-                  {L"IP start position of node 2: Error 117", L"Error"}}));
+                  {L"IP start position of node 2: Error 26", L"Error"}}));
     clear_calls();
     worker().run_pass();
     worker().finish();

@@ -5,7 +5,9 @@
 #include "master/operation_table.h"
 #include "shared_library.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -259,6 +261,47 @@ std::size_t frames_in_trace(const std::string& path, const std::string& frame)
     return count;
 }
 
+TEST_F(SimulatedMasterTest, APdoReadoutFailsUntilTheNodeSentSinceItWasAddedOrLastLeftOperational)
+{
+    ASSERT_EQ(master::AddNode(0, 5, 1, 0, 0, 1), 0);
+    ASSERT_EQ(master::NMTChangeState(0, 5, 0x01, 1), 0);  // its PDOs map nothing yet: none go
+    const std::uint16_t cob_ids[2] = {0x185, 0x285};
+    std::uint8_t lengths[2] = {9, 9};
+    std::uint8_t data[16];
+    const auto read = [&] {
+        std::fill(std::begin(data), std::end(data), 0xEE);
+        return master::GetMultiPDOData_Fast(0, 2, cob_ids, lengths, data);
+    };
+    EXPECT_EQ(read(), SIM_ERR_NO_PDO_DATA);
+    EXPECT_EQ((std::vector<std::uint8_t>(lengths, lengths + 2)), (std::vector<std::uint8_t>{0, 0}));
+    EXPECT_EQ((std::vector<std::uint8_t>(data, data + 16)), std::vector<std::uint8_t>(16, 0));
+
+    nimbrel().set_tx_pdo(0, 0x185, {1, 2, 3});
+    EXPECT_EQ(read(), SIM_ERR_NO_PDO_DATA) << "one of the two has none";
+    EXPECT_EQ((std::vector<std::uint8_t>(lengths, lengths + 2)), (std::vector<std::uint8_t>{3, 0}));
+    EXPECT_EQ((std::vector<std::uint8_t>(data, data + 16)),
+              (std::vector<std::uint8_t>{1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    nimbrel().set_tx_pdo(0, 0x285, {4});
+    EXPECT_EQ(read(), SIM_OK);
+
+    ASSERT_EQ(master::NMTChangeState(0, 5, 0x80, 1), 0);
+    EXPECT_EQ(read(), SIM_ERR_NO_PDO_DATA);
+    EXPECT_EQ((std::vector<std::uint8_t>(lengths, lengths + 2)), (std::vector<std::uint8_t>{0, 0}));
+    nimbrel().set_tx_pdo(0, 0x185, {5});
+    nimbrel().set_tx_pdo(0, 0x285, {6});
+    EXPECT_EQ(read(), SIM_OK);
+    EXPECT_EQ(data[0], 5);
+    EXPECT_EQ(data[8], 6);
+
+    // The other variant's operation answers the same.
+    ASSERT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_TOLVANE, 1, 0), ZEPHREL_OK);
+    ASSERT_EQ(master::AddNode(1, 5, 1, 0, 0, 1), 0);
+    std::uint8_t status = 0;
+    EXPECT_EQ(master::GetMultiPDOData(1, 1, cob_ids, &status, lengths, data, 1), SIM_ERR_NO_PDO_DATA);
+    tolvane().set_tx_pdo(1, 0x185, {7});
+    EXPECT_EQ(master::GetMultiPDOData(1, 1, cob_ids, &status, lengths, data, 1), SIM_OK);
+}
+
 TEST_F(SimulatedMasterTest, WithoutTimersTheNetworkSendsOnlyWhatAnOperationAsksFor)
 {
     const struct {
@@ -306,7 +349,7 @@ TEST_F(SimulatedMasterTest, WithoutTimersTheNetworkSendsOnlyWhatAnOperationAsksF
         } else {
             EXPECT_EQ(syncs, 1u) << "the first SYNC goes out at once";
             EXPECT_EQ(heartbeats, 0u);
-            EXPECT_EQ(pdos, 0u);
+            EXPECT_EQ(pdos, 1u) << "once, on entering operational";
         }
     }
 }

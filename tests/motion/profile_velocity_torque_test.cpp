@@ -113,6 +113,8 @@ TEST_F(ProfileVelocityTest, ADriveThatBootedIsInNoKnownModeAndGetsItsModeAgain)
     for (std::size_t i = 0; i < std::size(boots); ++i) {
         SCOPED_TRACE(i);
         boots[i]();
+        // Started again, the drive reports that it is on: the mode alone is in question.
+        report_status(5, kOperationEnabled);
         clear_calls();
         EXPECT_EQ(Zephrel_PV_MotionMove(0, 5, 100, 300, 200), ZEPHREL_OK);
         EXPECT_EQ(traffic(), (Calls{status_read(5)} + profile(5, 100, 300, 200) +

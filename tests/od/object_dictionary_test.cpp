@@ -82,6 +82,7 @@ TEST_F(ObjectDictionaryTest, PdoDataComesFromEachVariantsOwnOperation)
     EXPECT_EQ(traffic(), (Calls{"GetMultiPDOData_Fast(0, 1, 0x185, out, out) = 0"}));
 
     EXPECT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_TOLVANE, 1, 0), 0);  // switches the master type
+    tolvane().set_tx_pdo(1, 0x185, {1, 2, 3, 4, 0x37, 0x02});
     tolvane().clear_calls();
     EXPECT_EQ(od::read_pdo_data(1, 1, &cob_id, &length, data), 0);
     EXPECT_EQ(tolvane().calls(), (Calls{"GetMultiPDOData(1, 1, 0x185, out, out, out, 1) = 0"}));

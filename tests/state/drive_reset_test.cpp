@@ -78,6 +78,47 @@ TEST_F(DriveResetTest, HardResetRestartsTheNodeAndInitialisesItWithTheSavedEvent
     EXPECT_EQ(Zephrel_Servo_Reset(0, 6, 1), 35);
 }
 
+// A drive comes out of a hard reset in Switch On Disabled whatever it reported before: until it
+// reports again, a readout fails instead of giving its old statusword, and the switch-on after
+// it goes by the new report.
+TEST_F(DriveResetTest, AfterAHardResetOnlyWhatTheDriveReportsSinceCounts)
+{
+    add_drive(5, 3);
+    ASSERT_EQ(Zephrel_IPInitial(0, 5), ZEPHREL_OK);
+    set_tx_pdo1(5, 1000, 0x0237);  // Operation Enabled, at a SYNC of the interpolation
+    std::uint8_t mode = 0;
+    std::uint16_t statusword = 0;
+    const auto motor_status = [&] {
+        return Zephrel_MotorStatus(0, 5, &mode, nullptr, nullptr, nullptr, nullptr, &statusword);
+    };
+    ASSERT_EQ(motor_status(), ZEPHREL_OK);
+    ASSERT_EQ(statusword, 0x0237);
+
+    // The reset and the start go out; the initialisation fails before the drive sends a PDO.
+    nimbrel().script("SDOReadData", 1, 7);
+    ASSERT_EQ(Zephrel_Servo_Reset(0, 5, 1), 7);
+    statusword = 0xFFFF;
+    std::int32_t position = 7;
+    std::uint8_t on = 9;
+    EXPECT_EQ(motor_status(), ZEPHREL_ERR_PDO_READ);
+    EXPECT_EQ(statusword, 0xFFFF);
+    EXPECT_EQ(Zephrel_PP_CurrentPosition(0, 5, &position), ZEPHREL_ERR_PDO_READ);
+    EXPECT_EQ(position, 0);
+    EXPECT_EQ(Zephrel_IsServoON(0, 5, &on), ZEPHREL_ERR_PDO_READ);
+
+    // Initialised, the drive sends its statusword as it starts: not on, so it is led through
+    // every step of the switch-on.
+    clear_calls();
+    ASSERT_EQ(Zephrel_Servo_Reset(0, 5, 1), ZEPHREL_OK);
+    EXPECT_EQ(motor_status(), ZEPHREL_OK);
+    EXPECT_EQ(statusword, 0x0000);
+    clear_calls();
+    EXPECT_EQ(Zephrel_Servo_ON_OFF(0, 5, 1), ZEPHREL_OK);
+    EXPECT_EQ(traffic(), (Calls{"GetMultiPDOData_Fast(0, 1, 0x185, out, out) = 0",
+                                controlword("06 00"), controlword("07 00"),
+                                controlword("0F 00")}));
+}
+
 TEST_F(DriveResetTest, AlarmClearByDriveType)
 {
     for (const std::uint16_t drive_type : std::initializer_list<std::uint16_t>{1, 3, 4}) {

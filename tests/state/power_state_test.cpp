@@ -142,14 +142,58 @@ TEST_F(PowerStateTest, OnlyTheLastControlwordDecidesTheResult)
     EXPECT_EQ(Zephrel_Servo_ON_OFF(0, 5, 0), ZEPHREL_ERR_CONTROLWORD);
 }
 
-TEST_F(PowerStateTest, DriveWhoseStateCannotBeReadIsLedThroughEveryStep)
+// Without a status report (33: none since the node booted or last left operational, or
+// another failed read) the drive is asked for its statusword: an enabled drive is not taken
+// through Shutdown, which would take its power stage off; only a drive that cannot be asked
+// either is led through every step.
+TEST_F(PowerStateTest, DriveWithoutAStatusReportIsAskedForItsStatusword)
+{
+    const struct {
+        std::uint16_t pdo_result;
+        std::uint16_t sdo_result;
+        std::uint16_t statusword;
+        bool only_enable;
+    } cases[] = {{33, 0, 0x0237, true},
+                 {33, 0, 0x0233, false} /* switched on, not enabled */,
+                 {33, 26, 0x0237, false} /* the drive does not answer */,
+                 {7, 0, 0x0237, true},
+                 {7, 25, 0x0237, false} /* the drive aborts the upload */};
+    add_drive(5, 1);
+    set_tx_pdo1(5, 0, 0x0237);
+    for (const auto& row : cases) {
+        SCOPED_TRACE(::testing::Message() << row.pdo_result << " " << row.sdo_result << " "
+                                        << row.statusword);
+        nimbrel().set_object(0, 5, 0x6041, 0,
+                             {static_cast<std::uint8_t>(row.statusword & 0xFF),
+                              static_cast<std::uint8_t>(row.statusword >> 8)});
+        clear_calls();
+        nimbrel().script("GetMultiPDOData_Fast", 1, row.pdo_result);
+        if (row.sdo_result != 0) {
+            nimbrel().script("SDOReadData", 1, row.sdo_result);
+        }
+        EXPECT_EQ(Zephrel_Servo_ON_OFF(0, 5, 1), ZEPHREL_OK);
+        Calls expected{"GetMultiPDOData_Fast(0, 1, 0x185, out, out) = " +
+                           std::to_string(row.pdo_result),
+                       "SDOReadData(0, 5, 0x6041, 0, out, out, 1) = " +
+                           std::to_string(row.sdo_result)};
+        if (!row.only_enable) {
+            expected.push_back(controlword(0x0006));
+            expected.push_back(controlword(0x0007));
+        }
+        expected.push_back(controlword(0x000F));
+        EXPECT_EQ(traffic(), expected);
+    }
+}
+
+// A drive that is not ready is not asked: its refusal only starts the sequence from Shutdown.
+TEST_F(PowerStateTest, DriveNotReadyIsLedThroughEveryStepUnasked)
 {
     add_drive(5, 1);
     set_tx_pdo1(5, 0, 0x0237);
-    nimbrel().script("GetMultiPDOData_Fast", 1, 7);
+    ASSERT_TRUE(nimbrel().inject_nmt_error(0, 5, 0));  // the node loses its ready mark
+    clear_calls();
     EXPECT_EQ(Zephrel_Servo_ON_OFF(0, 5, 1), ZEPHREL_OK);
-    EXPECT_EQ(traffic(), (Calls{"GetMultiPDOData_Fast(0, 1, 0x185, out, out) = 7",
-                                controlword(0x0006), controlword(0x0007), controlword(0x000F)}));
+    EXPECT_EQ(traffic(), (Calls{controlword(0x0006), controlword(0x0007), controlword(0x000F)}));
 }
 
 }  // namespace

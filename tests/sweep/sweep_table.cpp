@@ -129,16 +129,17 @@ Rules switch_off(std::uint16_t type, const Outcome& last_fails)
     return {rule(controlword(0x07), last_fails)};
 }
 
-// Zephrel_Servo_ON_OFF (on) of a drive that reports Operation Enabled: a failed status read
-// counts as off and brings Shutdown and Switch On before Enable Operation.
-// The status read and the Enable Operation write are the given occurrences of such calls.
+// Zephrel_Servo_ON_OFF (on): a drive whose status report cannot be read is asked for its
+// statusword by SDO, and switched on by what that says, as in the clean run (the simulated node
+// holds the statusword its PDO reports). The status read and the Enable Operation write are the
+// given occurrences of such calls.
 Rules switch_on(std::uint8_t master, std::uint16_t type, const Outcome& enable_fails,
                 std::uint32_t read = 1, std::uint32_t enable = 1)
 {
     if (type == 0) {
         return {};
     }
-    return {rule(pdo_read(master), detour({controlword(0x06), controlword(0x07)}), read),
+    return {rule(pdo_read(master), detour({upload(0x6041)}), read),
             rule(controlword(0x0F), enable_fails, enable)};
 }
 
@@ -282,12 +283,11 @@ Row init_motor(std::uint16_t type, bool again)
         }
         if (type == 3) {
             // The closing Zephrel_ClearPulse, whose result is not looked at: its own failures
-            // end it. A drive that reports on (again) gets Enable Operation alone.
+            // end it.
             append(rules, {rule(download(0x607C), stops(code(0))),
                            rule(download(0x6060), stops(code(0))),
                            rule(download(0x6098), stops(code(0))),
-                           rule(pdo_read(3), again ? detour({controlword(0x06), controlword(0x07)})
-                                                   : ignored()),
+                           rule(pdo_read(3), detour({upload(0x6041)})),
                            rule(controlword(0x06), ignored()), rule(controlword(0x07), ignored()),
                            rule(controlword(0x0F), ignored()), rule(controlword(0x1F), ignored())});
         }
@@ -336,7 +336,8 @@ void power_state_and_readouts(std::vector<Row>& rows)
             if (statusword == 0x0237) {
                 row.rules = switch_on(3, type, stops(mapped(ZEPHREL_ERR_CONTROLWORD)));
             } else if (type != 0) {
-                row.rules = {rule(pdo_read(3), ignored()), rule(controlword(0x06), ignored()),
+                row.rules = {rule(pdo_read(3), detour({upload(0x6041)})),
+                             rule(controlword(0x06), ignored()),
                              rule(controlword(0x07), ignored()),
                              rule(controlword(0x0F), stops(mapped(ZEPHREL_ERR_CONTROLWORD)))};
             }
@@ -590,7 +591,8 @@ void single_axis_motion(std::vector<Row>& rows)
             pv.rules = velocity;
             if (type != 0) {
                 pv.rules.insert(pv.rules.begin() + 2,
-                                {rule(pdo_read(3), ignored(), 2), rule(controlword(0x06), ignored()),
+                                {rule(pdo_read(3), detour({upload(0x6041)}), 2),
+                                 rule(controlword(0x06), ignored()),
                                  rule(controlword(0x07), ignored()),
                                  rule(controlword(0x0F), stops(mapped(ZEPHREL_ERR_CONTROLWORD)),
                                       1)});
@@ -685,7 +687,7 @@ void synchronised_motion(std::vector<Row>& rows)
             } else {
                 append(rules, {rule(call("PDOWrite"), detour({controlword(setpoint_controlword)}))});
                 if (type != 0) {
-                    append(rules, {rule(pdo_read(3), detour({controlword(0x06), controlword(0x07)})),
+                    append(rules, {rule(pdo_read(3), detour({upload(0x6041)})),
                                    rule(controlword(0x0F), stops(mapped(ZEPHREL_ERR_CONTROLWORD)))});
                 }
                 append(rules, {rule(call("SendSYNCMsg"), stops(passed()))});
@@ -828,19 +830,36 @@ void interpolated_motion(std::vector<Row>& rows)
             row.prepare = [] {
                 Zephrel_IPInitial(0, 5);
                 SimMasterAccess::nimbrel().set_sync_group_manual(true);
+                for (SimMasterAccess* sim :
+                     {&SimMasterAccess::tolvane(), &SimMasterAccess::nimbrel()}) {
+                    sim->set_object(0, 5, 0x6064, 0, {0x88, 0x13, 0x00, 0x00});  // 5000
+                }
             };
             row.run = with_worker(is_line ? line : path);
+            // The drive's restart leaves the master without its reports (33): the drive is
+            // asked for its statusword and its position by SDO. A drive that does not leave
+            // operational keeps its reports, so that nothing needs asking.
+            std::vector<Match> kept_reports = {download(0x6060), upload(0x6060), nmt(0x01),
+                                               pdo_read(master), controlword(0x0F),
+                                               pdo_read(master)};
+            if (master == 3) {
+                kept_reports.push_back(call("SyncGroupCycUpdata"));
+                kept_reports.push_back(call("SyncGroupCycSend"));
+            }
+            kept_reports.insert(kept_reports.end(), release.begin(), release.end());
             row.rules = {
-                rule(nmt(0x80), ignored()),
+                rule(nmt(0x80), recovers(kept_reports, code(0))),
                 // A drive that refuses mode 7 is started again and the preparation ends.
                 rule(download(0x6060), Outcome{{}, {nmt(0x01)}, true, 2}, 1),
                 rule(upload(0x6060), ignored()),
                 rule(nmt(0x01), ignored()),
-                rule(pdo_read(master), detour({controlword(0x06), controlword(0x07)}), 1),
+                rule(pdo_read(master), ignored()),
+                // A statusword that cannot be read counts as off.
+                rule(upload(0x6041), detour({controlword(0x06), controlword(0x07)})),
                 rule(controlword(0x0F), ignored()),
                 // Without its start position the axis cannot be planned: nothing is streamed,
                 // the drive is released.
-                rule(pdo_read(master), recovers(release, code(0)), 2),
+                rule(upload(0x6064), recovers(release, code(0))),
                 rule(call("SyncGroupCycUpdata"), recovers(release, code(0))),
                 rule(call("SyncGroupCycSend"), recovers(release, code(0))),
                 // A release that fails starts the node and goes no further.
@@ -883,7 +902,7 @@ std::vector<std::uint16_t> result_kinds(const std::string& operation)
         return {26, 35};  // the SDO time-out
     }
     if (operation == "GetMultiPDOData" || operation == "GetMultiPDOData_Fast") {
-        return {3, 35};
+        return {33, 35};  // no report since the node booted or left operational
     }
     if (operation == "InstallPDO") {
         return {27, 32, 35};  // 27, already installed, has a clean-up of its own

@@ -3,15 +3,21 @@
 #include "result_codes.h"
 #include "zephrel.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <thread>
 
 namespace zephrel::cli {
 namespace {
 
 // Transmit PDO event timer (the SYNC period for drive type 4) of drives the tool initialises.
 constexpr std::uint16_t kEventTimeMs = 10;
+// How long an initialised drive gets to send its first status report: an event-driven one sends
+// it as it starts, one on the SYNC at the next SYNC, one period of kEventTimeMs later.
+constexpr auto kFirstReportWait = std::chrono::seconds(1);
+constexpr auto kFirstReportPoll = std::chrono::milliseconds(1);
 
 std::string node_call(const char* function, std::uint8_t board, std::uint8_t node,
                       const std::string& more = "")
@@ -118,8 +124,20 @@ std::uint16_t Session::add_drive(std::uint8_t node, bool report)
 
 bool Session::init_drive(std::uint8_t node)
 {
-    return check(node_call("Zephrel_InitMotor", options_.board, node),
-                 Zephrel_InitMotor(options_.board, node, kEventTimeMs));
+    if (!check(node_call("Zephrel_InitMotor", options_.board, node),
+               Zephrel_InitMotor(options_.board, node, kEventTimeMs))) {
+        return false;
+    }
+    // The commands go on by the drive's status, which the master has only once the drive sent
+    // it; until then a readout fails. Should it not come, the next call reports that.
+    const auto deadline = std::chrono::steady_clock::now() + kFirstReportWait;
+    std::uint8_t mode = 0;
+    while (Zephrel_MotorStatus(options_.board, node, &mode, nullptr, nullptr, nullptr, nullptr,
+                               nullptr) == ZEPHREL_ERR_PDO_READ &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(kFirstReportPoll);
+    }
+    return true;
 }
 
 bool Session::check(const std::string& call, std::uint16_t result) const

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 
 namespace zephrel::canopen::master::testing {
@@ -45,9 +46,9 @@ protected:
 TEST_F(MasterEngineTest, ReceivedFramesReachTheirService)
 {
     ASSERT_EQ(engine->add_node(5), result::kOk);
-    peer->deliver(0x185, {1, 2, 3, 4, 0x37, 0x02});
     peer->deliver(0x085, {0x10, 0x81, 0x11, 0, 0, 0, 0, 0});  // emergency of node 5
     peer->deliver(0x705, {0x00});
+    peer->deliver(0x185, {1, 2, 3, 4, 0x37, 0x02});
     peer->deliver(0x080, {});  // another producer's SYNC is nobody's PDO
 
     const PdoData tpdo = engine->transmit_pdo(0x185);
@@ -77,6 +78,77 @@ TEST_F(MasterEngineTest, NodeServicesRefuseANodeThatWasNotAdded)
     EXPECT_EQ(engine->nmt_command(9, 0x01), result::kNodeNotAdded);
     EXPECT_EQ(engine->sdo_upload(0, 0x1000, 0, data), result::kArgument);
     EXPECT_TRUE(peer->sent().empty());
+}
+
+// A node's transmit PDO data (its four default COB-IDs and the transmit PDOs installed for it)
+// go when it stops standing behind them, and only then; another node's stay unless the command
+// went to all nodes.
+TEST_F(MasterEngineTest, ANodesPdoDataAreForgottenWhenItIsNoLongerOperational)
+{
+    constexpr std::uint16_t kInstalled = 0x1E5;  // node 5's, not on a default COB-ID of its own
+    const std::vector<std::uint16_t> own{0x185, 0x285, 0x385, 0x485, kInstalled};
+    const auto heartbeat = [this](std::uint8_t state) {
+        return [this, state] { peer->deliver(0x705, {state}); };
+    };
+    const auto command = [this](std::uint8_t node, std::uint8_t specifier) {
+        return [this, node, specifier] { EXPECT_EQ(engine->nmt_command(node, specifier), result::kOk); };
+    };
+    const struct {
+        const char* what;
+        std::function<void()> event;
+        bool forgotten;
+        bool others_forgotten;
+    } cases[] = {
+        {"boot-up", heartbeat(0x00), true, false},
+        {"heartbeat stopped", heartbeat(0x04), true, false},
+        {"heartbeat pre-operational", heartbeat(0x7F), true, false},
+        {"guarding answer pre-operational, toggle set", heartbeat(0xFF), true, false},
+        {"heartbeat operational", heartbeat(0x05), false, false},
+        {"guarding answer operational, toggle set", heartbeat(0x85), false, false},
+        {"start", command(5, 0x01), false, false},
+        {"stop", command(5, 0x02), true, false},
+        {"enter pre-operational", command(5, 0x80), true, false},
+        {"reset node", command(5, 0x81), true, false},
+        {"reset communication", command(5, 0x82), true, false},
+        {"start all", command(0, 0x01), false, false},
+        {"stop all", command(0, 0x02), true, true},
+        {"all enter pre-operational", command(0, 0x80), true, true},
+        {"reset all nodes", command(0, 0x81), true, true},
+        {"reset communication of all", command(0, 0x82), true, true},
+        {"removal", [this] { EXPECT_EQ(engine->remove_node(5), result::kOk); }, true, false},
+        {"removal with reset",
+         [this] { EXPECT_EQ(engine->remove_and_reset_node(5), result::kOk); }, true, false},
+    };
+    ASSERT_EQ(engine->add_node(6), result::kOk);
+    ASSERT_EQ(engine->add_node(5), result::kOk);
+    // Installed once: the master keeps its PDOs through a removal.
+    ASSERT_EQ(engine->install_pdo(5, kInstalled, true, 3), result::kOk);
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        if (!engine->is_added(5)) {
+            ASSERT_EQ(engine->add_node(5), result::kOk);
+        }
+        for (const std::uint16_t cob_id : own) {
+            peer->deliver(cob_id, {0x11, 0x22});
+        }
+        peer->deliver(0x186, {0x33});
+        row.event();
+        for (const std::uint16_t cob_id : own) {
+            const PdoData stored = engine->transmit_pdo(cob_id);
+            EXPECT_EQ(stored.present, !row.forgotten) << std::hex << cob_id;
+            EXPECT_EQ(stored.length, row.forgotten ? 0 : 2) << std::hex << cob_id;
+        }
+        EXPECT_EQ(engine->transmit_pdo(0x186).present, !row.others_forgotten);
+    }
+
+    // What the node sends next is there again, and counted with what came before.
+    const std::uint64_t before = engine->transmit_pdo(0x185).received;
+    peer->deliver(0x185, {0x44});
+    const PdoData stored = engine->transmit_pdo(0x185);
+    EXPECT_TRUE(stored.present);
+    EXPECT_EQ(stored.length, 1);
+    EXPECT_EQ(stored.data[0], 0x44);
+    EXPECT_EQ(stored.received, before + 1);
 }
 
 TEST_F(MasterEngineTest, ReceivePdoWritesSendTheImageWrittenSoFar)

@@ -139,6 +139,7 @@ TEST_F(PdoTest, TheDeviceBehindTheNodeActsBetweenTheReceiveAndTheTransmitPdosOfA
     });
     node().process(0ms);
     start();
+    EXPECT_EQ(sent(), (Frames{"285#45332211"})) << "the event-driven PDO on entering operational";
     bus_.inject("205#2A000000");
     sync();
     EXPECT_EQ(sent(), (Frames{"185#2A000000"}));
@@ -152,6 +153,7 @@ TEST_F(PdoTest, AnEventTimerSendsOnItsCadence)
     configure(kTpdo1, 0x185, 255, {kStatusword}, 10);
     node().process(0ms);
     start();
+    EXPECT_EQ(sent(), (Frames{"185#5002"})) << "on entering operational";
     std::vector<std::pair<int, Frames>> timeline;
     for (const int ms : {9, 10, 15, 20, 45, 54, 55}) {
         node().process(std::chrono::milliseconds(ms));
@@ -163,6 +165,8 @@ TEST_F(PdoTest, AnEventTimerSendsOnItsCadence)
     nmt(0x02);
     node().process(100ms);
     EXPECT_EQ(sent(), Frames{}) << "stopped";
+    start();
+    EXPECT_EQ(sent(), one) << "operational again";
 }
 
 TEST_F(PdoTest, ApplicationEventsRespectTheInhibitTimeOrWaitForSync)
@@ -171,13 +175,15 @@ TEST_F(PdoTest, ApplicationEventsRespectTheInhibitTimeOrWaitForSync)
     configure(kTpdo2, 0x285, 0, {kPosition});
     node().process(0ms);
     start();
+    EXPECT_EQ(sent(), (Frames{"185#5002"})) << "the event-driven one on entering operational";
+    node().process(10ms);
     EXPECT_TRUE(node().signal_transmit_event(1));
     EXPECT_EQ(sent(), (Frames{"185#5002"}));
-    node().process(3ms);
+    node().process(13ms);
     node().signal_transmit_event(1);
-    node().process(9ms);
+    node().process(19ms);
     EXPECT_EQ(sent(), Frames{}) << "inhibited";
-    node().process(10ms);
+    node().process(20ms);
     EXPECT_EQ(sent(), (Frames{"185#5002"}));
 
     node().signal_transmit_event(2);
