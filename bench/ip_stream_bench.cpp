@@ -158,7 +158,7 @@ struct Case {
     const char* name;
     std::uint8_t axes;
     std::uint32_t room_batches;  // 0: the sync group's depth
-    bool paced;                  // the bus at 1 Mbit/s in real time, whatever the environment says
+    bool paced;                  // the bus at 1 Mbit/s in real time, else unpaced
 };
 
 // Puts the bench's thread under SCHED_FIFO before its first move, once.
@@ -175,8 +175,10 @@ Result stream(double seconds, const Case& run, Scheduling& scheduling)
     if (scheduling.master_priority != 0) {
         NimbrelSim_Realtime(scheduling.master_priority, 0);
     }
+    // The 32-axis stream is more than a 1 Mbit/s wire carries: it measures the worker and the
+    // sync group on the unpaced bus, and only the stream that fits runs on the paced one.
+    NimbrelSim_PaceBus(run.paced ? 1 : 0);
     if (run.paced) {
-        NimbrelSim_PaceBus(1);
         NimbrelSim_Configure("virtual", kWireBitRate, 0);
     }
     std::vector<std::uint8_t> nodes(run.axes);
