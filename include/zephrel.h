@@ -140,7 +140,7 @@ ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_PT_CurrentTorque(uint8_t board, uint8_
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_TorqueLimit(uint8_t board, uint8_t node, uint16_t limit);
 
 /* Makes the drive's actual position equal to position (homing method 35); leaves the drive on,
- * in homing mode. Results: 0; 103; 106; 35; 125. */
+ * in homing mode. Results: 0; 101 (the homing start was not taken); 103; 106; 35; 125. */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_ClearPulse(uint8_t board, uint8_t node, int32_t position);
 
 /* Writes the low length bytes of value to keypad parameter group/number (object
@@ -207,12 +207,14 @@ ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_PV_JOGMove(uint8_t board, uint8_t node
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_PT_MotionMove(uint8_t board, uint8_t node,
                                                          uint32_t torque_slope, int16_t torque);
 
-/* Starts the drive's homing method. Results: 0; 103; 108; 117; 119; 35; 125; 30000. */
+/* Starts the drive's homing method. Results: 0; 101 (the homing start was not taken); 103; 108;
+ * 117; 119; 35; 125; 30000. */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_HM_HomeMove(uint8_t board, uint8_t node, uint8_t method,
                                                        uint32_t switch_speed, uint32_t zero_speed,
                                                        uint32_t acceleration);
 
-/* Quick stop with deceleration. Results: 0; 101; 35; 125. */
+/* Quick stop with deceleration (drive type 4: Disable Voltage, then enabled again; a drive that
+ * does not take Disable Voltage is not enabled again). Results: 0; 101; 35; 125. */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_MotionStop(uint8_t board, uint8_t node,
                                                       uint32_t deceleration);
 

@@ -110,27 +110,31 @@ void IPWorker::finish()
     control_.finished_flag.store(1);
 }
 
-std::int32_t IPWorker::start_position(std::uint8_t node) const
+std::uint16_t IPWorker::start_position(std::uint8_t node, std::int32_t& position) const
 {
     // A node number beyond a drive's starts from 0.
-    std::int32_t position = 0;
+    position = 0;
     if (!frame::is_drive_node(node) ||
         state::current_position(board_, node, position) == ZEPHREL_OK) {
-        return position;
+        return ZEPHREL_OK;
     }
     // The drive sends its position at the stream's SYNCs only, and the restart of the
     // preparation took what it sent before: a stream planned from 0 would set off with a jump
-    // to 0, so the position is asked of the drive itself. Only what cannot be read starts from 0.
+    // to 0, so the position is asked of the drive itself.
     std::uint8_t bytes[master::kDataBytes] = {};
     std::uint32_t length = 0;
-    if (od::sdo_read(board_, node, kPositionActualValue, 0, &length, bytes) != ZEPHREL_OK ||
-        length != 4) {
-        return 0;
+    if (const std::uint16_t result =
+            od::sdo_read(board_, node, kPositionActualValue, 0, &length, bytes)) {
+        return result;
     }
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) |
-                                     static_cast<std::uint32_t>(bytes[1]) << 8 |
-                                     static_cast<std::uint32_t>(bytes[2]) << 16 |
-                                     static_cast<std::uint32_t>(bytes[3]) << 24);
+    if (length != 4) {
+        return ZEPHREL_ERR_SDO_UPLOAD;
+    }
+    position = static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) |
+                                         static_cast<std::uint32_t>(bytes[1]) << 8 |
+                                         static_cast<std::uint32_t>(bytes[2]) << 16 |
+                                         static_cast<std::uint32_t>(bytes[3]) << 24);
+    return ZEPHREL_OK;
 }
 
 void IPWorker::start_up_pass()
@@ -149,7 +153,15 @@ void IPWorker::start_up_pass()
     prepare_drives(*current_, control_.given_up);
     power_drives(*current_, control_.given_up);
     for (std::size_t i = 0; i < axis_count_; ++i) {
-        start_[i] = start_position(nodes_[i]);
+        // A drive whose position cannot be read at all cannot be planned from where it
+        // stands: set-points from 0 would make it jump there. Nothing is streamed, the drives
+        // are released.
+        if (const std::uint16_t result = start_position(nodes_[i], start_[i])) {
+            show_error(L"IP start position of node %d: Error %d", static_cast<int>(nodes_[i]),
+                       static_cast<int>(result));
+            state_ = WorkerState::Ending;
+            return;
+        }
     }
     batch_size_ = batch_cycles(axis_count_);
     current_->plan(axis_count_, nodes_, start_);

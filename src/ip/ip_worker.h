@@ -48,8 +48,9 @@ public:
 
 private:
     void start_up_pass();
-    // Where the axis of `node` stands as its stream starts.
-    std::int32_t start_position(std::uint8_t node) const;
+    // Where the axis of `node` stands as its stream starts: its PDO, else its object 0x6064;
+    // nonzero when neither can be read.
+    std::uint16_t start_position(std::uint8_t node, std::int32_t& position) const;
     void streaming_pass();
     void fetch_next_command();
     std::uint8_t fill();

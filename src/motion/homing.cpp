@@ -72,10 +72,12 @@ std::uint16_t home_move(std::uint8_t board, std::uint8_t node, std::uint8_t meth
     if (!state::reports_operation_enabled(status[profile::kStatuswordOffset])) {
         platform::sleep_ms(kSlowSwitchOnExtraMs);  // the start goes ahead regardless
     }
-    // Its result is not looked at: the status read after it tells whether the drive is there.
-    od::write_controlword(board, node, state::kHomingStart);
+    // A drive that did not take the start is not homing, whatever the status read after it
+    // says: the start's failure is the result.
+    const std::uint16_t started = od::write_controlword(board, node, state::kHomingStart);
     platform::sleep_ms(kAfterStartMs);
-    return read_status_pdo(board, node, status);
+    const std::uint16_t read = read_status_pdo(board, node, status);
+    return started != ZEPHREL_OK ? started : read;
 }
 
 }  // namespace zephrel::motion

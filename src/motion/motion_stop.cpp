@@ -3,6 +3,7 @@
 
 #include "frame/globals.h"
 #include "motion/motion_objects.h"
+#include "od/object_dictionary.h"
 #include "platform/platform.h"
 #include "profile/drive_profile.h"
 #include "state/power_state.h"
@@ -15,8 +16,7 @@ namespace {
 // A drive that takes no quick stop command is brought to a halt by disabling the voltage and
 // enabled again at once, so it stays ready for the next move.
 constexpr std::uint32_t kBeforeDisablingMs = 10;
-constexpr state::ControlwordSequence kDisableAndEnable{
-    3, {state::kDisableVoltageSwitchedOn, state::kSwitchOn, state::kEnableOperation}};
+constexpr state::ControlwordSequence kEnableAgain{2, {state::kSwitchOn, state::kEnableOperation}};
 constexpr state::ControlwordSequence kQuickStop{1, {state::kQuickStop}};
 
 }  // namespace
@@ -31,7 +31,13 @@ std::uint16_t motion_stop(std::uint8_t board, std::uint8_t node, std::uint32_t d
     if (profile::is_drive_type(drive_type) &&
         profile::drive_profile(drive_type).stopped_by_disabling) {
         platform::sleep_ms(kBeforeDisablingMs);
-        return state::write_controlwords(board, node, kDisableAndEnable);
+        // Disabling the voltage is the stop itself: a drive that did not take it is still
+        // moving, and enabling it again would keep it going.
+        if (const std::uint16_t disabled =
+                od::write_controlword(board, node, state::kDisableVoltageSwitchedOn)) {
+            return disabled;
+        }
+        return state::write_controlwords(board, node, kEnableAgain);
     }
     return state::write_controlwords(board, node, kQuickStop);
 }

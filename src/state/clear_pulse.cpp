@@ -29,11 +29,11 @@ std::uint16_t clear_pulse(std::uint8_t board, std::uint8_t node, std::int32_t po
             od::sdo_write_value(board, node, kHomingMethod, 0, 1, kHomingOnCurrentPosition)) {
         return od::map_failure(result, ZEPHREL_ERR_MODE_OF_OPERATION);
     }
-    // The homing start goes out whatever these answer, and the function does not wait for the
-    // drive to take the position over.
+    // The homing start goes out whatever the switch-on answers (its Enable Operation bits may
+    // still enable the drive), and the function does not wait for the drive to take the
+    // position over. A start the drive did not take sets no position: its failure is the result.
     servo_on_off(board, node, kPowerOn);
-    od::write_controlword(board, node, kHomingStart);
-    return ZEPHREL_OK;
+    return od::write_controlword(board, node, kHomingStart);
 }
 
 }  // namespace zephrel::state

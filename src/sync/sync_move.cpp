@@ -132,8 +132,11 @@ std::uint16_t set_point_pass(const MoveRequest& move, const MoveSequence& sequen
         const std::int32_t target = move.targets[i];
         if (write_set_point_pdo(move.board, node, target, controlword) != ZEPHREL_OK) {
             // The drive still gets the set-point, without its new target, and acts on it on
-            // reception instead of at the SYNC.
-            od::write_controlword(move.board, node, controlword);
+            // reception instead of at the SYNC. When that fails too, the axis has no set-point
+            // at all and the group cannot move together: the call ends as at any failure.
+            if (const std::uint16_t result = od::write_controlword(move.board, node, controlword)) {
+                return result;
+            }
         }
         if (sequence.quick_stop_after_zero_relative && target == 0 && !move.absolute) {
             write_set_point_pdo(move.board, node, 0, state::kQuickStop);

@@ -81,6 +81,33 @@ TEST_F(IPWorkerTest, StartUpPreparesTheDrivesThenHandsOverOneBatchAndStartsTheGr
     EXPECT_TRUE(test_platform::message_boxes().empty());
 }
 
+// Set-points planned from 0 would make a drive that stands anywhere else jump there.
+TEST_F(IPWorkerTest, AStartPositionThatCannotBeReadStreamsNothingAndReleasesTheDrives)
+{
+    nimbrel().script("GetMultiPDOData_Fast", 4, 7);  // node 2's position, in its PDO
+    nimbrel().script("SDOReadData", 3, 26);           // and asked of the drive
+    ASSERT_EQ(line_move(kOut), ZEPHREL_OK);
+    worker().run_pass();
+    const Calls calls = traffic();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "SDOReadData(0, 2, 0x6064, 0, out, out, 1) = 26") << "no update";
+    EXPECT_EQ(worker().state(), ip::WorkerState::Ending);
+    EXPECT_EQ(test_platform::message_boxes(),
+              (std::vector<test_platform::MessageBox>{
+                  {L"IP start position of node 2: Error 26", L"Error"}}));
+    clear_calls();
+    worker().run_pass();
+    worker().finish();
+    const Calls released = traffic();
+    ASSERT_FALSE(released.empty());
+    EXPECT_EQ(released.front(), "SDOWriteData(0, 1, 0x6060, 0, 1, [01], out, out, 1) = 0")
+        << "the type 1 drive back in profile position mode";
+    for (const std::string& call : released) {
+        EXPECT_EQ(call.rfind("SyncGroupCyc", 0), std::string::npos) << call;
+    }
+    EXPECT_FALSE(ip::is_ip_thread_running());
+}
+
 TEST_F(IPWorkerTest, ARefusedBatchIsOfferedAgainUnchangedUntilTheGroupTakesIt)
 {
     const std::vector<Setpoints> expected = planned(kOut, 0, 100);

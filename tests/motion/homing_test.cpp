@@ -95,7 +95,8 @@ TEST_F(HomingTest, EachFailureEndsTheStartWithItsCode)
         {"SDOWriteData", 8, 7, ZEPHREL_ERR_CONTROLWORD, 10},       // switch-on
         {"GetMultiPDOData_Fast", 2, 7, ZEPHREL_ERR_PDO_READ, 11},  // after the switch-on
         {"GetMultiPDOData_Fast", 2, 35, 35, 11},
-        {"SDOWriteData", 9, 7, ZEPHREL_OK, 13},                    // homing start, not looked at
+        {"SDOWriteData", 9, 7, ZEPHREL_ERR_CONTROLWORD, 13},       // homing start, then the read
+        {"SDOWriteData", 9, 35, 35, 13},
         {"GetMultiPDOData_Fast", 3, 7, ZEPHREL_ERR_PDO_READ, 13},  // after the start
     };
     add_drive(5, 1);

@@ -25,22 +25,26 @@ TEST_F(MotionStopTest, ADriveOfTypeFourIsDisabledAndEnabledAgain)
     EXPECT_EQ(times[1] - times[0], 10u);
 }
 
-TEST_F(MotionStopTest, OnlyTheLastControlwordDecidesTheResult)
+// The deceleration's download is not looked at; a type 4 drive that did not take Disable
+// Voltage is still moving and is not enabled again.
+TEST_F(MotionStopTest, TheStopCommandAndTheLastControlwordDecideTheResult)
 {
     const struct {
         std::uint16_t drive_type;
         std::uint32_t failing_write;
         std::uint16_t master_result;
         std::uint16_t result;
+        std::size_t calls;
     } cases[] = {
-        {1, 1, 7, ZEPHREL_OK},
-        {1, 2, 7, ZEPHREL_ERR_CONTROLWORD},
-        {1, 2, 35, 35},
-        {4, 1, 7, ZEPHREL_OK},
-        {4, 2, 7, ZEPHREL_OK},
-        {4, 3, 7, ZEPHREL_OK},
-        {4, 4, 7, ZEPHREL_ERR_CONTROLWORD},
-        {4, 4, 35, 35},
+        {1, 1, 7, ZEPHREL_OK, 2},
+        {1, 2, 7, ZEPHREL_ERR_CONTROLWORD, 2},
+        {1, 2, 35, 35, 2},
+        {4, 1, 7, ZEPHREL_OK, 4},
+        {4, 2, 7, ZEPHREL_ERR_CONTROLWORD, 2},
+        {4, 2, 35, 35, 2},
+        {4, 3, 7, ZEPHREL_OK, 4},
+        {4, 4, 7, ZEPHREL_ERR_CONTROLWORD, 4},
+        {4, 4, 35, 35, 4},
     };
     add_drive(1, 1);
     add_drive(4, 4);
@@ -51,7 +55,7 @@ TEST_F(MotionStopTest, OnlyTheLastControlwordDecidesTheResult)
         clear_calls();
         nimbrel().script("SDOWriteData", row.failing_write, row.master_result);
         EXPECT_EQ(Zephrel_MotionStop(0, node, 100), row.result);
-        EXPECT_EQ(traffic().size(), row.drive_type == 4 ? 4u : 2u) << "every write is sent";
+        EXPECT_EQ(traffic().size(), row.calls);
     }
 }
 

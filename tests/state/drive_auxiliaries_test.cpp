@@ -168,23 +168,35 @@ TEST_F(DriveAuxiliariesTest, TorqueLimitFailuresEndItWithTheirOwnCodes)
     }
 }
 
-TEST_F(DriveAuxiliariesTest, ClearPulseHomesOnTheCurrentPositionWhateverTheStartAnswers)
+// The switch-on's answers are not looked at; the homing start, which sets the position, is
+// the result: a drive that did not take it has not taken the position over.
+TEST_F(DriveAuxiliariesTest, ClearPulseHomesOnTheCurrentPositionWhateverTheSwitchOnAnswers)
 {
-    add_drive(5, 1);
-    nimbrel().script("SDOWriteData", 0, 7);
-    nimbrel().script("SDOWriteData", 1, 0);
-    nimbrel().script("SDOWriteData", 2, 0);
-    nimbrel().script("SDOWriteData", 3, 0);
-    EXPECT_EQ(Zephrel_ClearPulse(0, 5, -2), ZEPHREL_OK);
-    EXPECT_EQ(traffic(),
-              (Calls{download(0x607C, "FE FF FF FF"), download(0x6060, "06"),
-                     download(0x6098, "23"), "GetMultiPDOData_Fast(0, 1, 0x185, out, out) = 0",
-                     download(0x6040, "06 00", 7), download(0x6040, "07 00", 7),
-                     download(0x6040, "0F 00", 7), download(0x6040, "1F 00", 7)}));
-    EXPECT_EQ(sleeps(), (std::vector<std::uint32_t>{100}));
-    std::uint8_t mode = 0;
-    ASSERT_EQ(Zephrel_MotorStatus(0, 5, &mode, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
-    EXPECT_EQ(mode, 6);
+    const struct {
+        std::uint16_t start_answers;
+        std::uint16_t result;
+    } cases[] = {{0, ZEPHREL_OK}, {7, ZEPHREL_ERR_CONTROLWORD}, {35, 35}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.start_answers);
+        add_drive(5, 1);
+        nimbrel().script("SDOWriteData", 0, 7);
+        nimbrel().script("SDOWriteData", 1, 0);
+        nimbrel().script("SDOWriteData", 2, 0);
+        nimbrel().script("SDOWriteData", 3, 0);
+        nimbrel().script("SDOWriteData", 7, row.start_answers);
+        EXPECT_EQ(Zephrel_ClearPulse(0, 5, -2), row.result);
+        EXPECT_EQ(traffic(),
+                  (Calls{download(0x607C, "FE FF FF FF"), download(0x6060, "06"),
+                         download(0x6098, "23"), "GetMultiPDOData_Fast(0, 1, 0x185, out, out) = 0",
+                         download(0x6040, "06 00", 7), download(0x6040, "07 00", 7),
+                         download(0x6040, "0F 00", 7),
+                         download(0x6040, "1F 00", row.start_answers)}));
+        EXPECT_EQ(sleeps(), (std::vector<std::uint32_t>{100}));
+        std::uint8_t mode = 0;
+        ASSERT_EQ(Zephrel_MotorStatus(0, 5, &mode, nullptr, nullptr, nullptr, nullptr, nullptr),
+                  0);
+        EXPECT_EQ(mode, 6);
+    }
 }
 
 TEST_F(DriveAuxiliariesTest, ClearPulseStopsAtAFailedDownload)
