@@ -78,8 +78,13 @@ void EventDispatcher::set_realtime_priority(std::uint32_t priority)
 
 void EventDispatcher::run()
 {
+    // The scheduling first and the name after it, so that a thread known by its name runs as
+    // it should: it starts with the scheduling of whichever thread started it.
+    std::uint32_t applied = realtime_priority_.load();
+    if (applied != 0) {
+        canopen::can::request_fifo_scheduling(applied);
+    }
     canopen::can::name_this_thread("zephrel-events");
-    std::uint32_t applied = 0;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return stopping_ || parking_ || !queue_.empty(); });

@@ -370,16 +370,17 @@ VirtualCanBus::VirtualCanBus(std::uint32_t bit_rate, BusPacing pacing, std::uint
     // The delivery thread's id is recorded before any endpoint can ask for it.
     const std::lock_guard<std::mutex> lock(core.mutex);
     impl_->wire = std::thread([core = impl_->core, realtime_priority] {
-        name_this_thread("zephrel-wire");
+        // The scheduling before the name: a thread known by its name runs as it should.
         request_fifo_scheduling(realtime_priority);
+        name_this_thread("zephrel-wire");
         if (core->pacing == BusPacing::Wire) {
             ask_for_precise_wake_ups();
         }
         core->run_wire();
     });
     impl_->delivery = std::thread([core = impl_->core, realtime_priority] {
-        name_this_thread("zephrel-deliver");
         request_fifo_scheduling(realtime_priority);
+        name_this_thread("zephrel-deliver");
         core->run_delivery();
     });
     core.delivery_thread = impl_->delivery.get_id();

@@ -31,8 +31,9 @@ void TimerThread::wake()
 
 void TimerThread::run()
 {
-    can::name_this_thread("zephrel-timer");
+    // The scheduling before the name: a thread known by its name runs as it should.
     can::request_fifo_scheduling(realtime_priority_);
+    can::name_this_thread("zephrel-timer");
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopping_) {
         woken_ = false;

@@ -61,8 +61,9 @@ void SlaveTicker::stop()
 
 void SlaveTicker::run()
 {
-    can::name_this_thread("zephrel-nodes");
+    // The scheduling before the name: a thread known by its name runs as it should.
     can::request_fifo_scheduling(realtime_priority_);
+    can::name_this_thread("zephrel-nodes");
     // Absolute deadlines, so that the time spent in a pass does not stretch the period.
     auto deadline = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> running(run_mutex_);
