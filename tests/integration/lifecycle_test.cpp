@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -60,6 +61,33 @@ long open_descriptors()
 ProcessUsage usage()
 {
     return {status_field("VmRSS"), status_field("Threads"), open_descriptors()};
+}
+
+// The simulator runs event handlers on a thread that ends once it has nothing more to do, so a
+// thread may still be finishing just after the last event. The usage before a run is read once
+// the thread count has held for 200 ms; the usage after it once the count is back down to what
+// it was before, for up to 5 s: a thread that stays longer is one the process keeps.
+ProcessUsage usage_at_rest()
+{
+    ProcessUsage last = usage();
+    for (int same = 0, polls = 0; same < 20 && polls < 500; ++polls) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const ProcessUsage now = usage();
+        same = now.threads == last.threads ? same + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
+ProcessUsage usage_after(const ProcessUsage& before)
+{
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    ProcessUsage now = usage();
+    while (now.threads > before.threads && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        now = usage();
+    }
+    return now;
 }
 
 // Under the sanitizers freed memory is held in quarantine and the shadow grows with it, so the
@@ -188,9 +216,9 @@ protected:
     static void expect_flat_across_loads(bool shut_down_first, bool events)
     {
         cycle_loads(5, shut_down_first, events);
-        const ProcessUsage before = usage();
+        const ProcessUsage before = usage_at_rest();
         cycle_loads(50, shut_down_first, events);
-        const ProcessUsage after = usage();
+        const ProcessUsage after = usage_after(before);
         EXPECT_EQ(after.threads, before.threads);
         EXPECT_EQ(after.descriptors, before.descriptors);
         if (kMeasuresMemory) {
@@ -247,9 +275,9 @@ TEST_F(LibraryLifecycle, EventsWhileInitialisingAndClosingAThousandTimesHoldNoth
         events.join();
     };
     cycles_under_events(100);
-    const ProcessUsage before = usage();
+    const ProcessUsage before = usage_at_rest();
     cycles_under_events(900);
-    const ProcessUsage after = usage();
+    const ProcessUsage after = usage_after(before);
     EXPECT_EQ(after.threads, before.threads);
     EXPECT_EQ(after.descriptors, before.descriptors);
     if (kMeasuresMemory) {
