@@ -5,6 +5,7 @@
 #include "frame/show_message.h"
 #include "ip/drive_preparation.h"
 #include "master/dispatch.h"
+#include "od/byte_order.h"
 #include "od/object_dictionary.h"
 #include "platform/platform.h"
 #include "state/status_readouts.h"
@@ -130,10 +131,7 @@ std::uint16_t IPWorker::start_position(std::uint8_t node, std::int32_t& position
     if (length != 4) {
         return ZEPHREL_ERR_SDO_UPLOAD;
     }
-    position = static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) |
-                                         static_cast<std::uint32_t>(bytes[1]) << 8 |
-                                         static_cast<std::uint32_t>(bytes[2]) << 16 |
-                                         static_cast<std::uint32_t>(bytes[3]) << 24);
+    position = static_cast<std::int32_t>(od::le32(bytes));
     return ZEPHREL_OK;
 }
 
