@@ -25,7 +25,6 @@ namespace {
 constexpr std::uint8_t kUpdateBlock = 1;
 constexpr std::uint8_t kSendMode = 0;
 constexpr std::uint16_t kSendPeriod100us = 50;  // one cycle every 5 ms
-constexpr std::uint16_t kPositionActualValue = 0x6064;
 
 // The two start-up refusals are shown in a plain box captioned "Error".
 void show_error(const wchar_t* format, ...)
@@ -125,7 +124,7 @@ std::uint16_t IPWorker::start_position(std::uint8_t node, std::int32_t& position
     std::uint8_t bytes[master::kDataBytes] = {};
     std::uint32_t length = 0;
     if (const std::uint16_t result =
-            od::sdo_read(board_, node, kPositionActualValue, 0, &length, bytes)) {
+            od::sdo_read(board_, node, od::kPositionActualValue, 0, &length, bytes)) {
         return result;
     }
     if (length != 4) {

@@ -19,6 +19,8 @@ constexpr std::uint8_t kModeUnknown = 0;
 
 constexpr std::uint16_t kControlword = 0x6040;
 constexpr std::uint16_t kModesOfOperation = 0x6060;
+constexpr std::uint16_t kStatusword = 0x6041;
+constexpr std::uint16_t kPositionActualValue = 0x6064;
 
 // Waited after every mode-of-operation write, whatever its result.
 constexpr std::uint32_t kModeChangeWaitMs = 100;

@@ -42,8 +42,6 @@ std::uint16_t is_servo_on(std::uint8_t board, std::uint8_t node, std::uint8_t& o
 
 namespace {
 
-constexpr std::uint16_t kStatusword = 0x6041;
-
 // The statusword asked of the drive by SDO, for when its PDO has nothing to tell: the master
 // keeps no report of a node since it booted or last left operational, and a drive whose PDOs go
 // at SYNCs only sends none before the next SYNC (the interpolation worker switches its drives on
@@ -53,7 +51,7 @@ bool statusword_reports_operation_enabled(std::uint8_t board, std::uint8_t node)
 {
     std::uint8_t bytes[8] = {};
     std::uint32_t length = 0;
-    return od::sdo_read(board, node, kStatusword, 0, &length, bytes) == ZEPHREL_OK &&
+    return od::sdo_read(board, node, od::kStatusword, 0, &length, bytes) == ZEPHREL_OK &&
            length >= 1 && reports_operation_enabled(bytes[0]);
 }
 
