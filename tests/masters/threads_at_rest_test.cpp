@@ -37,8 +37,17 @@ std::size_t thread_count()
     return count;
 }
 
-// Before any test has loaded a master library.
-const std::size_t kThreadsAtStart = thread_count();
+// Counted before any test has loaded a master library, once the tests run (on Windows they
+// run on a thread of their own).
+std::size_t threads_at_start = 0;
+
+class CountThreadsAtStart : public ::testing::Environment {
+public:
+    void SetUp() override { threads_at_start = thread_count(); }
+};
+
+const ::testing::Environment* const count_threads_at_start =
+    ::testing::AddGlobalTestEnvironment(new CountThreadsAtStart);
 
 // Waits in real time, for the simulated network's own threads, until the condition holds.
 template <typename Condition>
@@ -59,7 +68,7 @@ TEST_F(ThreadsAtRestTest, AResetTakesEveryThreadOfTheNetworkDown)
     ASSERT_EQ(Zephrel_AddMotor(0, 1, 0, 0, 1), ZEPHREL_OK);
     // The drive's boot-up message is an event: the thread that delivers events starts with it.
     const std::size_t with_the_bus = thread_count();
-    EXPECT_GT(with_the_bus, kThreadsAtStart);
+    EXPECT_GT(with_the_bus, threads_at_start);
     nimbrel().raise_bus_events(true);
     ASSERT_TRUE(nimbrel().power_cycle(0, 1));
     EXPECT_TRUE(eventually([&] { return thread_count() > with_the_bus; }));
@@ -67,9 +76,9 @@ TEST_F(ThreadsAtRestTest, AResetTakesEveryThreadOfTheNetworkDown)
     nimbrel().reset();
 #if defined(__SANITIZE_THREAD__)
     // ThreadSanitizer starts a thread of its own at a time of its choosing.
-    EXPECT_LE(thread_count(), kThreadsAtStart + 1);
+    EXPECT_LE(thread_count(), threads_at_start + 1);
 #else
-    EXPECT_EQ(thread_count(), kThreadsAtStart);
+    EXPECT_EQ(thread_count(), threads_at_start);
 #endif
 }
 
