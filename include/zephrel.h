@@ -54,6 +54,7 @@ extern "C" {
 #define ZEPHREL_ERR_NODE_NUMBER           125u   /* node number 0, or above 127 */
 #define ZEPHREL_ERR_BAD_ARGUMENT          126u   /* null pointer, count or size out of range */
 #define ZEPHREL_ERR_NO_MASTER             10000u /* no master type set, or master type not 1/3 */
+#define ZEPHREL_ERR_MASTER_TYPE_IN_USE    10001u /* a board is initialised under the other type */
 #define ZEPHREL_ERR_NOT_IN_VARIANT        12345u /* operation only in the master type 3 library */
 #define ZEPHREL_ERR_LOAD_LIBRARY          20000u /* master library file could not be loaded */
 #define ZEPHREL_ERR_LOOKUP_FIRST          20001u /* 20001..20078: an operation was not found */
@@ -73,12 +74,15 @@ ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_DLLVersion(uint16_t *version);
 /* Loads the master library of master_type (1 Tolvane, 3 NimbrelW) when the board was never
  * initialised, then initialises the board; setting goes to the master library unchanged.
  * Results: 0; 0 at once for a board already initialised; 10000 for another master type;
- * 20000 to 20078 when loading or a look-up failed; the master library's result otherwise. */
+ * 10001 while another board is initialised under the other master type (every board runs on
+ * one master library: shut the others down first); 20000 to 20078 when loading or a look-up
+ * failed; the master library's result otherwise. */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_InitMaster(uint8_t master_type, uint8_t board,
                                                       uint32_t setting);
 
 /* Stops interpolated motion, then shuts the board's master down.
- * Results: 0; 10000 before any master was initialised; the master library's result. */
+ * Results: 0; 10000 before any master was initialised; the master library's result (the board
+ * then stays initialised, with its event handlers). */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_ShutdownMaster(uint8_t board);
 
 /* ---- Drive registration and initialisation ----------------------------------------------- */

@@ -2,15 +2,53 @@
 
 #include "masters/sim_master.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace zephrel::masters {
 
 EventMailbox::u16 EventMailbox::install_handler(u8 board, Event event, EventHandler handler)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     handlers_[board][static_cast<std::size_t>(event)] = handler;
+    if (handler == nullptr) {
+        wait_for_calls(lock, board);
+    }
     return SIM_OK;
+}
+
+bool EventMailbox::run(Event event, u8 board, EventHandler handler)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto found = handlers_.find(board);
+        if (handler == nullptr || found == handlers_.end() ||
+            found->second[static_cast<std::size_t>(event)] != handler) {
+            return false;
+        }
+        running_.push_back({board, std::this_thread::get_id()});
+    }
+    handler();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto self = std::find_if(running_.begin(), running_.end(), [](const RunningCall& call) {
+            return call.thread == std::this_thread::get_id();
+        });
+        running_.erase(self);
+    }
+    call_ended_.notify_all();
+    return true;
+}
+
+void EventMailbox::wait_for_calls(std::unique_lock<std::mutex>& lock, u8 board)
+{
+    // A handler that takes its own board's handlers off cannot wait for itself.
+    call_ended_.wait_for(lock, std::chrono::milliseconds(kRemovalWaitMs), [&] {
+        return std::none_of(running_.begin(), running_.end(), [&](const RunningCall& call) {
+            return call.board == board && call.thread != std::this_thread::get_id();
+        });
+    });
 }
 
 EventMailbox::EventHandler EventMailbox::record(Event event, u8 board, u8 node, u8 state,
@@ -32,8 +70,9 @@ EventMailbox::EventHandler EventMailbox::record(Event event, u8 board, u8 node, 
 
 void EventMailbox::remove_handlers(u8 board)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     handlers_.erase(board);
+    wait_for_calls(lock, board);
 }
 
 void EventMailbox::clear()

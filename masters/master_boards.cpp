@@ -278,11 +278,12 @@ u16 MasterBoards::shutdown_master(u8 board)
         return result;
     }
     found->engine().stop_cyclic_traffic();
+    // The application's handlers may belong to code that goes away once its board is shut
+    // down: a board comes back with the handlers installed after its next InitMaster. Outside
+    // the lock: the removal waits for a handler under way, which may call the operations.
+    mailbox_.remove_handlers(board);
     std::lock_guard<std::mutex> lock(mutex_);
     boards_[board].initialised = false;
-    // The application's handlers may belong to code that goes away once its board is shut
-    // down: a board comes back with the handlers installed after its next InitMaster.
-    mailbox_.remove_handlers(board);
     return SIM_OK;
 }
 
@@ -555,11 +556,10 @@ void MasterBoards::deliver(u8 board, const MasterEvent& event)
             return;
         }
     }
+    const Event kind = event_of(event.kind);
     const EventHandler handler =
-        mailbox_.record(event_of(event.kind), board, event.node, event.state, event.data.data());
-    if (handler != nullptr) {
-        handler();
-    }
+        mailbox_.record(kind, board, event.node, event.state, event.data.data());
+    mailbox_.run(kind, board, handler);
 }
 
 int MasterBoards::inject(Event event, u8 board, u8 node, u8 state, const u8* data)
@@ -570,9 +570,10 @@ int MasterBoards::inject(Event event, u8 board, u8 node, u8 state, const u8* dat
     }
     // Handlers call back into the master operations, so they run without the lock, on a thread
     // of the simulator as the master library's own callbacks do.
-    std::thread callback(handler);
+    bool ran = false;
+    std::thread callback([&] { ran = mailbox_.run(event, board, handler); });
     callback.join();
-    return 1;
+    return ran ? 1 : 0;
 }
 
 bool MasterBoards::statistics(u8 board, Statistics& statistics)

@@ -3,7 +3,10 @@
 #include "frame/globals.h"
 #include "ip/ip_controller.h"
 #include "master/master_board.h"
+#include "master/board_handlers.h"
+#include "master/handler_calls.h"
 #include "master/master_loader.h"
+#include "platform/platform.h"
 
 #include <atomic>
 
@@ -24,8 +27,12 @@ void let_go_of_master_libraries()
     // a stop, or one that ended by itself.
     ip::controller().join_workers();
     // A master library that stays loaded (another user holds it) must not call into this
-    // library's code once it is gone.
-    master::remove_all_event_handlers();
+    // library's code once it is gone, nor may a call of it still run.
+    if (!master::let_go_of_boards()) {
+        platform::debug_output(L"Zephrel: an event handler was still running when the library "
+                               L"was unloaded; the master library may call into code that is "
+                               L"gone\r\n");
+    }
 }
 
 }  // namespace
@@ -34,6 +41,8 @@ void library_load()
 {
     let_go_of_masters.store(false);
     frame::globals().reset();
+    master::forget_all_event_handlers();
+    master::open_handler_calls();
     ip::controller().reset();
 }
 

@@ -3,6 +3,7 @@
 #include "drive/registration.h"
 #include "frame/globals.h"
 #include "master/dispatch.h"
+#include "master/handler_calls.h"
 #include "od/object_dictionary.h"
 #include "platform/platform.h"
 
@@ -16,6 +17,10 @@ constexpr std::uint32_t kReAddWaitMs = 10;
 
 void ZEPHREL_MASTER_CALL boot_up_handler()
 {
+    const master::HandlerCall call;
+    if (!call.admitted()) {
+        return;
+    }
     master::u8 board = 0;
     master::u8 node = 0;
     if (master::GetBootUpNodeAfterAdd(&board, &node) != 0) {

@@ -7,6 +7,7 @@
 #include "profile/pdo_layout.h"
 #include "drive/sdo_pdo_configuration.h"
 #include "frame/globals.h"
+#include "master/board_handlers.h"
 #include "master/dispatch.h"
 #include "od/object_dictionary.h"
 #include "platform/platform.h"
@@ -306,9 +307,9 @@ u16 Initialisation::start_transmission()
 void Initialisation::install_handlers()
 {
     // Under master type 1 the sync-group handler is refused; nothing depends on it there.
-    master::InstallNMTErrISR(board_, nmt_error_handler);
-    master::InstallBootUpISR(board_, boot_up_handler);
-    master::InstallSYNCGroupISR(board_, SYNCISR);
+    master::install_handler(board_, master::HandlerKind::NmtError, nmt_error_handler);
+    master::install_handler(board_, master::HandlerKind::BootUp, boot_up_handler);
+    master::install_handler(board_, master::HandlerKind::SyncGroupStop, SYNCISR);
 }
 
 u16 Initialisation::write_acceleration_limits()
@@ -339,6 +340,9 @@ std::uint16_t init_motor(std::uint8_t board, std::uint8_t node, std::uint16_t ev
         report_no_such_case(L"InitMotor", drive_type);
         return ZEPHREL_ERR_DRIVE_TYPE;
     }
+    // The initialisation takes the drive through NMT states and may find it just reset: the
+    // mode the library wrote before is no longer known to hold.
+    od::forget_operation_mode(node);
     const profile::InitialisationPlan& plan = profile::drive_profile(drive_type).initialisation;
     return Initialisation(board, node, event_time, plan).run();
 }

@@ -24,6 +24,9 @@ std::uint16_t add_motor(std::uint8_t board, std::uint8_t node, std::uint16_t p1,
     const std::uint16_t result = master::AddNode(board, node, kAddNodeMode, p1, p2, master::kBlock);
     if (result == ZEPHREL_OK || result == kNodeAlreadyAdded) {
         globals.drive_type.set(node, drive_type);
+        // A drive registered anew (reconnected, swapped, power cycled meanwhile) runs in a mode
+        // of its own until the library writes one.
+        od::forget_operation_mode(node);
     }
     return result;
 }
@@ -36,7 +39,10 @@ std::uint16_t close_motor(std::uint8_t board, std::uint8_t node)
     od::write_controlword(board, node, state::kShutdown);
     od::write_controlword(board, node, state::kDisableVoltage);
     frame::globals().drive_type.set(node, frame::kNoDrive);
-    return master::RemoveAndResetNode(board, node, master::kBlock);
+    const std::uint16_t result = master::RemoveAndResetNode(board, node, master::kBlock);
+    // The reset puts the drive back to its power-on mode of operation.
+    od::forget_operation_mode(node);
+    return result;
 }
 
 }  // namespace zephrel::drive

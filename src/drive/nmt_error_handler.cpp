@@ -1,11 +1,16 @@
 #include "drive/event_handlers.h"
 #include "frame/globals.h"
 #include "master/dispatch.h"
+#include "master/handler_calls.h"
 
 namespace zephrel::drive {
 
 void ZEPHREL_MASTER_CALL nmt_error_handler()
 {
+    const master::HandlerCall call;
+    if (!call.admitted()) {
+        return;
+    }
     master::u8 board = 0;
     master::u8 node = 0;
     master::u8 state = 0;

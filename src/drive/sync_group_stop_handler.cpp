@@ -2,6 +2,7 @@
 #include "frame/globals.h"
 #include "frame/node_table.h"
 #include "master/dispatch.h"
+#include "master/handler_calls.h"
 #include "od/object_dictionary.h"
 #include "platform/platform.h"
 
@@ -29,6 +30,10 @@ void for_each_ready_node(Visit visit)
 
 void ZEPHREL_MASTER_CALL SYNCISR()
 {
+    const master::HandlerCall call;
+    if (!call.admitted()) {
+        return;
+    }
     master::u8 board = 0;
     master::u8 stop_state = 0;
     master::GetSYNCGroupStopState(&board, &stop_state);

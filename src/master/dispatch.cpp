@@ -1,6 +1,7 @@
 #include "master/dispatch.h"
 
 #include "frame/globals.h"
+#include "master/handler_calls.h"
 #include "master/master_loader.h"
 #include "zephrel.h"
 
@@ -11,6 +12,10 @@ namespace {
 template <typename Fn, typename... Args>
 u16 forward(Operation operation, Args... arguments)
 {
+    // A handler still under way while the library goes away ends at its next operation.
+    if (refused_in_handler()) {
+        return ZEPHREL_ERR_NO_MASTER;
+    }
     Variant variant;
     switch (frame::globals().master_type.load(std::memory_order_relaxed)) {
     case ZEPHREL_MASTER_TOLVANE:

@@ -2,7 +2,9 @@
 #include "master/master_board.h"
 
 #include "frame/globals.h"
+#include "master/board_handlers.h"
 #include "master/dispatch.h"
+#include "master/handler_calls.h"
 #include "master/master_loader.h"
 #include "zephrel.h"
 
@@ -13,12 +15,32 @@ namespace {
 // Emergencies are fetched so the master library can let go of them; nothing acts on them.
 void ZEPHREL_MASTER_CALL emcy_handler()
 {
+    const HandlerCall call;
+    if (!call.admitted()) {
+        return;
+    }
     u8 board = 0;
     u8 node = 0;
     u8 state = 0;
     GetNMTError(&board, &node, &state);
     u8 data[kDataBytes] = {};
     GetEMCYData(&board, &node, data);
+}
+
+// Whether another board is initialised under a master type other than master_type. The master
+// type is one value for every board: a board initialised under another type would be cut off
+// from its master library, its drives left running where no call can reach them.
+bool other_master_type_in_use(std::uint8_t master_type)
+{
+    if (frame::globals().master_type.load() == master_type) {
+        return false;
+    }
+    for (const auto& state : frame::globals().board_state) {
+        if (state.load() == frame::kBoardInitialised) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -38,6 +60,9 @@ std::uint16_t init_master(std::uint8_t master_type, std::uint8_t board, std::uin
     } else {
         return ZEPHREL_ERR_NO_MASTER;
     }
+    if (other_master_type_in_use(master_type)) {
+        return ZEPHREL_ERR_MASTER_TYPE_IN_USE;
+    }
     // A board shut down under one master type may come back under another whose library was
     // never loaded; loading it then keeps the dispatch from reaching an empty table.
     if (board_state == frame::kBoardNeverInitialised || !variant_complete(variant)) {
@@ -49,19 +74,16 @@ std::uint16_t init_master(std::uint8_t master_type, std::uint8_t board, std::uin
     if (const std::uint16_t result = InitMaster(board, 0, setting, kBlock)) {
         return result;
     }
-    if (const std::uint16_t result = InstallEMCYISR(board, emcy_handler)) {
+    if (const std::uint16_t result = install_handler(board, HandlerKind::Emergency, emcy_handler)) {
         return result;
+    }
+    if (board_state == frame::kBoardShutDown) {
+        // While the board was down its drives may have been reset or switched off and on: each
+        // came back in its power-on mode of operation, whatever the library wrote last.
+        frame::globals().mode_cache.reset();
     }
     state.store(frame::kBoardInitialised);
     return ZEPHREL_OK;
-}
-
-void remove_event_handlers(std::uint8_t board)
-{
-    InstallEMCYISR(board, nullptr);
-    InstallNMTErrISR(board, nullptr);
-    InstallBootUpISR(board, nullptr);
-    InstallSYNCGroupISR(board, nullptr);
 }
 
 void remove_all_event_handlers()
@@ -78,10 +100,23 @@ std::uint16_t shutdown_master(std::uint8_t board)
 {
     remove_event_handlers(board);
     if (const std::uint16_t result = ShutdownMaster(board)) {
+        // The board stays initialised: it keeps the handlers its drives rely on (the boot-up
+        // re-initialisation, the ready mark, the worker's end at a sync-group stop).
+        restore_event_handlers(board);
         return result;
     }
+    forget_event_handlers(board);
     frame::globals().board_state[board].store(frame::kBoardShutDown);
     return ZEPHREL_OK;
+}
+
+bool let_go_of_boards()
+{
+    // Handler calls under way end first: their master operations are refused from here on. Only
+    // then are the handlers removed, so that none that such a call installs stays behind.
+    const bool drained = close_handler_calls(kHandlerDrainLimitMs);
+    remove_all_event_handlers();
+    return drained;
 }
 
 }  // namespace zephrel::master

@@ -145,6 +145,7 @@ TEST_F(EventHandlersTest, SyncGroupIsClearedUnlessTheStopStateIsOne)
 
 TEST_F(EventHandlersTest, SyncGroupHandlerIsNotInstalledUnderMasterTypeOne)
 {
+    ASSERT_EQ(Zephrel_ShutdownMaster(0), ZEPHREL_OK);
     init_tolvane_board(1);
     ASSERT_EQ(Zephrel_AddMotor(1, 5, 0, 0, 1), ZEPHREL_OK);
     tolvane().clear_calls();

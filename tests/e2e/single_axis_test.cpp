@@ -51,6 +51,19 @@ TEST_F(EndToEndTest, HomingOnTheCurrentPositionMakesItTheHomePosition)
     }
 }
 
+TEST_F(EndToEndTest, ARunningDriveStaysWithinReachWhenABoardOfTheOtherMasterTypeIsAsked)
+{
+    start({{22, 1}});
+    ASSERT_EQ(Zephrel_PV_MotionMove(kBoard, 22, 20000, 5000, 20000), ZEPHREL_OK);
+    ASSERT_TRUE(eventually([&] { return drive_state(22).velocity >= 4999.0; }));
+
+    EXPECT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_TOLVANE, 1, 0), ZEPHREL_ERR_MASTER_TYPE_IN_USE);
+    std::int32_t velocity = 0;
+    EXPECT_EQ(Zephrel_PV_CurrentVelocity(kBoard, 22, &velocity), ZEPHREL_OK);
+    EXPECT_EQ(Zephrel_MotionStop(kBoard, 22, 20000), ZEPHREL_OK);
+    EXPECT_TRUE(eventually([&] { return drive_state(22).velocity == 0.0; }));
+}
+
 TEST_F(EndToEndTest, AVelocityMoveAfterAStoppedReverseJogNeverRunsBackwards)
 {
     // The drive still holds the jog's -3000 in 0x60FF when it is next enabled in profile

@@ -2,6 +2,8 @@
 // main while an interpolated move streams, "unload" and "shutdown-unload" unload the library
 // (after shutting its board down, for the second) while the master library stays loaded, then
 // raise an emergency on the board. Prints the number of handlers the master library ran for it.
+// "unload-in-handler" unloads the library while its boot-up handler initialises a drive that was
+// switched off and on, then switches it off and on again; prints "unloaded" and that number.
 #include <dlfcn.h>
 
 #include <chrono>
@@ -29,6 +31,56 @@ using LineMove = std::uint16_t (*)(std::uint8_t, std::uint8_t, const std::uint8_
                                    const std::int32_t*, const std::uint8_t*, std::uint32_t,
                                    std::uint32_t, std::uint32_t, std::uint8_t);
 using InjectEmergency = int (*)(std::uint8_t, std::uint8_t, const std::uint8_t*);
+using PowerCycle = int (*)(std::uint8_t, std::uint8_t);
+using RecordCalls = void (*)(std::uint32_t);
+using CallCount = std::uint32_t (*)();
+using CallText = std::uint32_t (*)(std::uint32_t, char*, std::uint32_t);
+
+// Whether the master library recorded a call that begins with `operation` since recording began.
+bool recorded(void* master, const std::string& operation)
+{
+    const auto count = look_up<CallCount>(master, "NimbrelSim_CallCount");
+    const auto text = look_up<CallText>(master, "NimbrelSim_CallText");
+    char line[256];
+    for (std::uint32_t call = 0; call < count(); ++call) {
+        text(call, line, sizeof line);
+        if (std::string(line).rfind(operation, 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int unload_in_handler(void* library, void* master)
+{
+    const std::uint8_t node = 1;
+    if (look_up<InitMaster>(library, "Zephrel_InitMaster")(3, 0, 0) != 0 ||
+        look_up<AddMotor>(library, "Zephrel_AddMotor")(0, node, 0, 0, 1) != 0 ||
+        look_up<InitMotor>(library, "Zephrel_InitMotor")(0, node, 10) != 0) {
+        std::fprintf(stderr, "set-up failed\n");
+        return 2;
+    }
+    look_up<RecordCalls>(master, "NimbrelSim_RecordCalls")(100000);
+    const auto power_cycle = look_up<PowerCycle>(master, "NimbrelSim_PowerCycle");
+    power_cycle(0, node);
+    // The handler re-adds the node first and then initialises it: unload while it does.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!recorded(master, "AddNode(0, 1,")) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            std::fprintf(stderr, "no boot-up handler ran\n");
+            return 2;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    dlclose(library);
+    std::printf("unloaded\n");
+    std::fflush(stdout);
+    power_cycle(0, node);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::uint8_t data[8] = {0x10, 0x81};
+    std::printf("%d\n", look_up<InjectEmergency>(master, "NimbrelSim_InjectEmergency")(0, 1, data));
+    return 0;
+}
 
 int stream(void* library)
 {
@@ -73,7 +125,8 @@ int unload(void* library, void* master, bool shut_down_first)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: exit_probe FOLDER stream|unload|shutdown-unload\n");
+        std::fprintf(stderr,
+                     "usage: exit_probe FOLDER stream|unload|shutdown-unload|unload-in-handler\n");
         return 2;
     }
     const std::string folder = argv[1];
@@ -88,6 +141,9 @@ int main(int argc, char** argv)
     }
     if (mode == "stream") {
         return stream(library);
+    }
+    if (mode == "unload-in-handler") {
+        return unload_in_handler(library, master);
     }
     return unload(library, master, mode == "shutdown-unload");
 }

@@ -77,10 +77,15 @@ TEST(SharedLibrary, DrivesBothSimulatedMastersThroughTheSystemLoader)
     std::uint16_t version = 0;
     EXPECT_EQ(Zephrel_DLLVersion(&version), ZEPHREL_VERSION);
     EXPECT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_NIMBRELW, 0, 0), ZEPHREL_OK);
+    EXPECT_EQ(Zephrel_ShutdownMaster(0), ZEPHREL_OK);
     EXPECT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_TOLVANE, 1, 0), ZEPHREL_OK);
     EXPECT_EQ(Zephrel_ShutdownMaster(1), ZEPHREL_OK);
 
-    EXPECT_EQ(nimbrel.calls(), (Calls{"InitMaster(0, 0, 0x0, 1) = 0", "InstallEMCYISR(0, handler) = 0"}));
+    EXPECT_EQ(nimbrel.calls(),
+              (Calls{"InitMaster(0, 0, 0x0, 1) = 0", "InstallEMCYISR(0, handler) = 0",
+                     "InstallEMCYISR(0, null) = 0", "InstallNMTErrISR(0, null) = 0",
+                     "InstallBootUpISR(0, null) = 0", "InstallSYNCGroupISR(0, null) = 0",
+                     "ShutdownMaster(0) = 0"}));
     // Tolvane has no sync group, so no sync-group handler to remove.
     EXPECT_EQ(tolvane.calls(), (Calls{"InitMaster(1, 0, 0x0, 1) = 0", "InstallEMCYISR(1, handler) = 0",
                                       "InstallEMCYISR(1, null) = 0", "InstallNMTErrISR(1, null) = 0",
@@ -239,6 +244,16 @@ TEST(SharedLibrary, AnUnloadedLibraryGetsNoEventsFromAMasterLibraryThatStays)
 {
     EXPECT_EQ(exit_probe("unload", false), "0\n");
     EXPECT_EQ(exit_probe("shutdown-unload", false), "0\n");
+}
+
+// Unloaded while its boot-up handler initialises a drive on the master library's thread: the
+// unload waits for the handler, which ends at its next master call, and none runs after it.
+TEST(SharedLibrary, AnUnloadWhileAHandlerRunsWaitsForItAndLeavesNoneToRun)
+{
+    for (int run = 0; run < 5; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ(exit_probe("unload-in-handler", false), "unloaded\n0\n");
+    }
 }
 
 // Returning from main while a stream runs: the worker is stopped before the master library's

@@ -1,6 +1,6 @@
 // Loads the library (the platform's file name, or the file named after the folder) from the
 // folder given, in a process that has loaded no master library yet, initialises a board of each
-// master type and prints the two results, then for each master library whether the copy in that
+// master type in turn and prints the two results, then for each master library whether the copy in that
 // folder is the one loaded: "<NimbrelW> <Tolvane> <beside NimbrelW> <beside Tolvane>".
 #include "shared_library.h"
 
@@ -43,15 +43,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no Zephrel_InitMaster or Zephrel_ShutdownMaster\n");
         return 2;
     }
+    // One master type at a time: board 0 goes down before board 1 comes up on the other.
     const unsigned nimbrel = init(3, 0, 0);
-    const unsigned tolvane = init(1, 1, 0);
-    std::printf("%u %u %d %d\n", nimbrel, tolvane, loaded_from(folder, kNimbrelFile),
-                loaded_from(folder, kTolvaneFile));
     if (nimbrel == 0) {
         shutdown(0);
     }
+    const unsigned tolvane = init(1, 1, 0);
     if (tolvane == 0) {
         shutdown(1);
     }
+    std::printf("%u %u %d %d\n", nimbrel, tolvane, loaded_from(folder, kNimbrelFile),
+                loaded_from(folder, kTolvaneFile));
     return 0;
 }

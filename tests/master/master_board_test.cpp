@@ -4,6 +4,8 @@
 #include "shared_library.h"
 #include "master/dispatch.h"
 
+#include <algorithm>
+
 namespace zephrel::testing {
 namespace {
 
@@ -57,15 +59,74 @@ TEST_F(MasterBoardTest, MasterFailuresAreReturnedAndLeaveTheBoardUninitialised)
     }
 }
 
-TEST_F(MasterBoardTest, ShutdownFailureKeepsTheBoardInitialised)
+TEST_F(MasterBoardTest, ShutdownFailureKeepsTheBoardInitialisedWithItsHandlers)
 {
     init_nimbrel_board(0);
+    ASSERT_EQ(Zephrel_AddMotor(0, 5, 0, 0, 1), ZEPHREL_OK);
+    ASSERT_EQ(Zephrel_InitMotor(0, 5, 10), ZEPHREL_OK);
+    nimbrel().clear_calls();
     nimbrel().script("ShutdownMaster", 1, 7);
     EXPECT_EQ(Zephrel_ShutdownMaster(0), 7);
+    EXPECT_EQ(nimbrel().calls(),
+              (Calls{"InstallEMCYISR(0, null) = 0", "InstallNMTErrISR(0, null) = 0",
+                     "InstallBootUpISR(0, null) = 0", "InstallSYNCGroupISR(0, null) = 0",
+                     "ShutdownMaster(0) = 7", "InstallEMCYISR(0, handler) = 0",
+                     "InstallNMTErrISR(0, handler) = 0", "InstallBootUpISR(0, handler) = 0",
+                     "InstallSYNCGroupISR(0, handler) = 0"}));
+    // The handlers run again: an NMT error still takes the ready mark.
+    EXPECT_TRUE(nimbrel().inject_nmt_error(0, 5, 0));
+    std::uint8_t on = 0;
+    EXPECT_EQ(Zephrel_IsServoON(0, 5, &on), ZEPHREL_ERR_NODE_NOT_READY);
     // Still initialised: a new InitMaster returns at once without traffic.
     nimbrel().clear_calls();
     EXPECT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_NIMBRELW, 0, 0), ZEPHREL_OK);
     EXPECT_TRUE(nimbrel().calls().empty());
+
+    // Once shut down, the board keeps none: the next refused shutdown restores nothing.
+    ASSERT_EQ(Zephrel_ShutdownMaster(0), ZEPHREL_OK);
+    nimbrel().clear_calls();
+    EXPECT_EQ(Zephrel_ShutdownMaster(0), SIM_ERR_BOARD);
+    EXPECT_EQ(nimbrel().calls().back(), "ShutdownMaster(0) = 1");
+}
+
+TEST_F(MasterBoardTest, TheOtherMasterTypeIsRefusedWhileABoardRunsOnTheFirst)
+{
+    // The master type is one for every board: a board of the first type would be cut off from
+    // its master library, its drives beyond the reach of every call.
+    const struct {
+        std::uint8_t first;
+        std::uint8_t second;
+    } cases[] = {{ZEPHREL_MASTER_NIMBRELW, ZEPHREL_MASTER_TOLVANE},
+                 {ZEPHREL_MASTER_TOLVANE, ZEPHREL_MASTER_NIMBRELW}};
+    for (const auto& pair : cases) {
+        SCOPED_TRACE(static_cast<int>(pair.first));
+        api::library_unload();
+        test_platform::reset();
+        api::library_load();
+        SimMasterAccess& first = pair.first == ZEPHREL_MASTER_NIMBRELW ? nimbrel() : tolvane();
+        SimMasterAccess& second = pair.first == ZEPHREL_MASTER_NIMBRELW ? tolvane() : nimbrel();
+        ASSERT_EQ(Zephrel_InitMaster(pair.first, 0, 0), ZEPHREL_OK);
+        ASSERT_EQ(Zephrel_InitMaster(pair.first, 1, 0), ZEPHREL_OK);
+        ASSERT_EQ(Zephrel_ShutdownMaster(1), ZEPHREL_OK);
+        first.clear_calls();
+        second.clear_calls();
+
+        EXPECT_EQ(Zephrel_InitMaster(pair.second, 2, 0), ZEPHREL_ERR_MASTER_TYPE_IN_USE);
+        const std::wstring second_file =
+            pair.second == ZEPHREL_MASTER_NIMBRELW ? kNimbrelWideFile : kTolvaneWideFile;
+        const auto loaded = test_platform::loaded_files();
+        EXPECT_EQ(std::count(loaded.begin(), loaded.end(), second_file), 0)
+            << "the other library is not loaded";
+        EXPECT_TRUE(second.calls().empty());
+        // Board 0 is reached as before.
+        EXPECT_EQ(Zephrel_AddMotor(0, 5, 0, 0, 1), ZEPHREL_OK);
+        EXPECT_EQ(first.calls(), (Calls{"AddNode(0, 5, 1, 0, 0, 1) = 0"}));
+
+        // With every board of the first type down, the second type is taken.
+        ASSERT_EQ(Zephrel_ShutdownMaster(0), ZEPHREL_OK);
+        EXPECT_EQ(Zephrel_InitMaster(pair.second, 2, 0), ZEPHREL_OK);
+        EXPECT_FALSE(second.calls().empty());
+    }
 }
 
 TEST_F(MasterBoardTest, AShutDownBoardComesBackWithoutLoadingAgain)

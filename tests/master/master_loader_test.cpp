@@ -115,15 +115,17 @@ TEST_F(MasterLoaderTest, AFileThatCannotBeLoadedGives20000)
 TEST_F(MasterLoaderTest, ALoaderFailureLeavesTheMasterTypeAndBoardsAsTheyWere)
 {
     init_nimbrel_board(0);
+    ASSERT_EQ(Zephrel_ShutdownMaster(0), ZEPHREL_OK);
+    nimbrel().clear_calls();
     test_platform::fail_symbol(L"Tolvane_RemoveAndResetNode");
 
     EXPECT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_TOLVANE, 1, 0), 20067);
-    // Still master type 3: the shutdown goes to the second variant.
-    EXPECT_EQ(Zephrel_ShutdownMaster(0), ZEPHREL_OK);
+    // Still master type 3: the shutdown goes to the second variant (whose board 0 is down).
+    EXPECT_EQ(Zephrel_ShutdownMaster(0), SIM_ERR_BOARD);
     EXPECT_EQ(nimbrel().calls(),
               (std::vector<std::string>{"InstallEMCYISR(0, null) = 0", "InstallNMTErrISR(0, null) = 0",
                                         "InstallBootUpISR(0, null) = 0",
-                                        "InstallSYNCGroupISR(0, null) = 0", "ShutdownMaster(0) = 0"}));
+                                        "InstallSYNCGroupISR(0, null) = 0", "ShutdownMaster(0) = 1"}));
     EXPECT_TRUE(tolvane().calls().empty());
 
     // Board 1 is still never initialised: a later call runs the loader again.

@@ -294,6 +294,7 @@ TEST_F(SimulatedMasterTest, APdoReadoutFailsUntilTheNodeSentSinceItWasAddedOrLas
     EXPECT_EQ(data[8], 6);
 
     // The other variant's operation answers the same.
+    ASSERT_EQ(Zephrel_ShutdownMaster(0), ZEPHREL_OK);
     ASSERT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_TOLVANE, 1, 0), ZEPHREL_OK);
     ASSERT_EQ(master::AddNode(1, 5, 1, 0, 0, 1), 0);
     std::uint8_t status = 0;

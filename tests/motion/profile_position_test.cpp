@@ -2,6 +2,10 @@
 // sees them.
 #include "motion_fixture.h"
 
+#include <algorithm>
+#include <functional>
+#include <string>
+
 namespace zephrel::testing {
 namespace {
 
@@ -51,6 +55,47 @@ TEST_F(ProfilePositionTest, ADriveInAnotherModeIsSwitchedOffPutInModeOneAndSwitc
     clear_calls();
     EXPECT_EQ(Zephrel_PP_MotionMove(0, 5, 1, 0, 2500, 10, 20, 30), ZEPHREL_OK);
     EXPECT_EQ(traffic().size(), 7u);
+}
+
+TEST_F(ProfilePositionTest, EveryResetOrRegistrationForgetsTheModeTheDriveWasLastPutIn)
+{
+    // Each path can leave the drive in its power-on mode: the next move must write mode 1
+    // again, or it returns 0 while the drive stands still.
+    const struct {
+        const char* path;
+        std::function<void(std::uint8_t node)> run;
+    } paths[] = {
+        {"close, add, init",
+         [](std::uint8_t node) {
+             ASSERT_EQ(Zephrel_CloseMotor(0, node), ZEPHREL_OK);
+             ASSERT_EQ(Zephrel_AddMotor(0, node, 0, 0, 1), ZEPHREL_OK);
+             ASSERT_EQ(Zephrel_InitMotor(0, node, 10), ZEPHREL_OK);
+         }},
+        {"add again", [](std::uint8_t node) {
+             const std::uint16_t added = Zephrel_AddMotor(0, node, 0, 0, 1);
+             ASSERT_TRUE(added == ZEPHREL_OK || added == 10) << added;
+         }},
+        {"init again", [](std::uint8_t node) { ASSERT_EQ(Zephrel_InitMotor(0, node, 10), 0); }},
+        {"board shut down and initialised again",
+         [](std::uint8_t) {
+             ASSERT_EQ(Zephrel_ShutdownMaster(0), ZEPHREL_OK);
+             ASSERT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_NIMBRELW, 0, 0), ZEPHREL_OK);
+         }},
+    };
+    std::uint8_t node = 20;
+    for (const auto& path : paths) {
+        for (const std::uint16_t drive_type : {std::uint16_t{0}, std::uint16_t{1}, std::uint16_t{2}, std::uint16_t{4}}) {
+            SCOPED_TRACE(std::string(path.path) + ", drive type " + std::to_string(drive_type));
+            ++node;
+            add_positioning_drive(node, drive_type);
+            path.run(node);
+            report_status(node, kOperationEnabled);
+            clear_calls();
+            EXPECT_EQ(Zephrel_PP_MotionMove(0, node, 0, 1, 100, 1, 1, 1), ZEPHREL_OK);
+            const Calls calls = traffic();
+            EXPECT_NE(std::find(calls.begin(), calls.end(), mode_write(node, 1)), calls.end());
+        }
+    }
 }
 
 TEST_F(ProfilePositionTest, ADriveOfTypeFourIsSwitchedOffInTwoSteps)

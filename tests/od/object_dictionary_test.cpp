@@ -81,6 +81,7 @@ TEST_F(ObjectDictionaryTest, PdoDataComesFromEachVariantsOwnOperation)
     EXPECT_EQ(data[4], 0x37);
     EXPECT_EQ(traffic(), (Calls{"GetMultiPDOData_Fast(0, 1, 0x185, out, out) = 0"}));
 
+    ASSERT_EQ(Zephrel_ShutdownMaster(0), 0);
     EXPECT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_TOLVANE, 1, 0), 0);  // switches the master type
     tolvane().set_tx_pdo(1, 0x185, {1, 2, 3, 4, 0x37, 0x02});
     tolvane().clear_calls();

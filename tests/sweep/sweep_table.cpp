@@ -194,9 +194,10 @@ void library_and_registration(std::vector<Row>& rows)
         row.name = "ShutdownMaster";
         row.set_up = SetUp::Board;
         row.run = [] { return Zephrel_ShutdownMaster(0); };
-        // The library's handlers are taken off the board first; whatever the master answers,
-        // the board is shut down.
-        row.rules = {rule(call("ShutdownMaster"), stops(passed()))};
+        // The library's handlers are taken off the board first; a board whose shutdown the
+        // master refuses gets back the handlers it had.
+        row.rules = {rule(call("ShutdownMaster"),
+                          recovers({call("InstallEMCYISR", "handler")}, passed()))};
         row.otherwise = ignored();
         rows.push_back(row);
     }
