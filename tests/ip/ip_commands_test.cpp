@@ -75,6 +75,27 @@ TEST_F(IPCommandsTest, ArgumentsTheWorkerCouldNotStreamAreRefusedBeforeAnythingI
     EXPECT_EQ(queued(), 2);
 }
 
+// The worker would stream such an axis on 0x200 + node: 0x200 reaches no drive, 0x2C8 (node
+// 200) is node 72's second transmit PDO.
+TEST_F(IPCommandsTest, ANodeNumberOutsideOneTo127InAnyPositionIsRefusedBeforeAnythingIsQueued)
+{
+    const std::int32_t values[3] = {200, 200, 200};
+    const std::uint8_t modes[3] = {0, 0, 0};
+    const std::uint8_t lists[][3] = {{0, 1, 2}, {1, 0, 2}, {1, 2, 200}, {1, 2, 128}, {255, 1, 2}};
+    for (const auto& nodes : lists) {
+        SCOPED_TRACE(::testing::PrintToString(std::vector<int>(nodes, nodes + 3)));
+        EXPECT_EQ(Zephrel_IP_LineMove(0, 3, nodes, values, modes, 1000, 10, 10, 0),
+                  ZEPHREL_ERR_NODE_NUMBER);
+        EXPECT_EQ(Zephrel_IP_PathMove(0, 3, nodes, modes, 1, values, 0), ZEPHREL_ERR_NODE_NUMBER);
+    }
+    EXPECT_EQ(queued(), 0);
+    EXPECT_TRUE(test_platform::started_threads().empty());
+    EXPECT_EQ(traffic(), Calls{});
+
+    const std::uint8_t widest[2] = {127, 1};
+    EXPECT_EQ(Zephrel_IP_LineMove(0, 2, widest, values, modes, 1000, 10, 10, 0), ZEPHREL_OK);
+}
+
 TEST_F(IPCommandsTest, AStreamKeepsTheBoardAndNodeListOfItsFirstCommand)
 {
     const std::int32_t targets[2] = {10, 10};
