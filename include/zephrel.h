@@ -260,8 +260,11 @@ ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_IPInitial(uint8_t board, uint8_t node)
  * Commands follow each other without a gap as long as they name the same board and nodes in the
  * same order: while commands are queued or the worker streams, one for another board or node
  * list is refused with 126 (Zephrel_IP_Stop ends the stream and discards what is queued).
+ * On a board that is not initialised (before Zephrel_InitMaster, after Zephrel_ShutdownMaster)
+ * nothing is queued and the result is the one the other calls get there.
  * Results: 0; 34 (queue full); 125 (a node number 0 or above 127: nothing is queued);
- * 126 (axis count 0 or above 32, a null list, another stream). */
+ * 126 (axis count 0 or above 32, a null list, another stream); 10000 (no master type); the
+ * master library's answer for a board it has not initialised. */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_IP_LineMove(uint8_t board, uint8_t axis_count,
                                                        const uint8_t *nodes,
                                                        const int32_t *targets,
@@ -274,9 +277,10 @@ ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_IP_LineMove(uint8_t board, uint8_t axi
 /* Queues a path of point_count points per axis, one per 5 ms cycle (axis by axis in points:
  * the point_count points of the first axis, then of the second, ...); point mode 1 takes the
  * points as positions, any other mode as changes of the set-point. Same streaming rules as
- * Zephrel_IP_LineMove. Results: 0; 34; 125; 126 (as Zephrel_IP_LineMove, and points that
- * cannot be held: axis_count * point_count beyond 32 bits or beyond memory; points may be null
- * only when point_count is 0). */
+ * Zephrel_IP_LineMove, and the same refusal on a board that is not initialised. Results: 0;
+ * 34; 125; 126 (as Zephrel_IP_LineMove, and points that cannot be held: axis_count *
+ * point_count beyond 32 bits or beyond memory; points may be null only when point_count is 0);
+ * 10000; the master library's answer for a board it has not initialised. */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_IP_PathMove(uint8_t board, uint8_t axis_count,
                                                        const uint8_t *nodes,
                                                        const uint8_t *point_modes,

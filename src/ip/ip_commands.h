@@ -32,7 +32,8 @@ constexpr bool drive_nodes(std::uint8_t axis_count, const std::uint8_t* nodes)
 
 // The moves take lists that are streamable, of drive nodes. Results: 0;
 // ZEPHREL_ERR_QUEUE_FULL; ZEPHREL_ERR_BAD_ARGUMENT when the command cannot be built or would
-// join a stream of other axes.
+// join a stream of other axes; on a board the library has not initialised, what the master
+// library answers for it (ZEPHREL_ERR_NO_MASTER before any master type).
 std::uint16_t line_move(std::uint8_t board, std::uint8_t axis_count, const std::uint8_t* nodes,
                         const std::int32_t* targets, const std::uint8_t* target_modes,
                         std::uint32_t speed, std::uint32_t acceleration_time,
