@@ -224,8 +224,9 @@ ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_MotionStop(uint8_t board, uint8_t node
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCInitial(uint8_t board, uint8_t node);
 
 /* Moves count axes (at most 127) so that they start at one SYNC message. With count 0 no list is
- * read and nothing is sent (interpolated motion is still stopped): result 0.
- * Results: 0; 101; 108; 112; 114; 35; 125; 126; 30000; the master library's result. */
+ * read, so any may be null, and nothing is sent (interpolated motion is still stopped): result 0.
+ * Results: 0; 101; 108; 112; 114; 35; 125; 126 (count above 127, or a null list while count is
+ * not 0); 30000; the master library's result. */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCMove(uint8_t board, uint8_t count,
                                                     const uint8_t *nodes, const int32_t *targets,
                                                     const uint32_t *accelerations,
@@ -234,8 +235,9 @@ ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCMove(uint8_t board, uint8_t count,
                                                     uint8_t absolute);
 
 /* As Zephrel_SYNCMove with one profile, the velocity shared in proportion to the distances
- * (absolute: from the current positions). Results: those of Zephrel_SYNCMove; 0 at once when no
- * axis has a distance to go; the position readout's failure (35, 117, 124). */
+ * (absolute: from the current positions). Results: those of Zephrel_SYNCMove (count 0: no list
+ * is read, result 0); 0 at once when no axis has a distance to go; the position readout's
+ * failure (35, 117, 124). */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCMove_Ex(uint8_t board, uint8_t count,
                                                        const uint8_t *nodes,
                                                        const int32_t *targets,
@@ -243,7 +245,7 @@ ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCMove_Ex(uint8_t board, uint8_t cou
                                                        uint32_t deceleration, uint8_t absolute);
 
 /* Stops a group started by Zephrel_SYNCMove with its last accelerations and decelerations, by
- * list position. Results: those of Zephrel_SYNCMove. */
+ * list position. Results: those of Zephrel_SYNCMove (count 0: nodes is not read, result 0). */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCStop(uint8_t board, uint8_t count,
                                                     const uint8_t *nodes);
 
