@@ -49,7 +49,7 @@ extern "C" {
 #define ZEPHREL_ERR_SDO_UPLOAD            119u   /* SDO upload */
 #define ZEPHREL_ERR_KEYPAD_GROUP          121u   /* keypad group 15 or more */
 #define ZEPHREL_ERR_KEYPAD_NUMBER         122u   /* keypad number 255 */
-#define ZEPHREL_ERR_KEYPAD_LENGTH         123u   /* keypad value longer than 4 bytes */
+#define ZEPHREL_ERR_KEYPAD_LENGTH         123u   /* keypad value length 0 or above 4 */
 #define ZEPHREL_ERR_NODE_NOT_READY        124u   /* drive not initialised, or NMT error since */
 #define ZEPHREL_ERR_NODE_NUMBER           125u   /* node number 0, or above 127 */
 #define ZEPHREL_ERR_BAD_ARGUMENT          126u   /* null pointer, count or size out of range */
@@ -143,8 +143,9 @@ ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_TorqueLimit(uint8_t board, uint8_t nod
  * in homing mode. Results: 0; 101 (the homing start was not taken); 103; 106; 35; 125. */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_ClearPulse(uint8_t board, uint8_t node, int32_t position);
 
-/* Writes the low length bytes of value to keypad parameter group/number (object
- * 0x2000 + 0x100 * group + number). Results: 0; 121; 122; 123; 125; the download's result. */
+/* Writes the low length bytes (1 to 4) of value to keypad parameter group/number (object
+ * 0x2000 + 0x100 * group + number). Results: 0; 121; 122; 123 (length 0 or above 4, nothing
+ * sent); 125; the download's result. */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SetKeypad(uint8_t board, uint8_t node, uint8_t group,
                                                      uint8_t number, uint8_t length,
                                                      uint32_t value);
