@@ -49,7 +49,7 @@ extern "C" {
 #define ZEPHREL_ERR_SDO_UPLOAD            119u   /* SDO upload */
 #define ZEPHREL_ERR_KEYPAD_GROUP          121u   /* keypad group 15 or more */
 #define ZEPHREL_ERR_KEYPAD_NUMBER         122u   /* keypad number 255 */
-#define ZEPHREL_ERR_KEYPAD_LENGTH         123u   /* keypad value longer than 4 bytes */
+#define ZEPHREL_ERR_KEYPAD_LENGTH         123u   /* keypad value length 0 or above 4 */
 #define ZEPHREL_ERR_NODE_NOT_READY        124u   /* drive not initialised, or NMT error since */
 #define ZEPHREL_ERR_NODE_NUMBER           125u   /* node number 0, or above 127 */
 #define ZEPHREL_ERR_BAD_ARGUMENT          126u   /* null pointer, count or size out of range */
@@ -147,8 +147,9 @@ ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_TorqueLimit(uint8_t board, uint8_t nod
  * in homing mode. Results: 0; 101 (the homing start was not taken); 103; 106; 35; 125. */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_ClearPulse(uint8_t board, uint8_t node, int32_t position);
 
-/* Writes the low length bytes of value to keypad parameter group/number (object
- * 0x2000 + 0x100 * group + number). Results: 0; 121; 122; 123; 125; the download's result. */
+/* Writes the low length bytes (1 to 4) of value to keypad parameter group/number (object
+ * 0x2000 + 0x100 * group + number). Results: 0; 121; 122; 123 (length 0 or above 4, nothing
+ * sent); 125; the download's result. */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SetKeypad(uint8_t board, uint8_t node, uint8_t group,
                                                      uint8_t number, uint8_t length,
                                                      uint32_t value);
@@ -228,8 +229,9 @@ ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_MotionStop(uint8_t board, uint8_t node
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCInitial(uint8_t board, uint8_t node);
 
 /* Moves count axes (at most 127) so that they start at one SYNC message. With count 0 no list is
- * read and nothing is sent (interpolated motion is still stopped): result 0.
- * Results: 0; 101; 108; 112; 114; 35; 125; 126; 30000; the master library's result. */
+ * read, so any may be null, and nothing is sent (interpolated motion is still stopped): result 0.
+ * Results: 0; 101; 108; 112; 114; 35; 125; 126 (count above 127, or a null list while count is
+ * not 0); 30000; the master library's result. */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCMove(uint8_t board, uint8_t count,
                                                     const uint8_t *nodes, const int32_t *targets,
                                                     const uint32_t *accelerations,
@@ -238,8 +240,9 @@ ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCMove(uint8_t board, uint8_t count,
                                                     uint8_t absolute);
 
 /* As Zephrel_SYNCMove with one profile, the velocity shared in proportion to the distances
- * (absolute: from the current positions). Results: those of Zephrel_SYNCMove; 0 at once when no
- * axis has a distance to go; the position readout's failure (35, 117, 124). */
+ * (absolute: from the current positions). Results: those of Zephrel_SYNCMove (count 0: no list
+ * is read, result 0); 0 at once when no axis has a distance to go; the position readout's
+ * failure (35, 117, 124). */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCMove_Ex(uint8_t board, uint8_t count,
                                                        const uint8_t *nodes,
                                                        const int32_t *targets,
@@ -247,7 +250,7 @@ ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCMove_Ex(uint8_t board, uint8_t cou
                                                        uint32_t deceleration, uint8_t absolute);
 
 /* Stops a group started by Zephrel_SYNCMove with its last accelerations and decelerations, by
- * list position. Results: those of Zephrel_SYNCMove. */
+ * list position. Results: those of Zephrel_SYNCMove (count 0: nodes is not read, result 0). */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCStop(uint8_t board, uint8_t count,
                                                     const uint8_t *nodes);
 
@@ -264,7 +267,11 @@ ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_IPInitial(uint8_t board, uint8_t node)
  * Commands follow each other without a gap as long as they name the same board and nodes in the
  * same order: while commands are queued or the worker streams, one for another board or node
  * list is refused with 126 (Zephrel_IP_Stop ends the stream and discards what is queued).
- * Results: 0; 34 (queue full); 126 (axis count 0 or above 32, a null list, another stream). */
+ * On a board that is not initialised (before Zephrel_InitMaster, after Zephrel_ShutdownMaster)
+ * nothing is queued and the result is the one the other calls get there.
+ * Results: 0; 34 (queue full); 125 (a node number 0 or above 127: nothing is queued);
+ * 126 (axis count 0 or above 32, a null list, another stream); 10000 (no master type); the
+ * master library's answer for a board it has not initialised. */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_IP_LineMove(uint8_t board, uint8_t axis_count,
                                                        const uint8_t *nodes,
                                                        const int32_t *targets,
@@ -277,9 +284,10 @@ ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_IP_LineMove(uint8_t board, uint8_t axi
 /* Queues a path of point_count points per axis, one per 5 ms cycle (axis by axis in points:
  * the point_count points of the first axis, then of the second, ...); point mode 1 takes the
  * points as positions, any other mode as changes of the set-point. Same streaming rules as
- * Zephrel_IP_LineMove. Results: 0; 34; 126 (as Zephrel_IP_LineMove, and points that cannot be
- * held: axis_count * point_count beyond 32 bits or beyond memory; points may be null only
- * when point_count is 0). */
+ * Zephrel_IP_LineMove, and the same refusal on a board that is not initialised. Results: 0;
+ * 34; 125; 126 (as Zephrel_IP_LineMove, and points that cannot be held: axis_count *
+ * point_count beyond 32 bits or beyond memory; points may be null only when point_count is 0);
+ * 10000; the master library's answer for a board it has not initialised. */
 ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_IP_PathMove(uint8_t board, uint8_t axis_count,
                                                        const uint8_t *nodes,
                                                        const uint8_t *point_modes,

@@ -26,6 +26,9 @@ Zephrel_IP_LineMove(uint8_t board, uint8_t axis_count, const uint8_t* nodes, con
     if (!ip::streamable(axis_count, nodes, targets) || target_modes == nullptr) {
         return ZEPHREL_ERR_BAD_ARGUMENT;
     }
+    if (!ip::drive_nodes(axis_count, nodes)) {
+        return ZEPHREL_ERR_NODE_NUMBER;
+    }
     return ip::line_move(board, axis_count, nodes, targets, target_modes, speed,
                          acceleration_time, deceleration_time, reserved);
 }
@@ -37,6 +40,9 @@ extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_IP_PathMove(
     if (!ip::streamable(axis_count, nodes, point_modes) ||
         (points == nullptr && point_count != 0)) {
         return ZEPHREL_ERR_BAD_ARGUMENT;
+    }
+    if (!ip::drive_nodes(axis_count, nodes)) {
+        return ZEPHREL_ERR_NODE_NUMBER;
     }
     return ip::path_move(board, axis_count, nodes, point_modes, point_count, points, reserved);
 }

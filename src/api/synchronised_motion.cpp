@@ -18,8 +18,8 @@ extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCMove(
     const uint32_t* accelerations, const uint32_t* velocities, const uint32_t* decelerations,
     uint8_t absolute)
 {
-    if (nodes == nullptr ||
-        !sync::axis_lists_usable(count, targets, accelerations, velocities, decelerations)) {
+    if (!sync::axis_lists_usable(count, nodes, targets, accelerations, velocities,
+                                 decelerations)) {
         return ZEPHREL_ERR_BAD_ARGUMENT;
     }
     return sync::sync_move(board, count, nodes, targets, accelerations, velocities, decelerations,
@@ -41,7 +41,7 @@ extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCMove_Ex(
 extern "C" ZEPHREL_API uint16_t ZEPHREL_CALL Zephrel_SYNCStop(uint8_t board, uint8_t count,
                                                                const uint8_t* nodes)
 {
-    if (nodes == nullptr || !sync::axis_lists_usable(count)) {
+    if (!sync::axis_lists_usable(count, nodes)) {
         return ZEPHREL_ERR_BAD_ARGUMENT;
     }
     ip::stop_interpolation();

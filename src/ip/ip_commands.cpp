@@ -8,7 +8,9 @@
 #include "ip/line_command.h"
 #include "ip/path_command.h"
 #include "master/dispatch.h"
+#include "od/object_dictionary.h"
 #include "platform/platform.h"
+#include "profile/pdo_layout.h"
 #include "zephrel.h"
 
 #include <algorithm>
@@ -25,6 +27,22 @@ constexpr std::uint32_t kStopClearDelayMs = 500;
 bool queue_full()
 {
     return controller().queue().count() >= kQueueSlots;
+}
+
+// A board the library has not initialised (never, or shut down since) streams nothing: the
+// worker would take the command at once and fail on its first update, and the caller would
+// have been told it was queued. The answer is the one every other call gets there, the master
+// library's own for the board (10000 before any master type), asked with a read of what it
+// last received from the first axis, which puts no frame on the bus.
+std::uint16_t board_refusal(std::uint8_t board, std::uint8_t first_node)
+{
+    if (frame::globals().board_state[board].load() == frame::kBoardInitialised) {
+        return ZEPHREL_OK;
+    }
+    const std::uint16_t cob_id = profile::cob_id(profile::kTxPdo1Base, first_node);
+    std::uint8_t length = 0;
+    std::uint8_t data[master::kDataBytes] = {};
+    return od::read_pdo_data(board, 1, &cob_id, &length, data);
 }
 
 std::uint16_t queue_and_stream(std::unique_ptr<IPCommand> command)
@@ -45,6 +63,9 @@ std::uint16_t line_move(std::uint8_t board, std::uint8_t axis_count, const std::
                         std::uint32_t speed, std::uint32_t acceleration_time,
                         std::uint32_t deceleration_time, std::uint8_t reserved)
 {
+    if (const std::uint16_t refused = board_refusal(board, nodes[0])) {
+        return refused;
+    }
     if (queue_full()) {
         return ZEPHREL_ERR_QUEUE_FULL;
     }
@@ -68,6 +89,9 @@ std::uint16_t path_move(std::uint8_t board, std::uint8_t axis_count, const std::
                         const std::uint8_t* point_modes, std::uint32_t point_count,
                         const std::int32_t* points, std::uint8_t reserved)
 {
+    if (const std::uint16_t refused = board_refusal(board, nodes[0])) {
+        return refused;
+    }
     if (queue_full()) {
         return ZEPHREL_ERR_QUEUE_FULL;
     }

@@ -2,6 +2,7 @@
 // worker streams it; the stop asks the streaming to end and clears the sync group.
 #pragma once
 
+#include "frame/node_table.h"
 #include "ip/batch_sizes.h"
 
 #include <cstdint>
@@ -16,9 +17,23 @@ constexpr bool streamable(std::uint8_t axis_count, const void* nodes, const void
            per_axis != nullptr;
 }
 
-// The moves take lists that are streamable; a node number in them is checked as the worker
-// reaches the drive. Results: 0; ZEPHREL_ERR_QUEUE_FULL; ZEPHREL_ERR_BAD_ARGUMENT when the
-// command cannot be built or would join a stream of other axes.
+// True when each of the axis_count nodes of a streamable list is a drive's node-ID. The worker
+// sends an axis's set-points on 0x200 + node: for node 0 an identifier no drive listens to, for
+// 128 and above one of another node's transmit PDOs, a second transmitter on it.
+constexpr bool drive_nodes(std::uint8_t axis_count, const std::uint8_t* nodes)
+{
+    for (std::uint8_t i = 0; i < axis_count; ++i) {
+        if (!frame::is_drive_node(nodes[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The moves take lists that are streamable, of drive nodes. Results: 0;
+// ZEPHREL_ERR_QUEUE_FULL; ZEPHREL_ERR_BAD_ARGUMENT when the command cannot be built or would
+// join a stream of other axes; on a board the library has not initialised, what the master
+// library answers for it (ZEPHREL_ERR_NO_MASTER before any master type).
 std::uint16_t line_move(std::uint8_t board, std::uint8_t axis_count, const std::uint8_t* nodes,
                         const std::int32_t* targets, const std::uint8_t* target_modes,
                         std::uint32_t speed, std::uint32_t acceleration_time,

@@ -178,6 +178,11 @@ void IPWorker::start_up_pass()
         state_ = WorkerState::Ending;
         return;
     }
+    // A stop while the first batch was handed over: the group is not started, so nothing
+    // moves after the stop.
+    if (end_if_stopped()) {
+        return;
+    }
     if (const std::uint16_t result =
             master::SyncGroupCycSend(board_, kSendMode, kSendPeriod100us, master::kBlock)) {
         show_error(L"Dvm_SyncGroupCycSend(_ModuleID=%d), Error %d", static_cast<int>(board_),
@@ -185,16 +190,26 @@ void IPWorker::start_up_pass()
         state_ = WorkerState::Ending;
         return;
     }
-    if (stop_requested()) {
-        // The stop came while the group was being started, and its clear may have come
-        // before the start: the group must not be left running.
-        master::SyncGroupClear(board_, kSyncGroupClearMode);
-        state_ = WorkerState::Ending;
+    // A stop while the group was being started: it must not be left running.
+    if (end_if_stopped()) {
         return;
     }
     pending_ = fill();
     frame::globals().sync_group_running.store(1);
     state_ = WorkerState::Streaming;
+}
+
+bool IPWorker::end_if_stopped()
+{
+    if (!stop_requested()) {
+        return false;
+    }
+    // The stop's own clear may have come before the master took the first batch or started
+    // the group: cleared here, neither the batch nor the group outlives the stop, and the batch
+    // does not lead the next stream.
+    master::SyncGroupClear(board_, kSyncGroupClearMode);
+    state_ = WorkerState::Ending;
+    return true;
 }
 
 void IPWorker::streaming_pass()

@@ -51,6 +51,9 @@ private:
     // Where the axis of `node` stands as its stream starts: its PDO, else its object 0x6064;
     // nonzero when neither can be read.
     std::uint16_t start_position(std::uint8_t node, std::int32_t& position) const;
+    // After the first batch was handed over: on a stop request, clears the sync group and
+    // ends; true when it did.
+    bool end_if_stopped();
     void streaming_pass();
     void fetch_next_command();
     std::uint8_t fill();

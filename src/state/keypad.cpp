@@ -37,7 +37,9 @@ std::uint16_t set_keypad(std::uint8_t board, std::uint8_t node, std::uint8_t gro
     if (const std::uint16_t refused = refuse_address(group, number)) {
         return refused;
     }
-    if (length > kLongestValue) {
+    // A download of no bytes writes no value: a drive aborts it as a length that does not match
+    // the parameter.
+    if (length == 0 || length > kLongestValue) {
         return ZEPHREL_ERR_KEYPAD_LENGTH;
     }
     const auto bytes = od::to_le32(value);

@@ -5,7 +5,7 @@
 
 namespace zephrel::state {
 
-// Writes the low length bytes (at most 4) of value to the parameter.
+// Writes the low length bytes (1 to 4) of value to the parameter.
 std::uint16_t set_keypad(std::uint8_t board, std::uint8_t node, std::uint8_t group,
                          std::uint8_t number, std::uint8_t length, std::uint32_t value);
 

@@ -75,8 +75,75 @@ TEST_F(IPCommandsTest, ArgumentsTheWorkerCouldNotStreamAreRefusedBeforeAnythingI
     EXPECT_EQ(queued(), 2);
 }
 
+// The worker would stream such an axis on 0x200 + node: 0x200 reaches no drive, 0x2C8 (node
+// 200) is node 72's second transmit PDO.
+TEST_F(IPCommandsTest, ANodeNumberOutsideOneTo127InAnyPositionIsRefusedBeforeAnythingIsQueued)
+{
+    const std::int32_t values[3] = {200, 200, 200};
+    const std::uint8_t modes[3] = {0, 0, 0};
+    const std::uint8_t lists[][3] = {{0, 1, 2}, {1, 0, 2}, {1, 2, 200}, {1, 2, 128}, {255, 1, 2}};
+    for (const auto& nodes : lists) {
+        SCOPED_TRACE(::testing::PrintToString(std::vector<int>(nodes, nodes + 3)));
+        EXPECT_EQ(Zephrel_IP_LineMove(0, 3, nodes, values, modes, 1000, 10, 10, 0),
+                  ZEPHREL_ERR_NODE_NUMBER);
+        EXPECT_EQ(Zephrel_IP_PathMove(0, 3, nodes, modes, 1, values, 0), ZEPHREL_ERR_NODE_NUMBER);
+    }
+    EXPECT_EQ(queued(), 0);
+    EXPECT_TRUE(test_platform::started_threads().empty());
+    EXPECT_EQ(traffic(), Calls{});
+
+    const std::uint8_t widest[2] = {127, 1};
+    EXPECT_EQ(Zephrel_IP_LineMove(0, 2, widest, values, modes, 1000, 10, 10, 0), ZEPHREL_OK);
+}
+
+// No board, no stream: the worker would take the command at once and fail on it. Both moves
+// answer what the other calls get there and queue nothing.
+using IPCommandsWithoutBoardTest = LibraryTest;
+
+TEST_F(IPCommandsWithoutBoardTest, BothMovesAnswerWhatTheOtherCallsGetAndQueueNothing)
+{
+    const std::uint8_t nodes[1] = {1};
+    const std::int32_t values[1] = {100};
+    const std::uint8_t modes[1] = {0};
+    const std::uint8_t data[2] = {1, 2};
+    const auto refuses = [&](std::uint8_t board, std::uint16_t expected) {
+        EXPECT_EQ(Zephrel_SDOWriteData(board, 1, 0x2000, 0, 2, data), expected) << "another call";
+        EXPECT_EQ(Zephrel_IP_LineMove(board, 1, nodes, values, modes, 1000, 10, 10, 0), expected);
+        EXPECT_EQ(Zephrel_IP_PathMove(board, 1, nodes, modes, 1, values, 0), expected);
+        EXPECT_EQ(queued(), 0);
+        EXPECT_TRUE(test_platform::started_threads().empty());
+    };
+    {
+        SCOPED_TRACE("before any master type");
+        refuses(0, ZEPHREL_ERR_NO_MASTER);
+        EXPECT_EQ(traffic(), Calls{});
+    }
+    {
+        SCOPED_TRACE("after the shutdown, and on a board never initialised");
+        init_nimbrel_board(0);
+        ASSERT_EQ(Zephrel_ShutdownMaster(0), ZEPHREL_OK);
+        nimbrel().clear_calls();
+        refuses(0, SIM_ERR_BOARD);
+        refuses(1, SIM_ERR_BOARD);
+        EXPECT_EQ(traffic(), (Calls{
+                                 "SDOWriteData(0, 1, 0x2000, 0, 2, [01 02], out, out, 1) = 1",
+                                 "GetMultiPDOData_Fast(0, 1, 0x181, out, out) = 1",
+                                 "GetMultiPDOData_Fast(0, 1, 0x181, out, out) = 1",
+                                 "SDOWriteData(1, 1, 0x2000, 0, 2, [01 02], out, out, 1) = 1",
+                                 "GetMultiPDOData_Fast(1, 1, 0x181, out, out) = 1",
+                                 "GetMultiPDOData_Fast(1, 1, 0x181, out, out) = 1",
+                             }))
+            << "the master is asked without a frame on the bus";
+    }
+    init_nimbrel_board(0);
+    EXPECT_EQ(Zephrel_IP_LineMove(0, 1, nodes, values, modes, 1000, 10, 10, 0), ZEPHREL_OK);
+    EXPECT_EQ(queued(), 1);
+    EXPECT_EQ(traffic(), Calls{}) << "an initialised board is not asked";
+}
+
 TEST_F(IPCommandsTest, AStreamKeepsTheBoardAndNodeListOfItsFirstCommand)
 {
+    init_nimbrel_board(1);
     const std::int32_t targets[2] = {10, 10};
     const std::uint8_t modes[2] = {0, 0};
     const std::uint8_t swapped[2] = {2, 1};

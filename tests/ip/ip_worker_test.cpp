@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <cstddef>
 #include <stdexcept>
 
@@ -227,6 +228,55 @@ TEST_F(IPWorkerStopTest, AStopRequestDuringTheStartUpEndsTheWorkerBeforeTheGroup
         EXPECT_EQ(call.rfind("SyncGroupCyc", 0), std::string::npos) << call;
     }
     EXPECT_EQ(ip::controller().control().finished_flag.load(), 1);
+}
+
+// The recorder stamps each call with the clock as the call begins: this clock asks for the stop
+// as the calls_before_stop-th call from its installation begins.
+std::atomic<int> calls_before_stop{0};
+
+std::uint32_t clock_that_asks_for_the_stop()
+{
+    if (calls_before_stop.fetch_sub(1) == 1) {
+        ip::controller().control().stop_request.store(1);
+    }
+    return test_platform::now();
+}
+
+// The stop arrives while the master takes the first batch: the group is never started, and the
+// batch it took is cleared so that it cannot lead the next stream.
+TEST_F(IPWorkerStopTest, AStopRequestDuringTheFirstUpdateStartsNoTransmission)
+{
+    const Calls start_up = {
+        "NMTChangeState(0, 1, 0x80, 1) = 0",
+        "SDOWriteData(0, 1, 0x6060, 0, 1, [07], out, out, 1) = 0",
+        "NMTChangeState(0, 2, 0x80, 1) = 0",
+        "SDOWriteData(0, 2, 0x6060, 0, 1, [07], out, out, 1) = 0",
+        "SDOReadData(0, 1, 0x6060, 0, out, out, 1) = 0",
+        "NMTChangeState(0, 1, 0x1, 1) = 0",
+        "SDOReadData(0, 2, 0x6060, 0, out, out, 1) = 0",
+        "NMTChangeState(0, 2, 0x1, 1) = 0",
+        "GetMultiPDOData_Fast(0, 1, 0x181, out, out) = 0",
+        "SDOWriteData(0, 1, 0x6040, 0, 2, [0F 00], out, out, 1) = 0",
+        "GetMultiPDOData_Fast(0, 1, 0x182, out, out) = 0",
+        "SDOWriteData(0, 2, 0x6040, 0, 2, [0F 00], out, out, 1) = 0",
+        "GetMultiPDOData_Fast(0, 1, 0x181, out, out) = 0",
+        "GetMultiPDOData_Fast(0, 1, 0x182, out, out) = 0",
+    };
+    ASSERT_EQ(line_move(kOut), ZEPHREL_OK);
+    calls_before_stop.store(static_cast<int>(start_up.size()) + 1);
+    nimbrel().set_clock(&clock_that_asks_for_the_stop);
+    worker().run();
+    nimbrel().set_clock(&test_platform::now);
+
+    Calls expected = start_up;
+    expected.push_back(update(planned(kOut, 0, 100), 0, 15));
+    expected.push_back("SyncGroupClear(0, 1) = 0");
+    expected.insert(expected.end(), kRelease.begin(), kRelease.end());
+    EXPECT_EQ(traffic(), expected);
+    EXPECT_EQ(nimbrel().sync_group_pending(0), 0u) << "nothing left for the next stream";
+    EXPECT_FALSE(nimbrel().sync_group_running(0));
+    EXPECT_EQ(ip::controller().control().finished_flag.load(), 1);
+    EXPECT_TRUE(test_platform::message_boxes().empty());
 }
 
 // A worker given up while streaming returns late: by then another worker owns the queue, the

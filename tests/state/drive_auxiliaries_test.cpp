@@ -27,9 +27,9 @@ TEST_F(DriveAuxiliariesTest, KeypadAddressesGroupAndNumberAndWritesTheLowBytes)
     add_drive(5, 1);
     EXPECT_EQ(Zephrel_SetKeypad(0, 5, 1, 12, 2, 0x1234), ZEPHREL_OK);
     EXPECT_EQ(Zephrel_SetKeypad(0, 5, 14, 254, 4, 0x89ABCDEF), ZEPHREL_OK);
-    EXPECT_EQ(Zephrel_SetKeypad(0, 5, 0, 0, 0, 0xFF), ZEPHREL_OK);
+    EXPECT_EQ(Zephrel_SetKeypad(0, 5, 0, 0, 1, 0xFF), ZEPHREL_OK);
     EXPECT_EQ(traffic(), (Calls{download(0x210C, "34 12"), download(0x2EFE, "EF CD AB 89"),
-                                "SDOWriteData(0, 5, 0x2000, 0, 0, [], out, out, 1) = 0"}));
+                                download(0x2000, "FF")}));
 }
 
 TEST_F(DriveAuxiliariesTest, KeypadRefusalsInTheirOrderWithoutTraffic)
@@ -41,7 +41,8 @@ TEST_F(DriveAuxiliariesTest, KeypadRefusalsInTheirOrderWithoutTraffic)
     } cases[] = {
         {0, 15, 255, 5, ZEPHREL_ERR_NODE_NUMBER},   {200, 0, 0, 0, ZEPHREL_ERR_NODE_NUMBER},
         {5, 15, 255, 5, ZEPHREL_ERR_KEYPAD_GROUP},  {5, 14, 255, 5, ZEPHREL_ERR_KEYPAD_NUMBER},
-        {5, 14, 254, 5, ZEPHREL_ERR_KEYPAD_LENGTH},
+        {5, 14, 254, 5, ZEPHREL_ERR_KEYPAD_LENGTH}, {5, 0, 0, 0, ZEPHREL_ERR_KEYPAD_LENGTH},
+        {5, 0, 0, 255, ZEPHREL_ERR_KEYPAD_LENGTH},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.result);

@@ -325,7 +325,8 @@ TEST_F(SyncMoveTest, SharedVelocityMoveReturnsEarlyWithoutAMoveToMake)
 }
 
 // The entries after an empty list belong to someone else: they decide nothing and nothing is
-// sent, no SYNC either, only a running worker is stopped as before any move.
+// sent, no SYNC either, only a running worker is stopped as before any move. No list is read,
+// so none need be given.
 TEST_F(SyncMoveTest, AnEmptyListReadsNoEntryAndSendsNothing)
 {
     add_two_type_one_drives();
@@ -335,6 +336,10 @@ TEST_F(SyncMoveTest, AnEmptyListReadsNoEntryAndSendsNothing)
     EXPECT_EQ(Zephrel_SYNCMove(kBoard, 0, not_the_list, targets, values, values, values, 1),
               ZEPHREL_OK);
     EXPECT_EQ(Zephrel_SYNCStop(kBoard, 0, not_the_list), ZEPHREL_OK);
+    EXPECT_EQ(Zephrel_SYNCMove(kBoard, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 1),
+              ZEPHREL_OK);
+    EXPECT_EQ(Zephrel_SYNCMove_Ex(kBoard, 0, nullptr, nullptr, 1, 2, 3, 1), ZEPHREL_OK);
+    EXPECT_EQ(Zephrel_SYNCStop(kBoard, 0, nullptr), ZEPHREL_OK);
     EXPECT_EQ(traffic(), Calls{});
     EXPECT_TRUE(messages().empty());
 }
@@ -348,7 +353,6 @@ TEST_F(SyncMoveTest, ListsThatCannotBeReadAreRefusedBeforeAnything)
     const std::pair<const char*, std::function<std::uint16_t()>> calls[] = {
         {"move, 128 axes", [&] { return Zephrel_SYNCMove(kBoard, 128, nodes, targets, values, values, values, 1); }},
         {"move, no nodes", [&] { return Zephrel_SYNCMove(kBoard, 2, nullptr, targets, values, values, values, 1); }},
-        {"move, no nodes, none named", [&] { return Zephrel_SYNCMove(kBoard, 0, nullptr, targets, values, values, values, 1); }},
         {"move, no targets", [&] { return Zephrel_SYNCMove(kBoard, 2, nodes, nullptr, values, values, values, 1); }},
         {"move, no accelerations", [&] { return Zephrel_SYNCMove(kBoard, 2, nodes, targets, nullptr, values, values, 1); }},
         {"move, no velocities", [&] { return Zephrel_SYNCMove(kBoard, 2, nodes, targets, values, nullptr, values, 1); }},
