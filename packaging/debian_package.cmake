@@ -15,7 +15,18 @@ set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Dependencies on the C and C++ run-time libraries, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# A shlibs entry for libzephrel.so.2, and ldconfig run on install and removal.
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+# CPack runs ldconfig on install and removal by itself, for the libraries in /usr/lib.
+
+# The control files of our own, in build/…/packaging/debian:
+#  shlibs   the entry of libzephrel.so.2 for programs linked against it. The master libraries
+#           have none: their SONAMEs are their bare file names, the names the library loads them
+#           by, and a shlibs entry describes only a versioned SONAME (which is what CPack's own
+#           shlibs generation warns about for each of them).
+set(debian_control ${CMAKE_CURRENT_BINARY_DIR}/debian)
+get_target_property(library_soversion zephrel SOVERSION)
+file(WRITE ${debian_control}/shlibs
+     "libzephrel ${library_soversion} ${CPACK_PACKAGE_NAME} (>= ${PROJECT_VERSION})\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${debian_control}/shlibs)
+# Data 0644, whatever the checkout's permissions.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

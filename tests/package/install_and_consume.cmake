@@ -56,6 +56,14 @@ if(NOT output MATCHES "Library soname: \\[${SONAME}\\]")
   message(FATAL_ERROR "${LIBRARY_FILE} has no SONAME ${SONAME}:\n${output}")
 endif()
 
+# The master libraries are loaded by their file names: their SONAMEs are those names, unversioned.
+foreach(master IN ITEMS libTolvane.so libNimbrelW.so)
+  run("readelf" ${READELF} -d ${lib}/${master})
+  if(NOT output MATCHES "Library soname: \\[${master}\\]")
+    message(FATAL_ERROR "${master} has not the SONAME ${master}:\n${output}")
+  endif()
+endforeach()
+
 build_consumer(${prefix} ${WORK}/cmake)
 run("the consumer built with CMake" ${WORK}/cmake/consumer)
 expect_equal("the consumer built with CMake" "${output}"
