@@ -8,7 +8,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Motion library for CiA 402 servo drives o
 set(CPACK_PACKAGE_DESCRIPTION "libzephrel.so and its header, pkg-config and CMake package \
 files; the CANopen master libraries Tolvane and NimbrelW, which run on a SocketCAN interface or \
 on a simulated network of CiA 402 drives, with their control interface; the frame decoder, the \
-demo and the command-line tool; the Python module zephrel.")
+demo, the first look at real drives and the command-line tool; the Python module zephrel.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Zephrel developers <zephrel@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
