@@ -15,18 +15,25 @@ set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Dependencies on the C and C++ run-time libraries, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# CPack runs ldconfig on install and removal by itself, for the libraries in /usr/lib.
+# ldconfig runs on install (the postinst below) and after a removal (CPack's postrm).
 
 # The control files of our own, in build/…/packaging/debian:
 #  shlibs   the entry of libzephrel.so.2 for programs linked against it. The master libraries
 #           have none: their SONAMEs are their bare file names, the names the library loads them
 #           by, and a shlibs entry describes only a versioned SONAME (which is what CPack's own
 #           shlibs generation warns about for each of them).
+#  postinst ldconfig (what CPack writes when there is no postinst of ours) and the Python
+#           module's byte-code compiled; CPack's postrm runs ldconfig after the removal.
+#  prerm    the byte-code removed again, so that a purge leaves nothing of the package.
 set(debian_control ${CMAKE_CURRENT_BINARY_DIR}/debian)
 get_target_property(library_soversion zephrel SOVERSION)
 file(WRITE ${debian_control}/shlibs
      "libzephrel ${library_soversion} ${CPACK_PACKAGE_NAME} (>= ${PROJECT_VERSION})\n")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${debian_control}/shlibs)
-# Data 0644, whatever the checkout's permissions.
+file(COPY debian/postinst DESTINATION ${debian_control})
+set(ZEPHREL_PYTHON_MODULE_DIR ${CPACK_PACKAGING_INSTALL_PREFIX}/${ZEPHREL_PYTHON_INSTALL_DIR}/zephrel)
+configure_file(debian/prerm.in ${debian_control}/prerm @ONLY)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${debian_control}/shlibs ${debian_control}/postinst ${debian_control}/prerm)
+# Scripts 0755 and data 0644, whatever the checkout's permissions.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
