@@ -1,7 +1,8 @@
 // The typical use of the library, step by step, against the simulated CANopen master and its
-// simulated CiA 402 drives. Writes the frame trace (frames.log) and every axis' position and
-// velocity over time (axes.csv) into the folder given as its argument (default: the current
-// one); tools/demo.sh draws the plot of the CSV.
+// simulated CiA 402 drives. Writes the frame trace (frames.log) and every axis' position,
+// velocity and torque over time (axes.csv) into the folder given as its argument (default: the
+// current one); tools/demo.sh draws the plot of the CSV.
+#include "command_line.h"
 #include "demo_steps.h"
 #include "sim_master.h"
 #include "zephrel.h"
@@ -12,6 +13,14 @@
 #include <system_error>
 
 namespace {
+
+constexpr const char* kProgram = "zephrel_demo";
+constexpr const char* kUsage =
+    "zephrel_demo [FOLDER]\n"
+    "Runs the library on the simulated NimbrelW master with three simulated CiA 402 drives,\n"
+    "step by step, about half a minute; writes the frame trace frames.log and the axes'\n"
+    "readouts axes.csv into FOLDER (default: the current folder), which tools/plot_axes.py\n"
+    "draws. It runs on the simulated network only.\n";
 
 // The demo drives the simulated network's controls and moves its axes tens of thousands of
 // increments in every mode: it runs on the simulated network only, never on real drives.
@@ -35,6 +44,19 @@ bool on_simulated_network()
 
 int main(int argc, char** argv)
 {
+    if (answer_help_or_version(argc, argv, kProgram, kUsage)) {
+        return 0;
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (is_option(argv[i])) {
+            return refuse_unknown_option(kProgram, argv[i]);
+        }
+    }
+    if (argc > 2) {
+        std::fprintf(stderr, "%s: one folder at most (%s --help shows the usage)\n", kProgram,
+                     kProgram);
+        return kUsageExitStatus;
+    }
     if (!on_simulated_network()) {
         return 2;
     }

@@ -79,5 +79,7 @@ bool demo_drives_close(uint8_t board)
         ok &=
             step(label("Zephrel_CloseMotor", drive).c_str(), Zephrel_CloseMotor(board, drive.node));
     }
+    // The recording goes on a little, so that its plot shows this last step as well.
+    pause_for(0.5);
     return ok;
 }

@@ -31,11 +31,13 @@ bool fault_and_clear(uint8_t board, uint8_t node, uint8_t fault, const char* nam
 {
     std::printf("  node %u suffers %s\n", node, name);
     NimbrelSim_InjectDriveFault(board, node, fault);
+    record_event("node " + std::to_string(node) + ": " + name);
     pause_for(0.3);  // the fault reaction brakes the motor
     bool ok = show(board, node);
     const std::string of = "(node " + std::to_string(node);
     ok &= step(("Zephrel_ResetAlarm" + of + ")").c_str(), Zephrel_ResetAlarm(board, node));
     ok &= step(("Zephrel_Servo_Reset" + of + ", soft)").c_str(), Zephrel_Servo_Reset(board, node, 0));
+    record_event("node " + std::to_string(node) + ": reset");
     pause_for(0.1);
     ok &= show(board, node);
     ok &= step(("Zephrel_Servo_ON_OFF" + of + ", on)").c_str(), Zephrel_Servo_ON_OFF(board, node, 1));

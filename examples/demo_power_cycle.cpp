@@ -56,6 +56,7 @@ bool demo_power_cycle(uint8_t board)
                Zephrel_PP_CurrentPosition(board, node, &position));
     std::printf("  node %u at %d is switched off and on again\n", node, static_cast<int>(position));
     NimbrelSim_PowerCycle(board, node);
+    record_event("node " + std::to_string(node) + ": power cycle");
     double seconds = 0.0;
     const bool back = wait_for_reconfiguration(board, node, seconds);
     if (back) {

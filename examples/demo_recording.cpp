@@ -1,6 +1,7 @@
 // The demo's recording: the master library writes the frame trace; a sampler thread reads
-// every demo axis' position and velocity from the simulated drives every 10 ms and writes them
-// to a CSV, labelled with the part of the demo under way.
+// every demo axis' position, velocity and torque from the simulated drives every 10 ms and
+// writes them to a CSV, labelled with the part of the demo under way and the events since the
+// sample before.
 #include "demo_steps.h"
 #include "sim_master.h"
 
@@ -19,14 +20,16 @@ constexpr auto kSamplePeriod = std::chrono::milliseconds(10);
 struct Sample {
     double time;
     std::string phase;
+    std::string events;  // what happened since the sample before, separated by "; "
     SimDriveState drives[sizeof kDemoDrives / sizeof kDemoDrives[0]];
 };
 
 struct Recording {
     std::string folder = ".";
     uint8_t board = kDemoBoard;
-    std::mutex mutex;  // phase and samples, between the demo and the sampler
+    std::mutex mutex;  // phase, events and samples, between the demo and the sampler
     std::string phase = "start";
+    std::string events;  // not yet in a sample
     std::vector<Sample> samples;
     std::atomic<bool> running{false};
     std::thread sampler;
@@ -52,6 +55,7 @@ void sample_drives()
         {
             std::lock_guard<std::mutex> lock(r.mutex);
             sample.phase = r.phase;
+            sample.events.swap(r.events);
             r.samples.push_back(sample);
         }
         next += kSamplePeriod;
@@ -84,6 +88,13 @@ void record_phase(const char* phase)
     r.phase = phase;
 }
 
+void record_event(const std::string& event)
+{
+    Recording& r = recording();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.events += (r.events.empty() ? "" : "; ") + event;
+}
+
 bool finish_recording()
 {
     Recording& r = recording();
@@ -97,15 +108,17 @@ bool finish_recording()
         std::printf("cannot write %s\n", path.c_str());
         return false;
     }
-    std::fprintf(file, "time_s,step");
+    std::fprintf(file, "time_s,step,event");
     for (const DemoDrive& drive : kDemoDrives) {
-        std::fprintf(file, ",node%u_position,node%u_velocity", drive.node, drive.node);
+        std::fprintf(file, ",node%u_position,node%u_velocity,node%u_torque", drive.node,
+                     drive.node, drive.node);
     }
     std::fprintf(file, "\n");
     for (const Sample& sample : r.samples) {
-        std::fprintf(file, "%.3f,%s", sample.time, sample.phase.c_str());
+        std::fprintf(file, "%.3f,%s,%s", sample.time, sample.phase.c_str(),
+                     sample.events.c_str());
         for (const SimDriveState& drive : sample.drives) {
-            std::fprintf(file, ",%.1f,%.1f", drive.position, drive.velocity);
+            std::fprintf(file, ",%.1f,%.1f,%.1f", drive.position, drive.velocity, drive.torque);
         }
         std::fprintf(file, "\n");
     }

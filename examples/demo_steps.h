@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 constexpr uint8_t kDemoBoard = 0;
 
@@ -31,11 +32,14 @@ void pause_for(double seconds);
 
 // The recording of the demo: the frame trace of every frame the master sends and receives
 // (set up before the master, since the board's network writes it from its start) and a CSV of
-// every axis' position and velocity over time, sampled from the simulated drives while the
-// demo runs, each sample labelled with the part of the demo under way.
+// every axis' position, velocity and torque over time, sampled from the simulated drives while
+// the demo runs, each sample labelled with the part of the demo under way and with what
+// happened to a drive since the sample before (a fault, a reset, a power cycle).
 void prepare_recording(const char* folder);
 bool start_recording(uint8_t board);
 void record_phase(const char* phase);
+// `event` names the node and what happened to it, without commas.
+void record_event(const std::string& event);
 bool finish_recording();
 
 // Adds the demo drives, initialises them, switches them on and reads their status, position,

@@ -6,9 +6,11 @@
 //
 //   zephrel_read_drives [--master 1|3] [--board N] NODE...
 //   zephrel_read_drives --type T --jog NODE:DISTANCE [NODE...]
+//   zephrel_read_drives --help | --version
 //
 // The board's CAN interface is the master library's setting (ZEPHREL_CAN_INTERFACE, see the
 // README); without it the master runs its simulated network.
+#include "command_line.h"
 #include "zephrel.h"
 
 #include <chrono>
@@ -20,6 +22,15 @@
 #include <vector>
 
 namespace {
+
+constexpr const char* kProgram = "zephrel_read_drives";
+constexpr const char* kUsage =
+    "zephrel_read_drives [--master 1|3] [--board N] NODE...\n"
+    "       zephrel_read_drives [--master 1|3] [--board N] --type 0..4 --jog NODE:DISTANCE "
+    "[NODE...]\n"
+    "Reads identity, statusword and position of each node by SDO; moves only the node given to\n"
+    "--jog (drive type T, by DISTANCE increments at 2000 increments/s). The master library's\n"
+    "ZEPHREL_CAN_INTERFACE names the CAN interface (default: the simulated network).\n";
 
 // The jog's profile, in increments, /s and /s²: slow enough to watch and to stop by hand.
 constexpr uint32_t kJogVelocity = 2000;
@@ -62,7 +73,9 @@ bool parse_number(const char* text, long low, long high, long& value)
     return end != text && *end == '\0' && value >= low && value <= high;
 }
 
-bool parse(int argc, char** argv, Options& options)
+// False for a command line the program cannot run; `unknown_option` is then set when an option
+// it does not know was the reason.
+bool parse(int argc, char** argv, Options& options, const char*& unknown_option)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -90,6 +103,9 @@ bool parse(int argc, char** argv, Options& options)
         } else if (parse_number(argv[i], 1, 127, value)) {
             options.nodes.push_back(static_cast<uint8_t>(value));
         } else {
+            if (is_option(argv[i])) {
+                unknown_option = argv[i];
+            }
             return false;
         }
     }
@@ -195,16 +211,17 @@ bool jog(const Options& options)
 
 int main(int argc, char** argv)
 {
+    if (answer_help_or_version(argc, argv, kProgram, kUsage)) {
+        return 0;
+    }
     Options options;
-    if (!parse(argc, argv, options)) {
-        std::fprintf(stderr,
-                     "usage: %s [--master 1|3] [--board N] NODE...\n"
-                     "       %s [--master 1|3] [--board N] --type 0..4 --jog NODE:DISTANCE "
-                     "[NODE...]\n"
-                     "Reads identity, statusword and position of each node by SDO; moves only "
-                     "the node given to --jog.\n",
-                     argv[0], argv[0]);
-        return 2;
+    const char* unknown_option = nullptr;
+    if (!parse(argc, argv, options, unknown_option)) {
+        if (unknown_option != nullptr) {
+            return refuse_unknown_option(kProgram, unknown_option);
+        }
+        std::fprintf(stderr, "usage: %s", kUsage);
+        return kUsageExitStatus;
     }
     const uint16_t init = Zephrel_InitMaster(options.master, options.board, 0);
     if (init != ZEPHREL_OK) {

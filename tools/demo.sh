@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Installs the build dependencies, builds the library, the master libraries and the
-# demo, runs the demo against the simulated drives and draws the plot of its axes. The frame
-# trace, the CSV and the plot go to build/default/demo (or the folder given).
+# Installs the build dependencies, builds the library, the master libraries, the demo and
+# the programs the README goes on to show (the zephrel tool, the frame decoder, the first look
+# at real drives; the Python module is laid out in build/default/python by the configure step),
+# runs the demo against the simulated drives and draws the plot of its axes. The frame trace,
+# the CSV and the plot go to build/default/demo (or the folder given).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default --target zephrel_demo zephrel_can_decode
+cmake --build --preset default --target zephrel Tolvane NimbrelW zephrel_demo zephrel_can_decode \
+  zephrel_read_drives zephrel_cli
 output="${1:-build/default/demo}"
 status=0
 build/default/bin/zephrel_demo "$output" || status=$?
@@ -17,4 +20,6 @@ python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 "$python" tools/plot_axes.py "$output/axes.csv" "$output/axes.png"
 echo "plot: $output/axes.png, trace: $output/frames.log (decode with build/default/bin/zephrel_can_decode)"
+echo "built as well: build/default/bin/zephrel (the command-line tool), build/default/bin/zephrel_read_drives,"
+echo "  and the Python module in build/default/python over build/default/lib (see README.md)"
 exit "$status"

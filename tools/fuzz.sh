@@ -16,6 +16,16 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
 mkdir -p build/fuzz/corpus
+# The symbolizer of clang's own version names the functions, files and lines of a report's
+# stack; without it the report shows bare addresses.
+clang_major=$(clang -dumpversion | cut -d. -f1)
+symbolizer=/usr/lib/llvm-$clang_major/bin/llvm-symbolizer
+[ -x "$symbolizer" ] || symbolizer=$(command -v llvm-symbolizer || true)
+if [ -z "$symbolizer" ]; then
+  echo "fuzz.sh: no llvm-symbolizer (Debian package llvm): reports will show bare addresses" >&2
+else
+  export ASAN_SYMBOLIZER_PATH="$symbolizer" UBSAN_SYMBOLIZER_PATH="$symbolizer"
+fi
 # detect_leaks stays on: a sequence that leaves memory held after the library's unload is a
 # fault. The master libraries stay loaded for the whole run, so their boards are reset per input.
 # The outer time-out ends a run whose exit hangs, so that CI fails instead of waiting forever.

@@ -5,17 +5,24 @@
 #   tools/install-deps.sh [--windows]
 set -euo pipefail
 
+# apt-get and the package scripts it runs ask nothing: sudo resets the environment, so the
+# setting goes through it on the command line.
 run_as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+  if [ "$(id -u)" -eq 0 ]; then
+    DEBIAN_FRONTEND=noninteractive "$@"
+  else
+    sudo DEBIAN_FRONTEND=noninteractive "$@"
+  fi
 }
 
 # python3-can reads the frame traces back in a test, as a reader independent of ours;
 # python3-matplotlib draws the demo's plot of the axes; pkgconf builds a program against the
 # installed package in a test; dpkg-dev and file let CPack find the Debian package's dependencies;
 # python3-pytest runs the Python module's tests; clang and libclang-rt-dev (libFuzzer and clang's
-# sanitizer runtimes) build the fuzzer.
+# sanitizer runtimes) build the fuzzer, and llvm, of the same version as clang, has the
+# llvm-symbolizer that turns the addresses of its reports into functions, files and lines.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev binutils python3-can
-          python3-matplotlib pkgconf dpkg-dev file python3-pytest clang libclang-rt-dev)
+          python3-matplotlib pkgconf dpkg-dev file python3-pytest clang libclang-rt-dev llvm)
 
 if [ "${1:-}" = "--windows" ]; then
   # 32-bit Windows programs run in Wine's 32-bit half, which Debian ships for i386 only.
@@ -43,7 +50,6 @@ if [ ${#missing[@]} -eq 0 ] && [ -z "${added_architecture:-}" ]; then
   exit 0
 fi
 
-export DEBIAN_FRONTEND=noninteractive
 run_as_root apt-get update
 if [ ${#missing[@]} -gt 0 ]; then
   run_as_root apt-get install -y --no-install-recommends "${missing[@]}"

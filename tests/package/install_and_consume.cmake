@@ -56,6 +56,17 @@ if(NOT output MATCHES "Library soname: \\[${SONAME}\\]")
   message(FATAL_ERROR "${LIBRARY_FILE} has no SONAME ${SONAME}:\n${output}")
 endif()
 
+# The master libraries are loaded by their file names: their SONAMEs are those names, unversioned.
+foreach(master IN ITEMS libTolvane.so libNimbrelW.so)
+  run("readelf" ${READELF} -d ${lib}/${master})
+  if(NOT output MATCHES "Library soname: \\[${master}\\]")
+    message(FATAL_ERROR "${master} has not the SONAME ${master}:\n${output}")
+  endif()
+endforeach()
+if(NOT EXISTS ${prefix}/share/doc/zephrel/copyright)
+  message(FATAL_ERROR "the install holds no share/doc/zephrel/copyright")
+endif()
+
 build_consumer(${prefix} ${WORK}/cmake)
 run("the consumer built with CMake" ${WORK}/cmake/consumer)
 expect_equal("the consumer built with CMake" "${output}"
@@ -85,6 +96,13 @@ if(EXISTS ${prefix}/${BINDIR}/zephrel)
   run("zephrel --help" ${prefix}/${BINDIR}/zephrel --help)
 endif()
 if(DEMO)
+  # The first look at real drives, installed, reads a simulated drive through the installed
+  # library and the master library beside it.
+  run("the installed zephrel_read_drives"
+      ${CMAKE_COMMAND} -E env ZEPHREL_CAN_INTERFACE=virtual ${prefix}/${BINDIR}/zephrel_read_drives 1)
+  if(NOT output MATCHES "^node 1: vendor 0x[0-9A-F]+ .*, position 0\n$")
+    message(FATAL_ERROR "the installed zephrel_read_drives printed: ${output}")
+  endif()
   # The demo runs half a minute: it is enough that it finds the installed libraries.
   run("ldd of the installed demo" ldd ${prefix}/${BINDIR}/zephrel_demo)
   foreach(library IN ITEMS ${SONAME} libNimbrelW.so)
