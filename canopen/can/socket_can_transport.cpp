@@ -111,6 +111,7 @@ struct SocketCanTransport::Core {
     int wake = -1;  // eventfd that tells the receive thread to stop
     std::string interface_name;
     Options options;
+    SendCall send_call = nullptr;
     std::atomic<bool> closed{false};
     std::atomic<int> last_error{0};
     std::atomic<BusState> bus_state{BusState::ErrorActive};
@@ -247,7 +248,7 @@ struct SocketCanTransport::Core {
         const auto deadline = std::chrono::steady_clock::now() + options.send_wait;
         bool waited = false;
         for (;;) {
-            const ssize_t sent = ::send(socket, &raw, sizeof raw, MSG_DONTWAIT | MSG_NOSIGNAL);
+            const ssize_t sent = send_call(socket, &raw, sizeof raw, MSG_DONTWAIT | MSG_NOSIGNAL);
             if (sent == static_cast<ssize_t>(sizeof raw)) {
                 return TransportResult::Ok;
             }
@@ -324,13 +325,14 @@ SocketCanTransport::Opened SocketCanTransport::open(const std::string& interface
 }
 
 SocketCanTransport::Opened SocketCanTransport::adopt(int socket, const std::string& interface_name,
-                                                     Options options)
+                                                     Options options, SendCall send_call)
 {
     Opened opened;
     auto core = std::make_shared<Core>();
     core->socket = socket;
     core->interface_name = interface_name;
     core->options = options;
+    core->send_call = send_call != nullptr ? send_call : &::send;
     const int on = 1;
     if (::setsockopt(socket, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on) != 0) {
         opened.error = errno;

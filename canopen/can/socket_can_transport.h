@@ -15,8 +15,11 @@
 
 #include "canopen/can/can_transport.h"
 
+#include <sys/types.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,12 +55,18 @@ public:
     // Opens a raw CAN socket on the interface and starts its receive thread. Never throws.
     static Opened open(const std::string& interface_name, Options options = {});
 
+    // How a record is handed to the socket: ::send's parameters and answer.
+    using SendCall = ssize_t (*)(int socket, const void* record, std::size_t size, int flags);
+
     // Takes over a socket that carries struct can_frame records, one per message, and starts
     // the receive thread on it: what open() does after binding. Tests give it one end of a
     // socket pair (AF_UNIX, SOCK_SEQPACKET) and play the interface at the other: what they
     // write there is received (error frames with CAN_ERR_FLAG), what the transport sends
-    // can be read there. The transport closes the socket, also when it fails.
-    static Opened adopt(int socket, const std::string& interface_name, Options options = {});
+    // can be read there. The transport closes the socket, also when it fails. `send_call`
+    // (null: ::send) lets a test answer as an interface does where the pair cannot: a full
+    // transmit queue answers ENOBUFS there, a full socket pair EAGAIN.
+    static Opened adopt(int socket, const std::string& interface_name, Options options = {},
+                        SendCall send_call = nullptr);
 
     // Stops the receive thread; a receiver call under way has returned when it ends, except
     // when destroyed inside the receiver, which the thread then finishes by itself.

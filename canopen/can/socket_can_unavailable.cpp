@@ -14,7 +14,7 @@ SocketCanTransport::Opened SocketCanTransport::open(const std::string&, Options)
     return opened;
 }
 
-SocketCanTransport::Opened SocketCanTransport::adopt(int, const std::string&, Options)
+SocketCanTransport::Opened SocketCanTransport::adopt(int, const std::string&, Options, SendCall)
 {
     return open(std::string(), Options{});
 }

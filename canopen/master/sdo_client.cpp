@@ -242,7 +242,11 @@ SdoOutcome SdoClient::upload(std::uint8_t node, std::uint16_t index, std::uint8_
         const std::size_t part = 7 - ((response.data[0] >> 1) & 0x07);
         data.insert(data.end(), response.data.begin() + 1,
                     response.data.begin() + 1 + static_cast<long>(part));
-        if (data.size() > kLargestUpload || (size_indicated && data.size() > announced)) {
+        if (size_indicated && data.size() > announced) {
+            data.clear();
+            return abort(node, index, subindex, sdo_abort::kLengthTooHigh);
+        }
+        if (data.size() > kLargestUpload) {
             data.clear();
             return abort(node, index, subindex, sdo_abort::kUnknownCommand);
         }

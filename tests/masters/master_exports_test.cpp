@@ -287,8 +287,10 @@ TEST_F(SimulatedMasterTest, APdoReadoutFailsUntilTheNodeSentSinceItWasAddedOrLas
     ASSERT_EQ(master::NMTChangeState(0, 5, 0x80, 1), 0);
     EXPECT_EQ(read(), SIM_ERR_NO_PDO_DATA);
     EXPECT_EQ((std::vector<std::uint8_t>(lengths, lengths + 2)), (std::vector<std::uint8_t>{0, 0}));
-    nimbrel().set_tx_pdo(0, 0x185, {5});
     nimbrel().set_tx_pdo(0, 0x285, {6});
+    EXPECT_EQ(read(), SIM_ERR_NO_PDO_DATA) << "the first of the two has none";
+    EXPECT_EQ((std::vector<std::uint8_t>(lengths, lengths + 2)), (std::vector<std::uint8_t>{0, 1}));
+    nimbrel().set_tx_pdo(0, 0x185, {5});
     EXPECT_EQ(read(), SIM_OK);
     EXPECT_EQ(data[0], 5);
     EXPECT_EQ(data[8], 6);
@@ -299,8 +301,26 @@ TEST_F(SimulatedMasterTest, APdoReadoutFailsUntilTheNodeSentSinceItWasAddedOrLas
     ASSERT_EQ(master::AddNode(1, 5, 1, 0, 0, 1), 0);
     std::uint8_t status = 0;
     EXPECT_EQ(master::GetMultiPDOData(1, 1, cob_ids, &status, lengths, data, 1), SIM_ERR_NO_PDO_DATA);
+    tolvane().set_tx_pdo(1, 0x285, {8});
+    EXPECT_EQ(master::GetMultiPDOData(1, 2, cob_ids, &status, lengths, data, 1), SIM_ERR_NO_PDO_DATA)
+        << "the first of the two has none";
     tolvane().set_tx_pdo(1, 0x185, {7});
     EXPECT_EQ(master::GetMultiPDOData(1, 1, cob_ids, &status, lengths, data, 1), SIM_OK);
+}
+
+TEST_F(SimulatedMasterTest, APdoWriteMayEndAtItsEighthByteAndNoFurther)
+{
+    const std::uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const struct {
+        std::uint8_t offset;
+        std::uint8_t length;
+        std::uint16_t result;
+    } writes[] = {{0, 8, SIM_OK}, {7, 1, SIM_OK}, {1, 8, SIM_ERR_ARGUMENT},
+                  {7, 2, SIM_ERR_ARGUMENT}, {8, 1, SIM_ERR_ARGUMENT}};
+    for (const auto& write : writes) {
+        EXPECT_EQ(master::PDOWrite(0, 0x205, write.offset, write.length, data, 1), write.result)
+            << "offset " << int{write.offset} << ", length " << int{write.length};
+    }
 }
 
 TEST_F(SimulatedMasterTest, WithoutTimersTheNetworkSendsOnlyWhatAnOperationAsksFor)

@@ -74,12 +74,19 @@ TEST_F(ThreadsAtRestTest, AResetTakesEveryThreadOfTheNetworkDown)
     EXPECT_TRUE(eventually([&] { return thread_count() > with_the_bus; }));
 
     nimbrel().reset();
+    // A joined thread may still be listed for a moment: the join returns once the thread has
+    // let go of its memory, before the kernel has taken it off the process's threads. A thread
+    // that outlives the reset stays listed.
+    const auto at_rest = [] {
 #if defined(__SANITIZE_THREAD__)
-    // ThreadSanitizer starts a thread of its own at a time of its choosing.
-    EXPECT_LE(thread_count(), threads_at_start + 1);
+        // ThreadSanitizer starts a thread of its own at a time of its choosing.
+        return thread_count() <= threads_at_start + 1;
 #else
-    EXPECT_EQ(thread_count(), threads_at_start);
+        return thread_count() == threads_at_start;
 #endif
+    };
+    EXPECT_TRUE(eventually(at_rest))
+        << thread_count() << " threads, " << threads_at_start << " before the test";
 }
 
 }  // namespace

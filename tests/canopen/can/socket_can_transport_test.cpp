@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <mutex>
@@ -289,38 +290,58 @@ TEST(SocketCanTransport, KernelStampsMoveOntoTheSteadyClockByTheirAge)
     }
 }
 
-// A full transmit queue is waited out: a send that finds it full waits for room and goes out
-// when there is some; past the send wait it fails and is counted. Every frame a send took
-// reaches the interface.
+// A real interface's full transmit queue answers ENOBUFS, where the socket pair's full buffer
+// answers EAGAIN.
+ssize_t send_as_an_interface_queue(int socket, const void* record, std::size_t size, int flags)
+{
+    const ssize_t sent = ::send(socket, record, size, flags);
+    if (sent < 0 && errno == EAGAIN) {
+        errno = ENOBUFS;
+    }
+    return sent;
+}
+
+// A full transmit queue is waited out, whichever of the two answers it gives: a send that
+// finds it full waits for room and goes out when there is some; past the send wait it fails
+// and is counted. Every frame a send took reaches the interface.
 TEST(SocketCanTransport, AFullTransmitQueueIsWaitedOutAndThenReported)
 {
-    SocketCanOptions options;
-    options.send_wait = 2s;  // time enough for the test to take a frame off the full queue
-    SocketPairWire wire(options);
-    ASSERT_EQ(wire.opened.result, TransportResult::Ok) << wire.opened.reason;
-    SocketCanTransport& transport = wire.transport();
-    const CanFrame pdo = data_frame(0x205, {1, 2, 3, 4, 5, 6});
+    const struct {
+        int error;
+        SocketCanTransport::SendCall send_call;
+    } queues[] = {{EAGAIN, nullptr}, {ENOBUFS, &send_as_an_interface_queue}};
+    for (const auto& queue : queues) {
+        SCOPED_TRACE(std::strerror(queue.error));
+        SocketCanOptions options;
+        options.send_wait = 2s;  // time enough for the test to take a frame off the full queue
+        SocketPairWire wire(options, queue.send_call);
+        ASSERT_EQ(wire.opened.result, TransportResult::Ok) << wire.opened.reason;
+        SocketCanTransport& transport = wire.transport();
+        const CanFrame pdo = data_frame(0x205, {1, 2, 3, 4, 5, 6});
 
-    int accepted = 0;
-    while (accepted < 100000 && transport.send(pdo) == TransportResult::Ok) {
-        ++accepted;
-    }
-    EXPECT_GT(accepted, 0);
-    EXPECT_EQ(transport.last_error(), EAGAIN);
-    EXPECT_EQ(transport.send_statistics().queue_full, 1u);
-    EXPECT_EQ(transport.send_statistics().not_sent, 1u);
+        int accepted = 0;
+        while (accepted < 100000 && transport.send(pdo) == TransportResult::Ok) {
+            ++accepted;
+        }
+        EXPECT_GT(accepted, 0);
+        EXPECT_EQ(transport.last_error(), queue.error);
+        EXPECT_EQ(transport.send_statistics().queue_full, 1u);
+        EXPECT_EQ(transport.send_statistics().not_sent, 1u);
 
-    auto waiting = std::async(std::launch::async, [&] { return transport.send(pdo); });
-    while (transport.send_statistics().queue_full < 2) {
-        std::this_thread::sleep_for(1ms);  // until the send has found the queue full
+        auto waiting = std::async(std::launch::async, [&] { return transport.send(pdo); });
+        // Until the send has found the queue full (or, not waiting, has ended).
+        while (transport.send_statistics().queue_full < 2 &&
+               waiting.wait_for(1ms) != std::future_status::ready) {
+        }
+        ASSERT_EQ(transport.send_statistics().queue_full, 2u);
+        ASSERT_TRUE(wire.next_sent().has_value());
+        EXPECT_EQ(waiting.get(), TransportResult::Ok);
+        for (int i = 0; i < accepted; ++i) {
+            ASSERT_TRUE(wire.next_sent().has_value()) << "frame " << i << " of " << accepted;
+        }
+        EXPECT_FALSE(wire.next_sent(0).has_value());
+        EXPECT_EQ(transport.send_statistics().not_sent, 1u);
     }
-    ASSERT_TRUE(wire.next_sent().has_value());
-    EXPECT_EQ(waiting.get(), TransportResult::Ok);
-    for (int i = 0; i < accepted; ++i) {
-        ASSERT_TRUE(wire.next_sent().has_value()) << "frame " << i << " of " << accepted;
-    }
-    EXPECT_FALSE(wire.next_sent(0).has_value());
-    EXPECT_EQ(transport.send_statistics().not_sent, 1u);
 }
 
 TEST(SocketCanTransport, FramesTravelBetweenTwoSocketsOfOneInterface)

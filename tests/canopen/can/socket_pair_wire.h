@@ -20,15 +20,17 @@ namespace zephrel::canopen::can::testing {
 
 class SocketPairWire {
 public:
-    // The transport on the pair's other end; null with the reason in `opened` if it failed.
-    explicit SocketPairWire(SocketCanOptions options = {})
+    // The transport on the pair's other end, sending through `send_call` (null: ::send); null
+    // with the reason in `opened` if it failed.
+    explicit SocketPairWire(SocketCanOptions options = {},
+                            SocketCanTransport::SendCall send_call = nullptr)
     {
         int ends[2] = {-1, -1};
         if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
             return;
         }
         wire_ = ends[0];
-        opened = SocketCanTransport::adopt(ends[1], "can0", options);
+        opened = SocketCanTransport::adopt(ends[1], "can0", options, send_call);
     }
     ~SocketPairWire()
     {

@@ -64,6 +64,33 @@ TEST_F(NodeManagerTest, NmtCommandsGoToAddedNodesOnly)
     EXPECT_EQ(texts(peer.sent()), (Frames{"000 [01 05]", "000 [81 05]"}));
 }
 
+TEST_F(NodeManagerTest, EachNmtCommandLeavesTheNodeInItsState)
+{
+    ASSERT_EQ(nodes.add(5), result::kOk);
+    ASSERT_EQ(nodes.add(6), result::kOk);
+    for (const auto& [command, state] :
+         {std::pair{0x01, kNmtOperational}, std::pair{0x02, kNmtStopped},
+          std::pair{0x80, kNmtPreOperational}, std::pair{0x81, kNmtUnknown},
+          std::pair{0x82, kNmtUnknown}}) {
+        ASSERT_EQ(nodes.command(0, 0x01), result::kOk);
+        ASSERT_EQ(nodes.command(5, static_cast<std::uint8_t>(command)), result::kOk);
+        EXPECT_EQ(nodes.state(5), state) << std::hex << command;
+        EXPECT_EQ(nodes.state(6), kNmtOperational) << std::hex << command;
+        ASSERT_EQ(nodes.command(0, static_cast<std::uint8_t>(command)), result::kOk);
+        EXPECT_EQ(nodes.state(6), state) << "to every node: " << std::hex << command;
+    }
+
+    // The state the NMT error reports is the one the master last knew.
+    ASSERT_EQ(nodes.heartbeat(5, 100, 250, now), result::kOk);
+    peer.deliver(0x705, {0x05});
+    ASSERT_EQ(nodes.command(5, 0x02), result::kOk);
+    nodes.poll(now + 250ms);
+    const auto events = sink.events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, MasterEvent::Kind::NmtError);
+    EXPECT_EQ(events[0].state, kNmtStopped);
+}
+
 TEST_F(NodeManagerTest, ABootUpRaisesTheEventForAnAddedNodeOnly)
 {
     peer.deliver(0x705, {0x00});  // before it was added: the boot-up at power-on

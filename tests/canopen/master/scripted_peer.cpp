@@ -160,7 +160,8 @@ std::vector<can::CanFrame> ScriptedPeer::answer(const can::CanFrame& request)
         }
         transfer = Transfer{true, index, subindex, value, 0};
         return {sdo_answer(node, 0x41, index, subindex,
-                           le32(static_cast<std::uint32_t>(value.size())))};
+                           le32(static_cast<std::uint32_t>(value.size()) -
+                                faults.understated_size))};
     }
     if (specifier == 3) {  // upload segment
         const std::size_t part = std::min<std::size_t>(7, transfer.data.size() - transfer.position);

@@ -24,6 +24,8 @@ public:
         bool silent = false;
         std::optional<std::uint32_t> abort_with;
         bool wrong_toggle = false;
+        // A segmented upload announces this many bytes fewer than it sends.
+        std::uint32_t understated_size = 0;
     };
 
     can::TransportResult send(const can::CanFrame& frame) override;

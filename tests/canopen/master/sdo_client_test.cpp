@@ -126,6 +126,21 @@ TEST_F(SdoClientTest, AWrongToggleBitAbortsTheTransfer)
     EXPECT_EQ(text(peer.sent().back()), "604 [80 08 10 00 00 00 03 05]");
 }
 
+TEST_F(SdoClientTest, AnUploadLongerThanItsAnnouncedSizeIsAbortedAndFails)
+{
+    // 10 bytes announced as 8: the second segment goes past the size.
+    peer.set_object(3, 0x1008, 0, Bytes(10, 0x5A));
+    peer.set_faults(3, {false, std::nullopt, false, 2});
+    Bytes read;
+    const SdoOutcome outcome = client.upload(3, 0x1008, 0, read);
+    EXPECT_EQ(outcome.result, result::kSdoLength);
+    EXPECT_EQ(outcome.abort_code, sdo_abort::kLengthTooHigh);
+    EXPECT_TRUE(read.empty());
+    EXPECT_EQ(texts(peer.sent()),
+              (Frames{"603 [40 08 10 00 00 00 00 00]", "603 [60 00 00 00 00 00 00 00]",
+                      "603 [70 00 00 00 00 00 00 00]", "603 [80 08 10 00 12 00 07 06]"}));
+}
+
 TEST_F(SdoClientTest, AFrameThatCannotBeSentFailsTheTransfer)
 {
     peer.fail_sends(true);

@@ -96,11 +96,12 @@ TEST_F(HeartbeatTest, ReportsTheStateEveryProducerTimeFromBootUp)
 {
     EXPECT_EQ(run({99, 100, 150}), (Timeline{{99, {}}, {100, {"705#7F"}}, {150, {}}}));
     nmt(0x01);
-    EXPECT_EQ(run({200}), (Timeline{{200, {"705#05"}}}));
+    EXPECT_EQ(run({230}), (Timeline{{230, {"705#05"}}}));
     nmt(0x02);
     EXPECT_EQ(run({300, 650, 699, 750}),
               (Timeline{{300, {"705#04"}}, {650, {"705#04"}}, {699, {}}, {750, {"705#04"}}}))
-        << "a caller that falls behind gets one heartbeat, and the period starts there";
+        << "one late by less than a period keeps the cadence (at 300 after 230); a caller that "
+           "falls behind further gets one heartbeat, and the period starts there";
 }
 
 TEST_F(HeartbeatTest, ANewProducerTimeOrABootUpStartsThePeriodAgain)
