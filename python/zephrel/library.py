@@ -9,7 +9,7 @@ come.
 import ctypes
 from collections import namedtuple
 
-from . import integers, loader, signatures
+from . import checks, loader, signatures
 from .errors import ZephrelError
 
 # Results that are no failure: the version value, and a node that the master already knew,
@@ -21,7 +21,7 @@ MotorStatus = namedtuple("MotorStatus", "mode ready fault warning target_reached
 
 
 def _is_scalar(c_type):
-    return c_type in integers.RANGES
+    return c_type in checks.RANGES
 
 
 class Library:
@@ -44,7 +44,7 @@ class Library:
         checked = []
         for position, (c_type, value) in enumerate(zip(signatures.EXPORTS[name], arguments)):
             if _is_scalar(c_type):
-                value = integers.checked(c_type, value, f"{name} argument {position + 1}")
+                value = checks.integer(c_type, value, f"{name} argument {position + 1}")
             checked.append(value)
         return getattr(self.raw, name)(*checked)
 
@@ -155,10 +155,10 @@ class Library:
 
     def sdo_write_data(self, board, node, index, subindex, data):
         """SDO download of the bytes of data (at most 255)."""
-        data = bytes(data)
-        integers.checked(ctypes.c_uint8, len(data), "Zephrel_SDOWriteData length")
-        buffer = (ctypes.c_uint8 * max(len(data), 1)).from_buffer_copy(data.ljust(1, b"\0"))
-        self._call("Zephrel_SDOWriteData", board, node, index, subindex, len(data), buffer)
+        data = checks.byte_data(data, "Zephrel_SDOWriteData data")
+        checks.integer(ctypes.c_uint8, len(data), "Zephrel_SDOWriteData length")
+        self._call("Zephrel_SDOWriteData", board, node, index, subindex, len(data),
+                   checks.byte_buffer(data))
 
     # ---- Drive reset -----------------------------------------------------------------------
 
@@ -209,17 +209,17 @@ class Library:
         count = _count("Zephrel_SYNCMove", nodes, targets=targets, accelerations=accelerations,
                        velocities=velocities, decelerations=decelerations)
         self._call("Zephrel_SYNCMove", board, count, _nodes(nodes),
-                   integers.array(ctypes.c_int32, targets, "targets"),
-                   integers.array(ctypes.c_uint32, accelerations, "accelerations"),
-                   integers.array(ctypes.c_uint32, velocities, "velocities"),
-                   integers.array(ctypes.c_uint32, decelerations, "decelerations"),
+                   checks.array(ctypes.c_int32, targets, "targets"),
+                   checks.array(ctypes.c_uint32, accelerations, "accelerations"),
+                   checks.array(ctypes.c_uint32, velocities, "velocities"),
+                   checks.array(ctypes.c_uint32, decelerations, "decelerations"),
                    1 if absolute else 0)
 
     def sync_move_ex(self, board, nodes, targets, acceleration, velocity, deceleration,
                      absolute):
         count = _count("Zephrel_SYNCMove_Ex", nodes, targets=targets)
         self._call("Zephrel_SYNCMove_Ex", board, count, _nodes(nodes),
-                   integers.array(ctypes.c_int32, targets, "targets"), acceleration, velocity,
+                   checks.array(ctypes.c_int32, targets, "targets"), acceleration, velocity,
                    deceleration, 1 if absolute else 0)
 
     def sync_stop(self, board, nodes):
@@ -237,21 +237,23 @@ class Library:
         absolute position)."""
         count = _count("Zephrel_IP_LineMove", nodes, targets=targets, target_modes=target_modes)
         self._call("Zephrel_IP_LineMove", board, count, _nodes(nodes),
-                   integers.array(ctypes.c_int32, targets, "targets"),
-                   integers.array(ctypes.c_uint8, target_modes, "target_modes"), speed,
+                   checks.array(ctypes.c_int32, targets, "targets"),
+                   checks.array(ctypes.c_uint8, target_modes, "target_modes"), speed,
                    acceleration_time, deceleration_time, reserved)
 
     def ip_path_move(self, board, nodes, point_modes, points, reserved=0):
         """Queues a path: points holds one sequence of points per axis, all of one length,
         one point per 5 ms cycle."""
         count = _count("Zephrel_IP_PathMove", nodes, point_modes=point_modes, points=points)
+        for axis, axis_points in enumerate(points):
+            checks.sequence(axis_points, f"Zephrel_IP_PathMove points[{axis}]")
         point_count = len(points[0]) if points else 0
         if any(len(axis) != point_count for axis in points):
             raise ValueError("Zephrel_IP_PathMove: every axis needs as many points as the first")
         flat = [point for axis in points for point in axis]
         self._call("Zephrel_IP_PathMove", board, count, _nodes(nodes),
-                   integers.array(ctypes.c_uint8, point_modes, "point_modes"), point_count,
-                   integers.array(ctypes.c_int32, flat, "points"), reserved)
+                   checks.array(ctypes.c_uint8, point_modes, "point_modes"), point_count,
+                   checks.array(ctypes.c_int32, flat, "points"), reserved)
 
     def ip_stop(self, board, stop_time):
         self._call("Zephrel_IP_Stop", board, stop_time)
@@ -259,11 +261,13 @@ class Library:
 
 def _count(function, nodes, **lists):
     """The number of axes, which every list of a multi-axis call must match."""
+    checks.sequence(nodes, f"{function} nodes")
     for name, values in lists.items():
+        checks.sequence(values, f"{function} {name}")
         if len(values) != len(nodes):
             raise ValueError(f"{function}: {len(nodes)} nodes but {len(values)} {name}")
-    return integers.checked(ctypes.c_uint8, len(nodes), f"{function} count")
+    return checks.integer(ctypes.c_uint8, len(nodes), f"{function} count")
 
 
 def _nodes(nodes):
-    return integers.array(ctypes.c_uint8, nodes, "nodes")
+    return checks.array(ctypes.c_uint8, nodes, "nodes")

@@ -10,7 +10,7 @@ import atexit
 import ctypes
 from ctypes import POINTER, c_char_p, c_int, c_uint8, c_uint16, c_uint32
 
-from . import integers, loader
+from . import checks, loader
 from .errors import SimulatorError
 
 MASTER_TOLVANE = 1
@@ -113,8 +113,8 @@ class Simulator:
 
     def _c(self, operation, *arguments):
         function = self._functions[operation]
-        checked = [integers.checked(c_type, value, f"Sim_{operation} argument {i + 1}")
-                   if c_type in integers.RANGES else value
+        checked = [checks.integer(c_type, value, f"Sim_{operation} argument {i + 1}")
+                   if c_type in checks.RANGES else value
                    for i, (c_type, value) in enumerate(zip(function.argtypes, arguments))]
         return function(*checked)
 
@@ -132,6 +132,8 @@ class Simulator:
         """clock() gives the milliseconds that stamp recorded calls; None: the steady clock.
         The simulator calls it on its own threads; it is taken away again at interpreter exit,
         before Python can no longer run it."""
+        if clock is not None:
+            checks.function(clock, "set_clock clock")
         self._clock = CLOCK(clock) if clock is not None else None
         self._c("SetClock", self._clock if self._clock is not None else CLOCK())
         if self._clock is not None and not self._clock_cleared_at_exit:
@@ -167,16 +169,16 @@ class Simulator:
 
     def script(self, operation, call, result):
         """operation (without prefix) answers result on its call-th call, every call for 0."""
-        self._c("Script", operation.encode(), call, result)
+        self._c("Script", checks.text(operation, "script operation"), call, result)
 
     def configure(self, interface=None, bit_rate=0, sdo_timeout_ms=0):
         """The network of each board set up from now on; None or 0 keeps a setting."""
-        self._c("Configure", interface.encode() if interface else None, bit_rate,
-                sdo_timeout_ms)
+        interface = checks.text(interface, "configure interface") if interface else None
+        self._c("Configure", interface, bit_rate, sdo_timeout_ms)
 
     def trace(self, path):
         """A candump log of every frame, from the networks set up from now on; None ends it."""
-        self._c("Trace", path.encode() if path else None)
+        self._c("Trace", checks.path(path, "trace path") if path else None)
 
     def raise_bus_events(self, raise_events):
         self._c("RaiseBusEvents", 1 if raise_events else 0)
@@ -187,12 +189,13 @@ class Simulator:
     # ---- Objects and PDOs ------------------------------------------------------------------
 
     def set_tx_pdo(self, board, cob_id, data):
-        data = bytes(data)
-        self._c("SetTxPdo", board, cob_id, _bytes(data), len(data))
+        data = checks.byte_data(data, "set_tx_pdo data")
+        self._c("SetTxPdo", board, cob_id, checks.byte_buffer(data), len(data))
 
     def set_object(self, board, node, index, subindex, data):
-        data = bytes(data)
-        self._c("SetObject", board, node, index, subindex, _bytes(data), len(data))
+        data = checks.byte_data(data, "set_object data")
+        self._c("SetObject", board, node, index, subindex, checks.byte_buffer(data),
+                len(data))
 
     def get_object(self, board, node, index, subindex):
         """The entry's bytes, None when the node has no such entry."""
@@ -214,10 +217,10 @@ class Simulator:
         return bool(self._c("InjectNmtError", board, node, state))
 
     def inject_emergency(self, board, node, data):
-        data = bytes(data)
+        data = checks.byte_data(data, "inject_emergency data")
         if len(data) != 8:
             raise ValueError("an emergency message carries 8 bytes")
-        return bool(self._c("InjectEmergency", board, node, _bytes(data)))
+        return bool(self._c("InjectEmergency", board, node, checks.byte_buffer(data)))
 
     def inject_sync_group_stop(self, board, stop_state):
         return bool(self._c("InjectSyncGroupStop", board, stop_state))
@@ -275,6 +278,3 @@ class Simulator:
             raise SimulatorError(f"no simulated drive stands at board {board} node {node}")
         return state
 
-
-def _bytes(data):
-    return (c_uint8 * max(len(data), 1)).from_buffer_copy(data.ljust(1, b"\0"))

@@ -68,23 +68,33 @@ def test_add_motor_of_a_node_the_master_knows_answers_10_and_registers_it(lib, q
     assert lib.add_motor(BOARD, 6, 0, 0, 1) == 10
 
 
-# ctypes would cut each of these down to the bits that fit: node 257 to node 1, a negative
-# velocity limit to a huge one.
-@pytest.mark.parametrize("call", [
-    lambda lib: lib.pp_motion_move(BOARD, 257, True, True, 1000, 1, 1, 1),
-    lambda lib: lib.pp_motion_move(256, 1, True, True, 1000, 1, 1, 1),
-    lambda lib: lib.pp_motion_move(BOARD, 1, True, True, 2 ** 31, 1, 1, 1),
-    lambda lib: lib.pp_motion_move(BOARD, 1, True, True, 1000, 1, -1, 1),
-    lambda lib: lib.pt_motion_move(BOARD, 1, 100, 40000),
-    lambda lib: lib.sync_move_ex(BOARD, [1, 258], [10, 20], 1, 1, 1, True),
-    lambda lib: lib.ip_path_move(BOARD, [1], [1], [[0, 2 ** 32]]),
-    lambda lib: lib.sdo_write_data(BOARD, 1, 0x1000, 0, bytes(256)),
+# ctypes would take each of these as something else than meant: node 257 as node 1, a negative
+# velocity limit as a huge one, an int given as data as that many zero bytes (a controlword of
+# 0), a set or a dict as its own order of values.
+@pytest.mark.parametrize("call, error", [
+    (lambda lib: lib.pp_motion_move(BOARD, 257, True, True, 1000, 1, 1, 1), ValueError),
+    (lambda lib: lib.pp_motion_move(256, 1, True, True, 1000, 1, 1, 1), ValueError),
+    (lambda lib: lib.pp_motion_move(BOARD, 1, True, True, 2 ** 31, 1, 1, 1), ValueError),
+    (lambda lib: lib.pp_motion_move(BOARD, 1, True, True, 1000, 1, -1, 1), ValueError),
+    (lambda lib: lib.pt_motion_move(BOARD, 1, 100, 40000), ValueError),
+    (lambda lib: lib.sync_move_ex(BOARD, [1, 258], [10, 20], 1, 1, 1, True), ValueError),
+    (lambda lib: lib.ip_path_move(BOARD, [1], [1], [[0, 2 ** 32]]), ValueError),
+    (lambda lib: lib.sdo_write_data(BOARD, 1, 0x1000, 0, bytes(256)), ValueError),
+    (lambda lib: lib.sdo_write_data(BOARD, 1, 0x6040, 0, 2), TypeError),
+    (lambda lib: lib.sdo_write_data(BOARD, 1, 0x6040, 0, [6, 0]), TypeError),
+    (lambda lib: lib.sdo_write_data(BOARD, 1, 0x6040, 0, {0: 6, 1: 0}), TypeError),
+    (lambda lib: lib.sync_move_ex(BOARD, {2, 1}, [10, 20], 1, 1, 1, True), TypeError),
+    (lambda lib: lib.sync_move_ex(BOARD, [1, 2], {10: 0, 20: 0}, 1, 1, 1, True), TypeError),
+    (lambda lib: lib.ip_path_move(BOARD, [1], [1], [{0, 10, 20}]), TypeError),
 ], ids=["node", "board", "target", "velocity", "torque", "node in a list", "point",
-        "download length"])
-def test_values_outside_their_c_type_are_refused_before_any_call(lib, sim, quiet_board, call):
+        "download length", "data as an int", "data as a list", "data as a dict",
+        "nodes as a set", "targets as a dict",
+        "points as a set"])
+def test_values_c_would_take_otherwise_are_refused_before_any_call(lib, sim, quiet_board, call,
+                                                                   error):
     quiet_board.start()
     sim.clear_calls()
-    with pytest.raises(ValueError):
+    with pytest.raises(error):
         call(lib)
     assert sim.calls() == []
 
