@@ -3,6 +3,7 @@ conversions without a word, and each of them would send the drive something else
 
 - An integer that does not fit its C type is cut down to its low bits: node 257 would address
   node 1, a velocity of -1 would be 4294967295.
+- A flag is a byte, nonzero for yes: "no" or 2 would mean yes.
 - bytes() of an int gives that many zero bytes and of any other iterable of ints its own order
   (a set's, a dict's keys): data given as 2 would write two zero bytes, a controlword of 0.
 - A text goes to C as a string ending at its first zero byte: "a\\0b" would be "a".
@@ -15,9 +16,10 @@ from __future__ import annotations
 import ctypes
 import os
 from collections.abc import Sequence
-from typing import Any, Union
+from typing import Any, Literal, Union
 
 # What the arguments of the public functions may be, for their annotations.
+Flag = Union[bool, Literal[0, 1]]
 ByteData = Union[bytes, bytearray, memoryview]
 
 RANGES: dict[Any, tuple[int, int]] = {}
@@ -41,6 +43,16 @@ def integer(c_type: Any, value: object, what: str) -> int:
     return value
 
 
+def flag(value: object, what: str) -> int:
+    """1 for True or 1, 0 for False or 0; TypeError for anything but a bool or an int, and
+    ValueError for another int."""
+    if not isinstance(value, int):
+        raise TypeError(f"{what}: True or False is needed, not {type(value).__name__}")
+    if value not in (0, 1):
+        raise ValueError(f"{what}: True or False (1 or 0) is needed, not {value}")
+    return int(value)
+
+
 def sequence(values: object, what: str) -> Sequence[Any]:
     """values when they are a sequence (a list, a tuple, a range, ...), else TypeError: a set or
     a dict has no order of its own, and an iterator would be spent by counting it."""
@@ -54,6 +66,12 @@ def array(c_type: Any, values: object, what: str) -> ctypes.Array[Any]:
     checked = [integer(c_type, value, f"{what}[{i}]")
                for i, value in enumerate(sequence(values, what))]
     return (c_type * len(checked))(*checked)
+
+
+def flag_array(values: object, what: str) -> ctypes.Array[ctypes.c_uint8]:
+    """A C array of bytes holding the sequence of flags values, each checked."""
+    checked = [flag(value, f"{what}[{i}]") for i, value in enumerate(sequence(values, what))]
+    return (ctypes.c_uint8 * len(checked))(*checked)
 
 
 def byte_data(data: object, what: str) -> bytes:

@@ -88,7 +88,8 @@ class Library:
     # ---- Power state and status ------------------------------------------------------------
 
     def servo_on_off(self, board, node, on):
-        self._call("Zephrel_Servo_ON_OFF", board, node, 1 if on else 0)
+        self._call("Zephrel_Servo_ON_OFF", board, node,
+                   checks.flag(on, "Zephrel_Servo_ON_OFF on"))
 
     def is_servo_on(self, board, node):
         on = ctypes.c_uint8()
@@ -163,7 +164,8 @@ class Library:
     # ---- Drive reset -----------------------------------------------------------------------
 
     def servo_reset(self, board, node, hard):
-        self._call("Zephrel_Servo_Reset", board, node, 1 if hard else 0)
+        self._call("Zephrel_Servo_Reset", board, node,
+                   checks.flag(hard, "Zephrel_Servo_Reset hard"))
 
     def reset_alarm(self, board, node):
         self._call("Zephrel_ResetAlarm", board, node)
@@ -172,8 +174,10 @@ class Library:
 
     def pp_motion_move(self, board, node, immediate, absolute, target, acceleration, velocity,
                        deceleration):
-        self._call("Zephrel_PP_MotionMove", board, node, 1 if immediate else 0,
-                   1 if absolute else 0, target, acceleration, velocity, deceleration)
+        self._call("Zephrel_PP_MotionMove", board, node,
+                   checks.flag(immediate, "Zephrel_PP_MotionMove immediate"),
+                   checks.flag(absolute, "Zephrel_PP_MotionMove absolute"), target, acceleration,
+                   velocity, deceleration)
 
     def pp_jog_move(self, board, node, distance, acceleration, velocity, deceleration):
         self._call("Zephrel_PP_JOGMove", board, node, distance, acceleration, velocity,
@@ -213,14 +217,14 @@ class Library:
                    checks.array(ctypes.c_uint32, accelerations, "accelerations"),
                    checks.array(ctypes.c_uint32, velocities, "velocities"),
                    checks.array(ctypes.c_uint32, decelerations, "decelerations"),
-                   1 if absolute else 0)
+                   checks.flag(absolute, "Zephrel_SYNCMove absolute"))
 
     def sync_move_ex(self, board, nodes, targets, acceleration, velocity, deceleration,
                      absolute):
         count = _count("Zephrel_SYNCMove_Ex", nodes, targets=targets)
         self._call("Zephrel_SYNCMove_Ex", board, count, _nodes(nodes),
                    checks.array(ctypes.c_int32, targets, "targets"), acceleration, velocity,
-                   deceleration, 1 if absolute else 0)
+                   deceleration, checks.flag(absolute, "Zephrel_SYNCMove_Ex absolute"))
 
     def sync_stop(self, board, nodes):
         count = _count("Zephrel_SYNCStop", nodes)
@@ -238,7 +242,7 @@ class Library:
         count = _count("Zephrel_IP_LineMove", nodes, targets=targets, target_modes=target_modes)
         self._call("Zephrel_IP_LineMove", board, count, _nodes(nodes),
                    checks.array(ctypes.c_int32, targets, "targets"),
-                   checks.array(ctypes.c_uint8, target_modes, "target_modes"), speed,
+                   checks.flag_array(target_modes, "target_modes"), speed,
                    acceleration_time, deceleration_time, reserved)
 
     def ip_path_move(self, board, nodes, point_modes, points, reserved=0):
@@ -252,7 +256,7 @@ class Library:
             raise ValueError("Zephrel_IP_PathMove: every axis needs as many points as the first")
         flat = [point for axis in points for point in axis]
         self._call("Zephrel_IP_PathMove", board, count, _nodes(nodes),
-                   checks.array(ctypes.c_uint8, point_modes, "point_modes"), point_count,
+                   checks.flag_array(point_modes, "point_modes"), point_count,
                    checks.array(ctypes.c_int32, flat, "points"), reserved)
 
     def ip_stop(self, board, stop_time):

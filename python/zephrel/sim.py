@@ -181,10 +181,10 @@ class Simulator:
         self._c("Trace", checks.path(path, "trace path") if path else None)
 
     def raise_bus_events(self, raise_events):
-        self._c("RaiseBusEvents", 1 if raise_events else 0)
+        self._c("RaiseBusEvents", checks.flag(raise_events, "raise_bus_events"))
 
     def run_timers(self, run):
-        self._c("RunTimers", 1 if run else 0)
+        self._c("RunTimers", checks.flag(run, "run_timers"))
 
     # ---- Objects and PDOs ------------------------------------------------------------------
 
@@ -238,7 +238,7 @@ class Simulator:
         self._c("SetSyncGroupRoom", board, batches)
 
     def set_sync_group_manual(self, manual):
-        self._c("SetSyncGroupManual", 1 if manual else 0)
+        self._c("SetSyncGroupManual", checks.flag(manual, "set_sync_group_manual"))
 
     def consume_sync_cycles(self, board, cycles):
         return self._c("ConsumeSyncCycles", board, cycles)

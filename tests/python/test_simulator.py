@@ -87,8 +87,12 @@ def test_injected_events_run_the_library_s_handlers(lib, sim, quiet_board):
     lambda sim: sim.set_clock(3),
     lambda sim: sim.script(b"SDOReadData", 0, 26),
     lambda sim: sim.trace(3),
+    lambda sim: sim.run_timers("no"),
+    lambda sim: sim.raise_bus_events(None),
+    lambda sim: sim.set_sync_group_manual("off"),
 ], ids=["object as an int", "object as a set", "PDO as an int", "emergency as an int",
-        "clock as an int", "operation as bytes", "trace path as an int"])
+        "clock as an int", "operation as bytes", "trace path as an int",
+        "timers as a str", "bus events as None", "manual as a str"])
 def test_controls_refuse_arguments_c_would_take_otherwise(lib, sim, quiet_board, control):
     quiet_board.start()
     lib.add_motor(BOARD, 7, 0, 0, 1)
