@@ -83,6 +83,11 @@ def test_add_motor_of_a_node_the_master_knows_answers_10_and_registers_it(lib, q
     pytest.param(lambda lib: lib.pt_motion_move(BOARD, 1, 100, 40000), ValueError, id="torque"),
     pytest.param(lambda lib: lib.sync_move_ex(BOARD, [1, 258], [10, 20], 1, 1, 1, True),
                  ValueError, id="node in a list"),
+    pytest.param(lambda lib: lib.sync_stop(BOARD, [-1]), ValueError, id="node -1 in a list"),
+    pytest.param(lambda lib: lib.ip_line_move(BOARD, [1, 256], [10, 20], [0, 0], 1000, 100, 100),
+                 ValueError, id="node 256 in a line"),
+    pytest.param(lambda lib: lib.ip_path_move(BOARD, [256], [1], [[0, 1]]), ValueError,
+                 id="node 256 in a path"),
     pytest.param(lambda lib: lib.ip_path_move(BOARD, [1], [1], [[0, 2 ** 32]]), ValueError,
                  id="point"),
     pytest.param(lambda lib: lib.sdo_write_data(BOARD, 1, 0x1000, 0, bytes(256)), ValueError,
@@ -128,14 +133,37 @@ def test_values_c_would_take_otherwise_are_refused_before_any_call(lib, sim, qui
     assert sim.calls() == []
 
 
+# A value beyond the nodes would be left unread, one too few read from beyond the list.
 @pytest.mark.parametrize("call", [
     lambda lib: lib.sync_move(BOARD, [1, 2], [10], [1, 1], [1, 1], [1, 1], True),
+    lambda lib: lib.sync_move(BOARD, [1, 2], [10, 20], [1, 1], [1, 1, 1], [1, 1], True),
+    lambda lib: lib.sync_move_ex(BOARD, [1, 2], [10, 20, 30], 1, 1, 1, True),
     lambda lib: lib.ip_line_move(BOARD, [1, 2], [10, 20], [0], 1000, 100, 100),
+    lambda lib: lib.ip_line_move(BOARD, [1], [10, 20], [0], 1000, 100, 100),
     lambda lib: lib.ip_path_move(BOARD, [1, 2], [1, 1], [[0, 1], [0]]),
-], ids=["targets", "target modes", "points per axis"])
+    lambda lib: lib.ip_path_move(BOARD, [1], [1, 1], [[0, 1]]),
+    lambda lib: lib.ip_path_move(BOARD, [1], [1], [[0, 1], [0, 1]]),
+], ids=["targets", "more velocities", "more targets", "target modes", "more line targets",
+        "points per axis", "more point modes", "more axes of points"])
 def test_lists_of_a_multi_axis_call_must_match_its_nodes(lib, sim, quiet_board, call):
     quiet_board.start()
     sim.clear_calls()
     with pytest.raises(ValueError):
         call(lib)
     assert sim.calls() == []
+
+
+# The library answers 125 for a node beyond 1..127 in a group, after the nodes before it: the
+# module hands each number on as it is, never cut to a byte.
+@pytest.mark.parametrize("node", [0, 128, 200, 255])
+@pytest.mark.parametrize("call", [
+    lambda lib, nodes: lib.sync_move(BOARD, nodes, [10, 20], [1, 1], [1, 1], [1, 1], True),
+    lambda lib, nodes: lib.sync_move_ex(BOARD, nodes, [10, 20], 1, 1, 1, True),
+    lambda lib, nodes: lib.sync_stop(BOARD, nodes),
+], ids=["sync_move", "sync_move_ex", "sync_stop"])
+def test_a_node_the_library_refuses_in_a_list_raises_its_125(lib, quiet_board, call, node):
+    quiet_board.start()
+    quiet_board.add(1, 1)
+    with pytest.raises(zephrel.ZephrelError) as raised:
+        call(lib, [1, node])
+    assert raised.value.code == 125
