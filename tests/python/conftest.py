@@ -14,6 +14,8 @@ def pytest_addoption(parser):
     parser.addoption("--zephrel-header", help="include/zephrel.h")
     parser.addoption("--zephrel-example", help="the module's example program")
     parser.addoption("--zephrel-work", help="a folder for what the tests write")
+    parser.addoption("--zephrel-source", help="the checkout")
+    parser.addoption("--zephrel-version", help="the project's version")
 
 
 @pytest.fixture(scope="session")
