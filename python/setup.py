@@ -58,5 +58,5 @@ class Sdist(sdist):
         copy_table(base_dir)
 
 
-setup(version=version(), packages=["zephrel"], package_data={"zephrel": [TABLE.name]},
+setup(version=version(), packages=["zephrel"], package_data={"zephrel": ["py.typed", TABLE.name]},
       cmdclass={"build_py": BuildPy, "sdist": Sdist})

@@ -6,8 +6,11 @@ master library comes from the folder that holds the loaded libzephrel first, the
 system's search: the same order in which libzephrel looks for it, so that the simulator's
 controls reach the very master library that libzephrel drives.
 """
+from __future__ import annotations
+
 import ctypes
 import os
+from typing import Union
 
 LIBRARY_DIR_VARIABLE = "ZEPHREL_LIBRARY_DIR"
 # The SONAME first: it is what a program built against the library runs with.
@@ -18,7 +21,7 @@ class LibraryNotFound(OSError):
     """No libzephrel (or master library) could be loaded where it was looked for."""
 
 
-def load_zephrel(library_dir=None):
+def load_zephrel(library_dir: Union[str, os.PathLike[str], None] = None) -> ctypes.CDLL:
     """The loaded libzephrel: from library_dir, else from $ZEPHREL_LIBRARY_DIR, else from the
     system's search. Loading runs the library's load hook."""
     folder = library_dir if library_dir is not None else os.environ.get(LIBRARY_DIR_VARIABLE)
@@ -45,7 +48,7 @@ class _DlInfo(ctypes.Structure):
                 ("dli_sname", ctypes.c_char_p), ("dli_saddr", ctypes.c_void_p)]
 
 
-def loaded_file(cdll, symbol):
+def loaded_file(cdll: ctypes.CDLL, symbol: str) -> str:
     """The file that a loaded library was mapped from, found through one of its symbols."""
     dladdr = ctypes.CDLL(None).dladdr
     dladdr.argtypes = (ctypes.c_void_p, ctypes.POINTER(_DlInfo))
@@ -57,7 +60,7 @@ def loaded_file(cdll, symbol):
     return os.fsdecode(info.dli_fname)
 
 
-def load_master(zephrel_cdll, file_name):
+def load_master(zephrel_cdll: ctypes.CDLL, file_name: str) -> ctypes.CDLL:
     """The master library file_name, from libzephrel's own folder first, then the system's
     search."""
     folder = os.path.dirname(loaded_file(zephrel_cdll, "Zephrel_DLLVersion"))

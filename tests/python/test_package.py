@@ -82,7 +82,9 @@ def test_a_user_script_runs_on_the_installed_package(request, venv_python, libra
     module, version, state, error = run([str(venv_python), "user.py"], env,
                                         tmp_path).splitlines()
     site_packages = run([str(venv_python), "-c", SITE_PACKAGES], environment(), tmp_path)
-    assert module == os.path.join(site_packages.strip(), "zephrel", "__init__.py")
+    package = os.path.join(site_packages.strip(), "zephrel")
+    assert module == os.path.join(package, "__init__.py")
+    assert {"py.typed", "result_codes.tsv"} <= set(os.listdir(package))
     assert version == request.config.getoption("--zephrel-version")
     assert state == "switch on disabled"
     assert error == "Zephrel_PP_MotionMove: result 125 (node number 0, or above 127)"
