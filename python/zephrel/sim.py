@@ -16,20 +16,15 @@ from ctypes import POINTER, c_char_p, c_int, c_uint8, c_uint16, c_uint32
 from typing import TYPE_CHECKING, Any, Optional, Union
 
 from . import checks, loader
+from .loader import MASTER_NIMBRELW, MASTER_TOLVANE
 from .checks import ByteData, Flag
 from .errors import SimulatorError
 
 if TYPE_CHECKING:
     from .library import Library
 
-MASTER_TOLVANE = 1
-MASTER_NIMBRELW = 3
-
-# master type: (file name, prefix of the control interface)
-MASTER_LIBRARIES = {
-    MASTER_TOLVANE: ("libTolvane.so", "TolvaneSim_"),
-    MASTER_NIMBRELW: ("libNimbrelW.so", "NimbrelSim_"),
-}
+# master type: the prefix of its master library's control interface
+CONTROL_PREFIXES = {MASTER_TOLVANE: "TolvaneSim_", MASTER_NIMBRELW: "NimbrelSim_"}
 
 # What stands at a node-ID besides a drive of type 0 to 4 (set_drive_type, set_default_nodes):
 # a drive with the objects of every type, a placeholder that keeps what it is sent, nothing.
@@ -126,8 +121,8 @@ class Simulator:
     """
 
     def __init__(self, library: Library, master_type: int = MASTER_NIMBRELW) -> None:
-        file_name, prefix = MASTER_LIBRARIES[master_type]
-        self.raw: ctypes.CDLL = loader.load_master(library.raw, file_name)
+        prefix = CONTROL_PREFIXES[master_type]
+        self.raw: ctypes.CDLL = loader.load_master(library.raw, master_type)
         self._functions: dict[str, Any] = {}
         for operation, (result, arguments) in CONTROLS.items():
             function = getattr(self.raw, prefix + operation)

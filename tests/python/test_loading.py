@@ -6,6 +6,9 @@ import sys
 
 import pytest
 
+import zephrel
+from zephrel import loader
+
 REPORT_PATHS = """
 import zephrel
 lib = zephrel.Library({argument})
@@ -55,6 +58,32 @@ def test_without_a_setting_the_system_search_finds_the_soname(build_lib):
     assert [os.path.realpath(path) for path in paths] == [
         os.path.realpath(os.path.join(build_lib, name))
         for name in ("libzephrel.so.2", "libNimbrelW.so")]
+
+
+# Each platform's names, looked for in a folder that holds the files of both.
+@pytest.mark.parametrize("platform, zephrel_files, masters", [
+    ("win32", ["Zephrel.dll"], {zephrel.MASTER_TOLVANE: "Tolvane.DLL",
+                                zephrel.MASTER_NIMBRELW: "NimbrelW.DLL"}),
+    ("linux", ["libzephrel.so.2", "libzephrel.so"], {zephrel.MASTER_TOLVANE: "libTolvane.so",
+                                                     zephrel.MASTER_NIMBRELW: "libNimbrelW.so"}),
+])
+def test_a_folder_is_searched_for_the_platform_s_files(tmp_path, platform, zephrel_files,
+                                                       masters):
+    everything = ["Zephrel.dll", "Tolvane.DLL", "NimbrelW.DLL", "libzephrel.so.2",
+                  "libzephrel.so", "libTolvane.so", "libNimbrelW.so"]
+    full, empty = tmp_path / "full", tmp_path / "empty"
+    for folder in (full, empty):
+        folder.mkdir()
+    for name in everything:
+        (full / name).touch()
+    assert loader.zephrel_candidates(str(full), platform) == [str(full / name)
+                                                              for name in zephrel_files]
+    assert loader.zephrel_candidates(str(empty), platform) == []
+    assert loader.zephrel_candidates(None, platform) == zephrel_files
+    for master_type, name in masters.items():
+        assert loader.master_candidate(str(full), master_type, platform) == str(full / name)
+        # None beside it: the system's search for the name.
+        assert loader.master_candidate(str(empty), master_type, platform) == name
 
 
 # The library's unload hook runs at the process's exit, after the interpreter has ended: with
