@@ -50,6 +50,9 @@ class Library:
     unscaled. A failure raises ZephrelError with the function, its result code and the code's
     meaning; an argument that its C type cannot hold raises ValueError, one of another kind
     TypeError, before anything is sent.
+
+    `with Library() as lib:` closes, at the block's end, the drives and boards the block opened
+    through lib (see close()).
     """
 
     def __init__(self, library_dir: Union[str, os.PathLike[str], None] = None) -> None:
@@ -58,6 +61,45 @@ class Library:
             function = getattr(self.raw, name)
             function.argtypes = argument_types
             function.restype = signatures.RESULT_TYPE
+        # What close() undoes: the boards init_master initialised and the drives add_motor
+        # registered through this object, oldest first, until their own undoing.
+        self._boards: list[int] = []
+        self._drives: list[tuple[int, int]] = []
+
+    def __enter__(self) -> Library:
+        return self
+
+    def __exit__(self, exception_type: Optional[type[BaseException]],
+                 exception: Optional[BaseException], traceback: object) -> None:
+        try:
+            self.close()
+        except ZephrelError as error:
+            if exception is None:
+                raise
+            # The block's own exception goes on, carrying what closing met.
+            if hasattr(exception, "add_note"):
+                exception.add_note(f"while closing the library: {error}")
+
+    def close(self) -> None:
+        """Switches off and removes every drive that add_motor registered through this object
+        and close_motor did not remove, newest first, then shuts down every board that
+        init_master initialised and shutdown_master did not; what `with Library() as lib:`
+        does at the block's end. Each is tried whatever the others answer.
+
+        Raises ZephrelError: the first failure, once all were tried."""
+        failures = []
+        drives, self._drives = self._drives, []
+        boards, self._boards = self._boards, []
+        for board, node in reversed(drives):
+            code = self._result("Zephrel_CloseMotor", board, node)
+            if code != 0:
+                failures.append(ZephrelError("Zephrel_CloseMotor", code))
+        for board in reversed(boards):
+            code = self._result("Zephrel_ShutdownMaster", board)
+            if code != 0:
+                failures.append(ZephrelError("Zephrel_ShutdownMaster", code))
+        if failures:
+            raise failures[0]
 
     @property
     def path(self) -> str:
@@ -99,12 +141,17 @@ class Library:
         be loaded), 20001..20078 (an operation of it is missing), or the master library's
         result."""
         self._call("Zephrel_InitMaster", master_type, board, setting)
+        if board not in self._boards:
+            self._boards.append(board)
 
     def shutdown_master(self, board: int) -> None:
         """Stops interpolated motion, then shuts board's master down (Zephrel_ShutdownMaster).
 
         Raises ZephrelError: 10000 (no master initialised), or the master library's result."""
         self._call("Zephrel_ShutdownMaster", board)
+        self._drives = [drive for drive in self._drives if drive[0] != board]
+        if board in self._boards:
+            self._boards.remove(board)
 
     # ---- Drive registration and initialisation ---------------------------------------------
 
@@ -117,6 +164,8 @@ class Library:
         code = self._result("Zephrel_AddMotor", board, node, p1, p2, drive_type)
         if code not in (0, NODE_ALREADY_ADDED):
             raise ZephrelError("Zephrel_AddMotor", code)
+        if (board, node) not in self._drives:
+            self._drives.append((board, node))
         return code
 
     def close_motor(self, board: int, node: int) -> None:
@@ -124,6 +173,8 @@ class Library:
 
         Raises ZephrelError: 125, or the master's RemoveAndResetNode result."""
         self._call("Zephrel_CloseMotor", board, node)
+        if (board, node) in self._drives:
+            self._drives.remove((board, node))
 
     def init_motor(self, board: int, node: int, event_time: int) -> None:
         """Configures a registered drive: PDOs, callbacks, NMT start (Zephrel_InitMotor).

@@ -117,7 +117,8 @@ class Simulator:
 
     Nodes and boards are numbered as in the library. A control that found nothing to act on
     raises SimulatorError; an argument that its C type cannot hold raises ValueError, one of
-    another kind TypeError, before anything is done.
+    another kind TypeError, before anything is done. `with Simulator(lib) as sim:` takes a
+    clock given from Python away at the block's end.
     """
 
     def __init__(self, library: Library, master_type: int = MASTER_NIMBRELW) -> None:
@@ -131,6 +132,18 @@ class Simulator:
             self._functions[operation] = function
         self._clock: Optional[Any] = None
         self._clock_cleared_at_exit = False
+
+    def __enter__(self) -> Simulator:
+        return self
+
+    def __exit__(self, *exception: object) -> None:
+        self.close()
+
+    def close(self) -> None:
+        """Takes a clock given by set_clock away again; the network stays as it is, so that
+        the library can still close what it opened on it."""
+        if self._clock is not None:
+            self.set_clock(None)
 
     def _c(self, operation: str, *arguments: Any) -> Any:
         function = self._functions[operation]

@@ -33,8 +33,8 @@ def loaded_paths(argument="", **environment):
 
 
 @pytest.fixture(scope="module")
-def build_lib(request):
-    return os.path.abspath(request.config.getoption("--zephrel-build-lib"))
+def build_lib(library_dir):
+    return os.path.abspath(library_dir)
 
 
 def test_the_environment_names_the_folder_and_the_master_comes_from_beside_it(build_lib):

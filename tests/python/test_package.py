@@ -29,6 +29,24 @@ except zephrel.ZephrelError as error:
 lib.close_motor(0, 1)
 lib.shutdown_master(0)
 """
+
+# A user's tests on the fixtures that the installed package gives pytest, with no conftest.py:
+# the second finds the network that the first used reset.
+USER_TESTS = """
+import zephrel
+
+def test_a_drive_is_added(simulated_network):
+    simulated_network.start()
+    simulated_network.add_drive(1, drive_type=1)
+    assert simulated_network.sim.drive_state(0, 1).state_name == "switch on disabled"
+
+def test_the_network_is_fresh(simulated_network):
+    try:
+        simulated_network.sim.drive_state(0, 1)
+    except zephrel.SimulatorError:
+        return
+    raise AssertionError("the drive of the test before is still there")
+"""
 SITE_PACKAGES = "import sysconfig; print(sysconfig.get_path('purelib'))"
 
 
@@ -38,6 +56,14 @@ def environment(**settings):
     env = {key: value for key, value in os.environ.items()
            if key not in ("PYTHONPATH", "ZEPHREL_LIBRARY_DIR", "LD_PRELOAD")}
     env.update(PIP_DISABLE_PIP_VERSION_CHECK="1", **settings)
+    return env
+
+
+def library_environment(**settings):
+    """The environment of a process that loads the library."""
+    env = environment(**settings)
+    if "LD_PRELOAD" in os.environ:
+        env["LD_PRELOAD"] = os.environ["LD_PRELOAD"]
     return env
 
 
@@ -75,9 +101,7 @@ def venv_python(checkout):
 
 def test_a_user_script_runs_on_the_installed_package(request, venv_python, library_dir,
                                                      tmp_path):
-    env = environment(ZEPHREL_LIBRARY_DIR=os.path.abspath(library_dir))
-    if "LD_PRELOAD" in os.environ:
-        env["LD_PRELOAD"] = os.environ["LD_PRELOAD"]
+    env = library_environment(ZEPHREL_LIBRARY_DIR=os.path.abspath(library_dir))
     (tmp_path / "user.py").write_text(USER_SCRIPT)
     module, version, state, error = run([str(venv_python), "user.py"], env,
                                         tmp_path).splitlines()
@@ -88,3 +112,12 @@ def test_a_user_script_runs_on_the_installed_package(request, venv_python, libra
     assert version == request.config.getoption("--zephrel-version")
     assert state == "switch on disabled"
     assert error == "Zephrel_PP_MotionMove: result 125 (node number 0, or above 127)"
+
+
+def test_a_user_s_tests_find_the_fixtures_of_the_installed_package(venv_python, library_dir,
+                                                                  tmp_path):
+    (tmp_path / "test_user.py").write_text(USER_TESTS)
+    output = run([str(venv_python), "-m", "pytest", "-q", "-p", "no:cacheprovider",
+                  f"--zephrel-library-dir={os.path.abspath(library_dir)}", "test_user.py"],
+                 library_environment(), tmp_path)
+    assert "2 passed" in output

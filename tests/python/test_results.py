@@ -163,7 +163,7 @@ def test_lists_of_a_multi_axis_call_must_match_its_nodes(lib, sim, quiet_board, 
 ], ids=["sync_move", "sync_move_ex", "sync_stop"])
 def test_a_node_the_library_refuses_in_a_list_raises_its_125(lib, quiet_board, call, node):
     quiet_board.start()
-    quiet_board.add(1, 1)
+    quiet_board.add_drive(1, 1)
     with pytest.raises(zephrel.ZephrelError) as raised:
         call(lib, [1, node])
     assert raised.value.code == 125

@@ -58,6 +58,15 @@ def test_a_clock_given_from_python_stamps_the_calls(lib, sim, quiet_board):
         sim.set_clock(None)
 
 
+def test_the_end_of_a_with_block_takes_a_clock_from_python_away(lib, quiet_board):
+    with zephrel.Simulator(lib) as sim:
+        sim.set_clock(lambda: 1234)
+        quiet_board.start()
+        assert sim.call_times()[-1] == 1234
+    lib.add_motor(BOARD, 5, 0, 0, 1)
+    assert sim.call_times()[-1] != 1234
+
+
 def test_controls_that_find_nothing_to_act_on_raise(sim, quiet_board):
     with pytest.raises(zephrel.SimulatorError):
         sim.set_drive_type(BOARD, 0, 1)

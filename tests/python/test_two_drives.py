@@ -22,11 +22,9 @@ def eventually(condition, seconds=15.0):
 
 
 def test_two_drives_move_to_their_targets_and_report_them(lib, sim, drive_board):
-    for node, drive_type in ((11, 1), (12, 4)):
-        sim.set_drive_type(BOARD, node, drive_type)
     drive_board.start()
     for node, drive_type in ((11, 1), (12, 4)):
-        drive_board.add(node, drive_type)
+        drive_board.add_drive(node, drive_type)
         lib.servo_on_off(BOARD, node, True)
     assert eventually(lambda: lib.is_servo_on(BOARD, 11) and lib.is_servo_on(BOARD, 12))
     lib.pp_motion_move(BOARD, 11, True, True, 8000, 40000, 16000, 40000)
@@ -39,9 +37,8 @@ def test_two_drives_move_to_their_targets_and_report_them(lib, sim, drive_board)
 
 
 def test_a_drive_fault_shows_through_the_library_and_clears(lib, sim, drive_board):
-    sim.set_drive_type(BOARD, 13, 1)
     drive_board.start()
-    drive_board.add(13, 1)
+    drive_board.add_drive(13, 1)
     lib.servo_on_off(BOARD, 13, True)
     sim.inject_drive_fault(BOARD, 13, zephrel.DRIVE_FAULT_FOLLOWING_ERROR)
     assert eventually(lambda: lib.motor_status(BOARD, 13).fault)
