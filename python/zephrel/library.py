@@ -42,7 +42,8 @@ def _is_scalar(c_type: Any) -> bool:
 
 
 class Library:
-    """libzephrel, loaded from library_dir, $ZEPHREL_LIBRARY_DIR or the system's search.
+    """libzephrel, loaded from library_dir, else $ZEPHREL_LIBRARY_DIR, else the checkout's
+    build/default/lib when the module is used from a checkout, else the system's search.
 
     Throughout: board is the master board (port) 0..255, node a CANopen node-ID (the library
     takes 1..127 and answers 125 for any other); positions, velocities and accelerations are the

@@ -1,7 +1,9 @@
 """Where the library and the master libraries are found, and loading them with ctypes.
 
 libzephrel comes from the folder that the `library_dir` argument or the environment variable
-ZEPHREL_LIBRARY_DIR names; without either, from the system's search for shared libraries. A
+ZEPHREL_LIBRARY_DIR names; without either, from the build folder of the checkout that the module
+stands in (build/default/lib, where the default CMake preset builds it), else from the system's
+search for shared libraries. A
 master library comes from the folder that holds the loaded libzephrel first, then from the
 system's search: the same order in which libzephrel looks for it, so that the simulator's
 controls reach the very master library that libzephrel drives.
@@ -19,6 +21,8 @@ import sys
 from typing import NamedTuple, Optional, Union
 
 LIBRARY_DIR_VARIABLE = "ZEPHREL_LIBRARY_DIR"
+# Where the default CMake preset puts the libraries, in a checkout.
+CHECKOUT_LIBRARY_DIR = os.path.join("build", "default", "lib")
 
 # The master types of Zephrel_InitMaster, each with its master library.
 MASTER_TOLVANE = 1
@@ -69,6 +73,18 @@ def master_candidate(zephrel_folder: str, master_type: int,
     return beside if os.path.exists(beside) else name
 
 
+def checkout_library_dir(package_dir: str, platform: str = sys.platform) -> Optional[str]:
+    """The build folder of the checkout whose python/ folder holds the package at package_dir,
+    when it holds libzephrel; else None (an installed module stands in no checkout)."""
+    python_dir = os.path.dirname(os.path.abspath(package_dir))
+    checkout = os.path.dirname(python_dir)
+    if (os.path.basename(python_dir) != "python"
+            or not os.path.isfile(os.path.join(checkout, "include", "zephrel.h"))):
+        return None
+    folder = os.path.join(checkout, CHECKOUT_LIBRARY_DIR)
+    return folder if zephrel_candidates(folder, platform) else None
+
+
 def _word_size_hint() -> str:
     if sys.platform != "win32":
         return ""
@@ -78,9 +94,12 @@ def _word_size_hint() -> str:
 
 def load_zephrel(library_dir: Union[str, os.PathLike[str], None] = None) -> ctypes.CDLL:
     """The loaded libzephrel: from library_dir, else from $ZEPHREL_LIBRARY_DIR, else from the
-    system's search. Loading runs the library's load hook."""
+    build folder of the module's checkout, else from the system's search. Loading runs the
+    library's load hook."""
     folder = library_dir if library_dir is not None else os.environ.get(LIBRARY_DIR_VARIABLE)
     folder = os.path.abspath(folder) if folder else None
+    if folder is None:
+        folder = checkout_library_dir(os.path.dirname(__file__))
     names = file_names().zephrel
     failures = []
     for candidate in zephrel_candidates(folder):

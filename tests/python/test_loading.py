@@ -1,6 +1,7 @@
 """Where the module finds libzephrel and the master library, and a process that leaves with
 the library loaded, in fresh interpreters."""
 import os
+import shutil
 import subprocess
 import sys
 
@@ -58,6 +59,36 @@ def test_without_a_setting_the_system_search_finds_the_soname(build_lib):
     assert [os.path.realpath(path) for path in paths] == [
         os.path.realpath(os.path.join(build_lib, name))
         for name in ("libzephrel.so.2", "libNimbrelW.so")]
+
+
+@pytest.fixture
+def fake_checkout(tmp_path, build_lib):
+    """A checkout's layout with a copy of the module and the build's libraries in
+    build/default/lib."""
+    checkout = tmp_path / "checkout"
+    (checkout / "include").mkdir(parents=True)
+    (checkout / "include" / "zephrel.h").touch()
+    shutil.copytree(os.path.dirname(zephrel.__file__), checkout / "python" / "zephrel",
+                    ignore=shutil.ignore_patterns("__pycache__"))
+    lib = checkout / "build" / "default" / "lib"
+    lib.mkdir(parents=True)
+    for name in ("libzephrel.so.2", "libNimbrelW.so"):
+        (lib / name).symlink_to(os.path.join(build_lib, name))
+    return checkout
+
+
+def test_the_module_of_a_checkout_finds_the_library_in_its_build_folder(fake_checkout,
+                                                                        build_lib):
+    lib = str(fake_checkout / "build" / "default" / "lib")
+    python = str(fake_checkout / "python")
+    assert loaded_paths(PYTHONPATH=python) == [os.path.join(lib, "libzephrel.so.2"),
+                                               os.path.join(lib, "libNimbrelW.so")]
+    # The environment still wins; a module outside a checkout's python folder has no build.
+    assert loaded_paths(PYTHONPATH=python, ZEPHREL_LIBRARY_DIR=build_lib)[0] == os.path.join(
+        build_lib, "libzephrel.so.2")
+    os.rename(fake_checkout / "python", fake_checkout / "module")
+    finished = run(REPORT_PATHS.format(argument=""), PYTHONPATH=str(fake_checkout / "module"))
+    assert "LibraryNotFound" in finished.stderr
 
 
 # Each platform's names, looked for in a folder that holds the files of both.

@@ -50,10 +50,12 @@ def test_a_drive_fault_shows_through_the_library_and_clears(lib, sim, drive_boar
     assert lib.get_servo_alarm(BOARD, 13) == 0
 
 
+# As typed in a checkout: the example finds the module beside it, without PYTHONPATH.
 def test_the_example_moves_two_drives_and_plots_them(request, library_dir, work):
     example = request.config.getoption("--zephrel-example")
+    env = {key: value for key, value in os.environ.items() if key != "PYTHONPATH"}
     finished = subprocess.run([sys.executable, example, work, "--library-dir", library_dir],
-                              capture_output=True, text=True, timeout=120)
+                              env=env, capture_output=True, text=True, timeout=120)
     assert finished.returncode == 0, finished.stderr
     assert "profile position: reached, positions [20000, -10000]" in finished.stdout
     assert "synchronised back to 0: reached, positions [0, 0]" in finished.stdout
