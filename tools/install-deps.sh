@@ -18,11 +18,14 @@ run_as_root() {
 # python3-can reads the frame traces back in a test, as a reader independent of ours;
 # python3-matplotlib draws the demo's plot of the axes; pkgconf builds a program against the
 # installed package in a test; dpkg-dev and file let CPack find the Debian package's dependencies;
-# python3-pytest runs the Python module's tests; clang and libclang-rt-dev (libFuzzer and clang's
-# sanitizer runtimes) build the fuzzer, and llvm, of the same version as clang, has the
-# llvm-symbolizer that turns the addresses of its reports into functions, files and lines.
+# python3-pytest runs the Python module's tests; python3-venv, python3-pip, python3-setuptools and
+# python3-wheel install the module as a package into a virtual environment, offline, in a test;
+# clang and libclang-rt-dev (libFuzzer and clang's sanitizer runtimes) build the fuzzer, and llvm,
+# of the same version as clang, has the llvm-symbolizer that turns the addresses of its reports
+# into functions, files and lines.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev binutils python3-can
-          python3-matplotlib pkgconf dpkg-dev file python3-pytest clang libclang-rt-dev llvm)
+          python3-matplotlib pkgconf dpkg-dev file python3-pytest python3-venv python3-pip
+          python3-setuptools python3-wheel clang libclang-rt-dev llvm)
 
 if [ "${1:-}" = "--windows" ]; then
   # 32-bit Windows programs run in Wine's 32-bit half, which Debian ships for i386 only.

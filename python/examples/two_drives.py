@@ -3,6 +3,9 @@
 
     two_drives.py [output folder] [--library-dir DIR]
 
+Runs as it is from a checkout, once the default CMake preset has built the library; elsewhere
+with the module installed (the Debian package, pip) and the library where Library() finds it.
+
 Node 1 (drive type 1) and node 2 (drive type 3) on the simulated network of the NimbrelW master
 library: switched on, moved each on its own in profile position, then together in a
 synchronised move back to 0 so that they arrive at once. Their positions and velocities, as the
@@ -11,6 +14,7 @@ library reads them every 10 ms, go to two_drives.csv and two_drives.png in the o
 import argparse
 import csv
 import os
+import sys
 import time
 
 import matplotlib
@@ -18,7 +22,15 @@ import matplotlib
 matplotlib.use("Agg")  # files only, no display
 import matplotlib.pyplot as plt  # noqa: E402
 
-import zephrel  # noqa: E402
+try:
+    import zephrel
+except ModuleNotFoundError as missing:
+    if missing.name != "zephrel":
+        raise
+    # Run from a checkout: the module stands in the folder above this one, and finds the
+    # library in the checkout's build folder by itself.
+    sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
+    import zephrel
 
 BOARD = 0
 DRIVES = ((1, 1), (2, 3))  # (node, drive type)
@@ -111,7 +123,8 @@ def plot(path, rows):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("output", nargs="?", default=".")
-    parser.add_argument("--library-dir", help="the folder of libzephrel.so")
+    parser.add_argument("--library-dir", help="the folder of libzephrel.so (default: where "
+                        "zephrel.Library() finds it)")
     arguments = parser.parse_args()
 
     lib = zephrel.Library(arguments.library_dir)

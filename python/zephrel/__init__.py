@@ -14,11 +14,10 @@ A result other than success raises ZephrelError with its code and meaning.
 """
 from .errors import SimulatorError, ZephrelError
 from .library import VERSION, Library, MotorStatus
-from .loader import LIBRARY_DIR_VARIABLE, LibraryNotFound
+from .loader import LIBRARY_DIR_VARIABLE, MASTER_NIMBRELW, MASTER_TOLVANE, LibraryNotFound
 from .result_codes import meaning
 from .sim import (DRIVE_ANY_TYPE, DRIVE_FAULT_FOLLOWING_ERROR, DRIVE_FAULT_OVER_CURRENT,
-                  MASTER_NIMBRELW, MASTER_TOLVANE, NODE_GENERIC, NODE_NONE, DriveState,
-                  Simulator)
+                  NODE_GENERIC, NODE_NONE, DriveState, Simulator)
 
 __all__ = ["DRIVE_ANY_TYPE", "DRIVE_FAULT_FOLLOWING_ERROR", "DRIVE_FAULT_OVER_CURRENT",
            "DriveState", "LIBRARY_DIR_VARIABLE", "Library", "LibraryNotFound", "MASTER_NIMBRELW",

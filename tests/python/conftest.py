@@ -1,37 +1,39 @@
-"""Fixtures of the module's tests: the library from $ZEPHREL_LIBRARY_DIR or else the build tree's
-lib folder, its simulated network, and a board set up on it."""
+"""Fixtures of the module's tests: the module's own pytest fixtures (zephrel.testing), on the
+library of the folder --zephrel-library-dir names (the build tree's lib folder), and two kinds of
+board on its simulated network."""
 import os
 
 import pytest
 
 import zephrel
 
+# Named, not imported: pytest rewrites the asserts of a plugin that it imports itself.
+pytest_plugins = ["zephrel.testing"]
+
 BOARD = 0
 
 
 def pytest_addoption(parser):
-    parser.addoption("--zephrel-build-lib", help="the build tree's folder of libzephrel.so")
     parser.addoption("--zephrel-header", help="include/zephrel.h")
     parser.addoption("--zephrel-example", help="the module's example program")
     parser.addoption("--zephrel-work", help="a folder for what the tests write")
+    parser.addoption("--zephrel-source", help="the checkout")
+    parser.addoption("--zephrel-version", help="the project's version")
 
 
 @pytest.fixture(scope="session")
 def library_dir(request):
-    return os.environ.get(zephrel.LIBRARY_DIR_VARIABLE) or request.config.getoption(
-        "--zephrel-build-lib")
+    return request.config.getoption("--zephrel-library-dir")
 
 
 @pytest.fixture(scope="session")
-def lib(library_dir):
-    return zephrel.Library(library_dir)
+def lib(zephrel_library):
+    return zephrel_library
 
 
 @pytest.fixture(scope="session")
-def sim(lib):
-    simulator = zephrel.Simulator(lib)
-    simulator.record()  # the tests read back the calls and the streamed records
-    return simulator
+def sim(zephrel_simulator):
+    return zephrel_simulator
 
 
 @pytest.fixture
@@ -41,51 +43,21 @@ def work(request):
     return folder
 
 
-class Board:
-    """Board 0 of the master type 3 library on a fresh simulated network; the nodes it adds
-    are closed and the board shut down afterwards."""
-
-    def __init__(self, lib, sim):
-        self.lib = lib
-        self.sim = sim
-        self.nodes = []
-
-    def start(self):
-        self.lib.init_master(zephrel.MASTER_NIMBRELW, BOARD)
-
-    def add(self, node, drive_type, event_time=10):
-        self.nodes.append(node)
-        self.lib.add_motor(BOARD, node, 0, 0, drive_type)
-        self.lib.init_motor(BOARD, node, event_time)
-
-    def close(self):
-        for node in self.nodes:
-            self.lib.raw.Zephrel_CloseMotor(BOARD, node)
-        self.lib.raw.Zephrel_ShutdownMaster(BOARD)
-        self.sim.trace(None)
-        self.sim.reset()
-
-
 @pytest.fixture
-def quiet_board(lib, sim):
+def quiet_board(simulated_network):
     """A network whose traffic depends on the calls alone: no timers, no bus events, and
     placeholder nodes that keep whatever they are sent."""
-    sim.reset()
+    sim = simulated_network.sim
     sim.run_timers(False)
     sim.raise_bus_events(False)
     sim.set_default_nodes(zephrel.NODE_GENERIC)
-    board = Board(lib, sim)
-    yield board
-    board.close()
+    return simulated_network
 
 
 @pytest.fixture
-def drive_board(lib, sim):
+def drive_board(simulated_network):
     """A network of simulated CiA 402 drives running in real time."""
-    sim.reset()
     # On a machine busy with other tests (or under a sanitizer) an answer may come late; it
     # must not read as a silent drive.
-    sim.configure(None, 0, 10000)
-    board = Board(lib, sim)
-    yield board
-    board.close()
+    simulated_network.sim.configure(None, 0, 10000)
+    return simulated_network

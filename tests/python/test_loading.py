@@ -1,10 +1,14 @@
 """Where the module finds libzephrel and the master library, and a process that leaves with
 the library loaded, in fresh interpreters."""
 import os
+import shutil
 import subprocess
 import sys
 
 import pytest
+
+import zephrel
+from zephrel import loader
 
 REPORT_PATHS = """
 import zephrel
@@ -30,8 +34,8 @@ def loaded_paths(argument="", **environment):
 
 
 @pytest.fixture(scope="module")
-def build_lib(request):
-    return os.path.abspath(request.config.getoption("--zephrel-build-lib"))
+def build_lib(library_dir):
+    return os.path.abspath(library_dir)
 
 
 def test_the_environment_names_the_folder_and_the_master_comes_from_beside_it(build_lib):
@@ -55,6 +59,62 @@ def test_without_a_setting_the_system_search_finds_the_soname(build_lib):
     assert [os.path.realpath(path) for path in paths] == [
         os.path.realpath(os.path.join(build_lib, name))
         for name in ("libzephrel.so.2", "libNimbrelW.so")]
+
+
+@pytest.fixture
+def fake_checkout(tmp_path, build_lib):
+    """A checkout's layout with a copy of the module and the build's libraries in
+    build/default/lib."""
+    checkout = tmp_path / "checkout"
+    (checkout / "include").mkdir(parents=True)
+    (checkout / "include" / "zephrel.h").touch()
+    shutil.copytree(os.path.dirname(zephrel.__file__), checkout / "python" / "zephrel",
+                    ignore=shutil.ignore_patterns("__pycache__"))
+    lib = checkout / "build" / "default" / "lib"
+    lib.mkdir(parents=True)
+    for name in ("libzephrel.so.2", "libNimbrelW.so"):
+        (lib / name).symlink_to(os.path.join(build_lib, name))
+    return checkout
+
+
+def test_the_module_of_a_checkout_finds_the_library_in_its_build_folder(fake_checkout,
+                                                                        build_lib):
+    lib = str(fake_checkout / "build" / "default" / "lib")
+    python = str(fake_checkout / "python")
+    assert loaded_paths(PYTHONPATH=python) == [os.path.join(lib, "libzephrel.so.2"),
+                                               os.path.join(lib, "libNimbrelW.so")]
+    # The environment still wins; a module outside a checkout's python folder has no build.
+    assert loaded_paths(PYTHONPATH=python, ZEPHREL_LIBRARY_DIR=build_lib)[0] == os.path.join(
+        build_lib, "libzephrel.so.2")
+    os.rename(fake_checkout / "python", fake_checkout / "module")
+    finished = run(REPORT_PATHS.format(argument=""), PYTHONPATH=str(fake_checkout / "module"))
+    assert "LibraryNotFound" in finished.stderr
+
+
+# Each platform's names, looked for in a folder that holds the files of both.
+@pytest.mark.parametrize("platform, zephrel_files, masters", [
+    ("win32", ["Zephrel.dll"], {zephrel.MASTER_TOLVANE: "Tolvane.DLL",
+                                zephrel.MASTER_NIMBRELW: "NimbrelW.DLL"}),
+    ("linux", ["libzephrel.so.2", "libzephrel.so"], {zephrel.MASTER_TOLVANE: "libTolvane.so",
+                                                     zephrel.MASTER_NIMBRELW: "libNimbrelW.so"}),
+])
+def test_a_folder_is_searched_for_the_platform_s_files(tmp_path, platform, zephrel_files,
+                                                       masters):
+    everything = ["Zephrel.dll", "Tolvane.DLL", "NimbrelW.DLL", "libzephrel.so.2",
+                  "libzephrel.so", "libTolvane.so", "libNimbrelW.so"]
+    full, empty = tmp_path / "full", tmp_path / "empty"
+    for folder in (full, empty):
+        folder.mkdir()
+    for name in everything:
+        (full / name).touch()
+    assert loader.zephrel_candidates(str(full), platform) == [str(full / name)
+                                                              for name in zephrel_files]
+    assert loader.zephrel_candidates(str(empty), platform) == []
+    assert loader.zephrel_candidates(None, platform) == zephrel_files
+    for master_type, name in masters.items():
+        assert loader.master_candidate(str(full), master_type, platform) == str(full / name)
+        # None beside it: the system's search for the name.
+        assert loader.master_candidate(str(empty), master_type, platform) == name
 
 
 # The library's unload hook runs at the process's exit, after the interpreter has ended: with

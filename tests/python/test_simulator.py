@@ -58,6 +58,15 @@ def test_a_clock_given_from_python_stamps_the_calls(lib, sim, quiet_board):
         sim.set_clock(None)
 
 
+def test_the_end_of_a_with_block_takes_a_clock_from_python_away(lib, quiet_board):
+    with zephrel.Simulator(lib) as sim:
+        sim.set_clock(lambda: 1234)
+        quiet_board.start()
+        assert sim.call_times()[-1] == 1234
+    lib.add_motor(BOARD, 5, 0, 0, 1)
+    assert sim.call_times()[-1] != 1234
+
+
 def test_controls_that_find_nothing_to_act_on_raise(sim, quiet_board):
     with pytest.raises(zephrel.SimulatorError):
         sim.set_drive_type(BOARD, 0, 1)
@@ -75,3 +84,28 @@ def test_injected_events_run_the_library_s_handlers(lib, sim, quiet_board):
     assert sim.inject_emergency(BOARD, 5, bytes.fromhex("1086010000000000"))
     with pytest.raises(ValueError):
         sim.inject_emergency(BOARD, 5, b"\x00")
+
+
+# ctypes would take an int given as data as that many zero bytes, and make a function of the
+# address an int gives: the simulator's next recorded call would jump to address 3.
+@pytest.mark.parametrize("control", [
+    lambda sim: sim.set_object(BOARD, 7, 0x6040, 0, 2),
+    lambda sim: sim.set_object(BOARD, 7, 0x6040, 0, {6, 0}),
+    lambda sim: sim.set_tx_pdo(BOARD, 0x187, 8),
+    lambda sim: sim.inject_emergency(BOARD, 7, 8),
+    lambda sim: sim.set_clock(3),
+    lambda sim: sim.script(b"SDOReadData", 0, 26),
+    lambda sim: sim.trace(3),
+    lambda sim: sim.run_timers("no"),
+    lambda sim: sim.raise_bus_events(None),
+    lambda sim: sim.set_sync_group_manual("off"),
+], ids=["object as an int", "object as a set", "PDO as an int", "emergency as an int",
+        "clock as an int", "operation as bytes", "trace path as an int",
+        "timers as a str", "bus events as None", "manual as a str"])
+def test_controls_refuse_arguments_c_would_take_otherwise(lib, sim, quiet_board, control):
+    quiet_board.start()
+    lib.add_motor(BOARD, 7, 0, 0, 1)
+    sim.set_object(BOARD, 7, 0x6040, 0, b"\x0f\x00")
+    with pytest.raises(TypeError):
+        control(sim)
+    assert sim.get_object(BOARD, 7, 0x6040, 0) == b"\x0f\x00"

@@ -22,11 +22,9 @@ def eventually(condition, seconds=15.0):
 
 
 def test_two_drives_move_to_their_targets_and_report_them(lib, sim, drive_board):
-    for node, drive_type in ((11, 1), (12, 4)):
-        sim.set_drive_type(BOARD, node, drive_type)
     drive_board.start()
     for node, drive_type in ((11, 1), (12, 4)):
-        drive_board.add(node, drive_type)
+        drive_board.add_drive(node, drive_type)
         lib.servo_on_off(BOARD, node, True)
     assert eventually(lambda: lib.is_servo_on(BOARD, 11) and lib.is_servo_on(BOARD, 12))
     lib.pp_motion_move(BOARD, 11, True, True, 8000, 40000, 16000, 40000)
@@ -39,9 +37,8 @@ def test_two_drives_move_to_their_targets_and_report_them(lib, sim, drive_board)
 
 
 def test_a_drive_fault_shows_through_the_library_and_clears(lib, sim, drive_board):
-    sim.set_drive_type(BOARD, 13, 1)
     drive_board.start()
-    drive_board.add(13, 1)
+    drive_board.add_drive(13, 1)
     lib.servo_on_off(BOARD, 13, True)
     sim.inject_drive_fault(BOARD, 13, zephrel.DRIVE_FAULT_FOLLOWING_ERROR)
     assert eventually(lambda: lib.motor_status(BOARD, 13).fault)
@@ -53,10 +50,12 @@ def test_a_drive_fault_shows_through_the_library_and_clears(lib, sim, drive_boar
     assert lib.get_servo_alarm(BOARD, 13) == 0
 
 
+# As typed in a checkout: the example finds the module beside it, without PYTHONPATH.
 def test_the_example_moves_two_drives_and_plots_them(request, library_dir, work):
     example = request.config.getoption("--zephrel-example")
+    env = {key: value for key, value in os.environ.items() if key != "PYTHONPATH"}
     finished = subprocess.run([sys.executable, example, work, "--library-dir", library_dir],
-                              capture_output=True, text=True, timeout=120)
+                              env=env, capture_output=True, text=True, timeout=120)
     assert finished.returncode == 0, finished.stderr
     assert "profile position: reached, positions [20000, -10000]" in finished.stdout
     assert "synchronised back to 0: reached, positions [0, 0]" in finished.stdout
