@@ -160,7 +160,9 @@ def test_lists_of_a_multi_axis_call_must_match_its_nodes(lib, sim, quiet_board, 
     lambda lib, nodes: lib.sync_move(BOARD, nodes, [10, 20], [1, 1], [1, 1], [1, 1], True),
     lambda lib, nodes: lib.sync_move_ex(BOARD, nodes, [10, 20], 1, 1, 1, True),
     lambda lib, nodes: lib.sync_stop(BOARD, nodes),
-], ids=["sync_move", "sync_move_ex", "sync_stop"])
+    lambda lib, nodes: lib.ip_line_move(BOARD, nodes, [10, 20], [0, 0], 1000, 100, 100),
+    lambda lib, nodes: lib.ip_path_move(BOARD, nodes, [1, 1], [[0, 1], [0, 1]]),
+], ids=["sync_move", "sync_move_ex", "sync_stop", "ip_line_move", "ip_path_move"])
 def test_a_node_the_library_refuses_in_a_list_raises_its_125(lib, quiet_board, call, node):
     quiet_board.start()
     quiet_board.add_drive(1, 1)
