@@ -2,6 +2,7 @@
 
 #include "canopen/can/candump_format.h"
 #include "canopen/tools/canopen_decoder.h"
+#include "canopen/tools/printable_text.h"
 
 #include <cerrno>
 #include <cstring>
@@ -26,6 +27,12 @@ bool is_blank_line(const std::string& line)
     return line.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
+// Why a line or an argument that read_logged_frame refused is no frame.
+const char* why_not_a_frame(const std::string& text, const char* otherwise)
+{
+    return holds_can_fd_frame(text) ? "CAN FD is not supported" : otherwise;
+}
+
 // The frame as the log format writes it, then its meaning.
 void print(const LoggedFrame& frame, std::ostream& out)
 {
@@ -45,8 +52,9 @@ Outcome decode_stream(std::istream& in, const std::string& source, std::ostream&
         }
         LoggedFrame frame;
         if (!read_logged_frame(line, frame)) {
-            err << source << ':' << number << ": not a CAN frame as candump writes one: " << line
-                << '\n';
+            err << source << ':' << number << ": "
+                << why_not_a_frame(line, "not a CAN frame as candump writes one") << ": "
+                << printable_excerpt(line) << '\n';
             outcome = Outcome::NotAFrame;
             after_error_frame = false;
             continue;
@@ -71,7 +79,8 @@ Outcome decode_argument(const std::string& argument, std::istream& in, std::ostr
     if (argument.find('#') != std::string::npos) {
         LoggedFrame frame;
         if (!read_logged_frame(argument, frame)) {
-            err << argument << ": not a CAN frame (ID#DATA, ID#R, ID#R<DLC>)\n";
+            err << printable_excerpt(argument) << ": "
+                << why_not_a_frame(argument, "not a CAN frame (ID#DATA, ID#R, ID#R<DLC>)") << '\n';
             return Outcome::NotAFrame;
         }
         print(frame, out);

@@ -1,8 +1,15 @@
-// Each CANopen service as the decoder names it, one frame at a time.
+// Each CANopen service as the decoder names it, one frame at a time; whole traces decoded, with
+// what a person at the terminal sees of input that is no frame.
 #include "canopen/can/candump_format.h"
 #include "canopen/tools/canopen_decoder.h"
+#include "canopen/tools/printable_text.h"
+#include "canopen/tools/trace_decoding.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace zephrel::canopen::tools {
 
@@ -162,6 +169,69 @@ TEST(CanopenDecoder, NamesRemote29BitAndErrorFrames)
         ASSERT_TRUE(can::read_logged_frame(token, frame)) << token;
         EXPECT_EQ(describe_logged_frame(frame), meaning) << token;
     }
+}
+
+TEST(PrintableText, EscapesWhatATerminalWouldActOnAndCutsLongText)
+{
+    const std::string long_line(1000000, 'A');
+    const struct {
+        std::string text;
+        std::string printed;
+    } cases[] = {
+        {"605#2B83", "605#2B83"},
+        // Retitles an xterm, then clears the screen.
+        {"\x1B]0;owned\x07\x1B[2J", "\\x1B]0;owned\\x07\\x1B[2J"},
+        {"a\tb\r\n", "a\\tb\\r\\n"},
+        {std::string("nul\0", 4), "nul\\x00"},
+        {"back\\slash", "back\\\\slash"},
+        {"\x7F \xC3\xA9 \x9B", "\\x7F \\xC3\\xA9 \\x9B"},  // DEL, UTF-8, the C1 CSI
+        {std::string(80, 'B'), std::string(80, 'B')},
+        {long_line, std::string(80, 'A') + "..."},
+        // An escape that would pass the 80th character is left out whole.
+        {std::string(78, 'C') + "\x1B", std::string(78, 'C') + "..."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(printable_excerpt(c.text), c.printed) << c.printed;
+    }
+}
+
+// decode_traces with `input` as standard input; what it printed on each stream.
+struct Decoded {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+Decoded decode(const std::vector<std::string>& arguments, const std::string& input = "")
+{
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::ostringstream err;
+    Decoded decoded;
+    decoded.status = decode_traces(arguments, in, out, err);
+    decoded.out = out.str();
+    decoded.err = err.str();
+    return decoded;
+}
+
+TEST(TraceDecoding, ShowsInputThatIsNoFrameEscapedAndCut)
+{
+    const std::string input = "080#03\n"
+                              "\x1B]0;owned\x07\x1B[2J not a frame\n" +
+                              std::string(1000000, 'Z') + "\n"
+                              "(1.000000) can0 123##1AABB\n";
+    const Decoded decoded = decode({}, input);
+    EXPECT_EQ(decoded.status, 1);
+    EXPECT_EQ(decoded.out, "080#03  SYNC counter 3\n");
+    EXPECT_EQ(decoded.err,
+              "stdin:2: not a CAN frame as candump writes one: \\x1B]0;owned\\x07\\x1B[2J not a frame\n"
+              "stdin:3: not a CAN frame as candump writes one: " + std::string(80, 'Z') + "...\n"
+              "stdin:4: CAN FD is not supported: (1.000000) can0 123##1AABB\n");
+
+    const Decoded arguments = decode({"123##0AABB", "\x1B[2J#"});
+    EXPECT_EQ(arguments.status, 1);
+    EXPECT_EQ(arguments.err, "123##0AABB: CAN FD is not supported\n"
+                             "\\x1B[2J#: not a CAN frame (ID#DATA, ID#R, ID#R<DLC>)\n");
 }
 
 }  // namespace
