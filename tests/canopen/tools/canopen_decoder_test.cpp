@@ -1,5 +1,5 @@
 // Each CANopen service as the decoder names it, one frame at a time; whole traces decoded, with
-// what a person at the terminal sees of input that is no frame.
+// what a person at the terminal sees of input that is no frame and of output that fails.
 #include "canopen/can/candump_format.h"
 #include "canopen/tools/canopen_decoder.h"
 #include "canopen/tools/printable_text.h"
@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -232,6 +234,56 @@ TEST(TraceDecoding, ShowsInputThatIsNoFrameEscapedAndCut)
     EXPECT_EQ(arguments.status, 1);
     EXPECT_EQ(arguments.err, "123##0AABB: CAN FD is not supported\n"
                              "\\x1B[2J#: not a CAN frame (ID#DATA, ID#R, ID#R<DLC>)\n");
+}
+
+TEST(TraceDecoding, AFolderIsAFileThatCannotBeRead)
+{
+    std::string folder = ::testing::TempDir();
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) {
+        folder.pop_back();
+    }
+    const Decoded decoded = decode({folder, "080#03"});
+    EXPECT_EQ(decoded.status, 2);
+    EXPECT_EQ(decoded.err.rfind(folder + ": cannot ", 0), 0u) << decoded.err;
+    EXPECT_EQ(decoded.out, "080#03  SYNC counter 3\n") << "the other arguments are still decoded";
+}
+
+// An output that takes `room` characters and then fails as a full disk does, at once or only
+// when it is flushed.
+class FullDisk : public std::streambuf {
+public:
+    explicit FullDisk(std::size_t room) : buffer_(room) { setp(buffer_.data(), buffer_.data() + room); }
+
+protected:
+    int overflow(int) override
+    {
+        errno = ENOSPC;
+        return traits_type::eof();
+    }
+    int sync() override
+    {
+        errno = ENOSPC;
+        return -1;
+    }
+
+private:
+    std::vector<char> buffer_;
+};
+
+TEST(TraceDecoding, OutputThatCannotBeWrittenIsReportedAndEndsTheDecoding)
+{
+    for (const std::size_t room : {std::size_t{0}, std::size_t{4096}}) {
+        SCOPED_TRACE(room);
+        FullDisk disk(room);
+        std::ostream out(&disk);
+        std::istringstream in;
+        std::ostringstream err;
+        EXPECT_EQ(decode_traces({"080#03", "705#00", "not-a-frame#"}, in, out, err), 2);
+        // Once nothing gets out, the rest is not decoded (nor reported).
+        EXPECT_EQ(err.str(), room == 0 ? "cannot write the decoded frames: No space left on device\n"
+                                       : "not-a-frame#: not a CAN frame (ID#DATA, ID#R, ID#R<DLC>)\n"
+                                         "cannot write the decoded frames: No space left on device\n");
+    }
 }
 
 }  // namespace
