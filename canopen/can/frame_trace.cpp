@@ -4,15 +4,53 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace zephrel::canopen::can {
+namespace {
+
+#if !defined(_WIN32)
+bool is_fifo(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
+}
+#endif
+
+}  // namespace
 
 FrameTrace::FrameTrace(const std::string& path)
 {
+#if defined(_WIN32)
     file_ = std::fopen(path.c_str(), "w");
     if (file_ == nullptr) {
         error_ = errno;
     }
+#else
+    // As fopen's "w", but without waiting: opening a FIFO for writing waits until a reader
+    // comes, and a trace is opened as a board's network is set up.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error_ = errno;
+        fifo_without_reader_ = error_ == ENXIO && is_fifo(path);
+        return;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) {
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    file_ = ::fdopen(fd, "w");
+    if (file_ == nullptr) {
+        error_ = errno;
+        ::close(fd);
+    }
+#endif
 }
 
 FrameTrace::~FrameTrace()
@@ -30,6 +68,14 @@ bool FrameTrace::is_open() const
 int FrameTrace::error() const
 {
     return error_;
+}
+
+std::string FrameTrace::reason() const
+{
+    if (fifo_without_reader_) {
+        return "a FIFO that no process reads (start its reader first)";
+    }
+    return error_ != 0 ? std::strerror(error_) : "";
 }
 
 void FrameTrace::write(const CanFrame& frame, std::string_view interface_name)

@@ -16,16 +16,20 @@ namespace zephrel::canopen::can {
 
 class FrameTrace {
 public:
-    // Creates the file at `path`, or empties it if it exists.
+    // Creates the file at `path`, or empties it if it exists. The open never waits: a FIFO
+    // opens only while a process reads it (once open, a write waits for its reader as a file's
+    // writes wait for the disk).
     explicit FrameTrace(const std::string& path);
     ~FrameTrace();
     FrameTrace(const FrameTrace&) = delete;
     FrameTrace& operator=(const FrameTrace&) = delete;
 
-    // False when the file could not be created; error() then holds the errno and every
-    // write is dropped.
+    // False when the file could not be opened; error() then holds the errno, reason() says it
+    // in words ("No such file or directory", or that a FIFO has no reader), and every write is
+    // dropped.
     bool is_open() const;
     int error() const;
+    std::string reason() const;
 
     // Appends the frame's line, stamped with its time_us. The stamps of a trace never step
     // back: a frame whose stamp is earlier than the line before it (traced later than a frame
@@ -46,6 +50,7 @@ private:
     mutable std::mutex mutex_;
     std::FILE* file_ = nullptr;
     int error_ = 0;
+    bool fifo_without_reader_ = false;
     std::uint64_t lines_ = 0;
     std::uint64_t last_time_us_ = 0;
     bool write_failed_ = false;
