@@ -72,9 +72,13 @@ canopen::ObjectSpec spec_for(u32 length)
 
 // The trace the networks set up from now on write to; null when the file cannot be opened,
 // with the master's one line of why on standard error, as there is no other place to tell it.
+// A write that fails later (a full disk) is told there too, once; the network runs on.
 std::shared_ptr<canopen::can::FrameTrace> open_trace(const std::string& path)
 {
-    auto trace = std::make_shared<canopen::can::FrameTrace>(path);
+    auto trace = std::make_shared<canopen::can::FrameTrace>(path, [path](int error) {
+        std::fprintf(stderr, "%s: writing the CAN trace failed, it ends here: %s\n", path.c_str(),
+                     error != 0 ? std::strerror(error) : "unknown error");
+    });
     if (!trace->is_open()) {
         std::fprintf(stderr, "%s: cannot write the CAN trace: %s\n", path.c_str(), trace->reason().c_str());
         return nullptr;

@@ -25,7 +25,8 @@ bool is_fifo(const std::string& path)
 
 }  // namespace
 
-FrameTrace::FrameTrace(const std::string& path)
+FrameTrace::FrameTrace(const std::string& path, WriteFailure on_write_failure)
+    : on_write_failure_(std::move(on_write_failure))
 {
 #if defined(_WIN32)
     file_ = std::fopen(path.c_str(), "w");
@@ -92,7 +93,9 @@ template <typename Frame>
 void FrameTrace::write_stamped(const Frame& frame, std::string_view interface_name)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (file_ == nullptr) {
+    // After a failed write the file holds part of a line, and whatever followed would hide
+    // the gap: the trace ends at the failure.
+    if (file_ == nullptr || write_failed_) {
         return;
     }
     Frame stamped = frame;
@@ -100,8 +103,13 @@ void FrameTrace::write_stamped(const Frame& frame, std::string_view interface_na
     last_time_us_ = stamped.time_us;
     std::string line = format_candump_line(stamped, interface_name);
     line += '\n';
+    errno = 0;
     if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0) {
+        const int error = errno;
         write_failed_ = true;
+        if (on_write_failure_) {
+            on_write_failure_(error);
+        }
         return;
     }
     ++lines_;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -16,10 +17,14 @@ namespace zephrel::canopen::can {
 
 class FrameTrace {
 public:
+    // Called once, with the errno, when a line first fails to be written (a full disk, say);
+    // the trace writes nothing more from then on, and the traffic goes on as before.
+    using WriteFailure = std::function<void(int error)>;
+
     // Creates the file at `path`, or empties it if it exists. The open never waits: a FIFO
     // opens only while a process reads it (once open, a write waits for its reader as a file's
     // writes wait for the disk).
-    explicit FrameTrace(const std::string& path);
+    explicit FrameTrace(const std::string& path, WriteFailure on_write_failure = {});
     ~FrameTrace();
     FrameTrace(const FrameTrace&) = delete;
     FrameTrace& operator=(const FrameTrace&) = delete;
@@ -38,7 +43,7 @@ public:
     // Appends the line of a controller's error frame, stamped with its time_us.
     void write(const CanErrorFrame& frame, std::string_view interface_name);
 
-    // Lines written so far, and whether a write has failed (e.g. a full disk).
+    // Lines written so far, and whether a write has failed (the trace ends there).
     std::uint64_t lines() const;
     bool write_failed() const;
 
@@ -51,6 +56,7 @@ private:
     std::FILE* file_ = nullptr;
     int error_ = 0;
     bool fifo_without_reader_ = false;
+    WriteFailure on_write_failure_;
     std::uint64_t lines_ = 0;
     std::uint64_t last_time_us_ = 0;
     bool write_failed_ = false;

@@ -1,6 +1,6 @@
 // Which CAN interface each board's network stands on, and what a board whose interface or
 // trace cannot be opened answers: InitMaster says why on standard error, and the board stays
-// uninitialised.
+// uninitialised; a trace that fails later is told of once, and the network runs on.
 #include "library_fixture.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +105,19 @@ TEST_F(BoardInterfaceTest, ATraceThatCannotBeOpenedFailsInitMasterBeforeAnyTraff
     nimbrel().trace(::testing::TempDir() + "board_interface_trace.log");
     EXPECT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_NIMBRELW, 0, 0), ZEPHREL_OK);
 }
+
+#if !defined(_WIN32)
+TEST_F(BoardInterfaceTest, ATraceOnAFullDiskIsToldOfOnceAndTheNetworkRunsOn)
+{
+    nimbrel().trace("/dev/full");
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_NIMBRELW, 0, 0), ZEPHREL_OK);
+    EXPECT_EQ(Zephrel_AddMotor(0, 1, 0, 0, 1), ZEPHREL_OK);
+    EXPECT_EQ(Zephrel_AddMotor(0, 2, 0, 0, 1), ZEPHREL_OK);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "/dev/full: writing the CAN trace failed, it ends here: No space left on device\n");
+}
+#endif
 
 }  // namespace
 }  // namespace zephrel::testing

@@ -128,5 +128,28 @@ TEST(FrameTrace, AFileThatCannotBeCreatedLeavesTheTrafficAlone)
     EXPECT_EQ(trace->lines(), 0u);
 }
 
+#if !defined(_WIN32)
+TEST(FrameTrace, AFailedWriteIsToldOnceAndEndsTheTraceButNotTheTraffic)
+{
+    std::vector<int> failures;
+    auto trace = std::make_shared<FrameTrace>("/dev/full", [&failures](int error) { failures.push_back(error); });
+    ASSERT_TRUE(trace->is_open());
+
+    VirtualCanBus bus(1000000, BusPacing::Unpaced);
+    TracingTransport master(bus.attach(), trace, "vbus0");
+    auto node = bus.attach();
+    std::atomic<int> received{0};
+    node->set_receiver([&received](const CanFrame&) { ++received; });
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(master.send(token("080#")), TransportResult::Ok);
+    }
+    bus.wait_until_idle();
+    EXPECT_EQ(received, 3);
+    EXPECT_THAT(failures, ElementsAre(ENOSPC));
+    EXPECT_TRUE(trace->write_failed());
+    EXPECT_EQ(trace->lines(), 0u);
+}
+#endif
+
 }  // namespace
 }  // namespace zephrel::canopen::can
