@@ -356,6 +356,11 @@ TEST(VirtualCanBus, FramesWaitingAtSeveralNodesGoOutLowestIdentifierFirst)
     inbox.listen(*listener);
 
     ASSERT_EQ(a->send(frame(0x700, 8)), TransportResult::Ok);
+    // Frames queued in the same microsecond as the first would arbitrate with it, as on the
+    // wire: the others wait until it is on the bus.
+    while (bus.statistics().frames == 0) {
+        std::this_thread::yield();
+    }
     // A's own frames keep their order: 0x100 waits behind A's 0x300.
     ASSERT_EQ(a->send(frame(0x300, 0)), TransportResult::Ok);
     ASSERT_EQ(a->send(frame(0x100, 0)), TransportResult::Ok);
