@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -67,6 +68,22 @@ canopen::ObjectSpec spec_for(u32 length)
     }
     spec.pdo_mappable = canopen::has_fixed_size(spec.type);
     return spec;
+}
+
+// The trace the networks set up from now on write to; null when the file cannot be opened,
+// with the master's one line of why on standard error, as there is no other place to tell it.
+// A write that fails later (a full disk) is told there too, once; the network runs on.
+std::shared_ptr<canopen::can::FrameTrace> open_trace(const std::string& path)
+{
+    auto trace = std::make_shared<canopen::can::FrameTrace>(path, [path](int error) {
+        std::fprintf(stderr, "%s: writing the CAN trace failed, it ends here: %s\n", path.c_str(),
+                     error != 0 ? std::strerror(error) : "unknown error");
+    });
+    if (!trace->is_open()) {
+        std::fprintf(stderr, "%s: cannot write the CAN trace: %s\n", path.c_str(), trace->reason().c_str());
+        return nullptr;
+    }
+    return trace;
 }
 
 }  // namespace
@@ -198,8 +215,13 @@ BoardNetwork* MasterBoards::network(u8 board, u16& result)
     Board& entry = boards_[board];
     if (entry.network == nullptr) {
         entry.events = std::make_unique<BoardEvents>(dispatcher_, board);
+        // Before any traffic: a run that was to be traced and is not cannot be had again.
         if (!settings_.trace_path.empty() && trace_ == nullptr) {
-            trace_ = std::make_shared<canopen::can::FrameTrace>(settings_.trace_path);
+            trace_ = open_trace(settings_.trace_path);
+            if (trace_ == nullptr) {
+                result = SIM_ERR_TRACE;
+                return nullptr;
+            }
         }
         entry.network =
             BoardNetwork::create(board, settings_, *entry.events,

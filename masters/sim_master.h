@@ -45,6 +45,12 @@
  *                                   was added (its heartbeat reported another state, or the master
  *                                   sent it stop, enter pre-operational or a reset); that COB-ID
  *                                   gets length 0 and zero bytes, the others their data
+ *   36  SIM_ERR_TRACE               InitMaster: the configuration names a CAN trace file that cannot
+ *                                   be opened for writing (a missing folder, no permission, a FIFO
+ *                                   that no process reads); the reason goes to standard error as
+ *                                   one line, e.g. "/x/t.log: cannot write the CAN trace: No such
+ *                                   file or directory". Nothing was sent; the board stays
+ *                                   uninitialised.
  *
  * The master's own emergency events: on SocketCAN the master raises an emergency event of node 0
  * (the board's master itself; InstallEMCYISR's handler, GetEMCYData) when its CAN controller's
@@ -80,6 +86,7 @@
 #define SIM_ERR_NO_INTERFACE 31u
 #define SIM_ERR_SEND_FAILED 32u
 #define SIM_ERR_NO_PDO_DATA 33u
+#define SIM_ERR_TRACE 36u
 
 /* What stands at a node-ID of the virtual bus (Sim_SetDriveType, Sim_SetDefaultNodes). */
 #define SIM_DRIVE_ANY_TYPE 0xFFFEu /* a CiA 402 drive with the objects of every drive type */
@@ -165,7 +172,7 @@ extern "C" {
  *   the networks already set up. Sim_Reset returns to the environment's settings.
  * PREFIX##Sim_Trace: a candump log of every frame the master sends and receives, written to the
  *   file at path (created or emptied) by the boards' networks set up from now on; null or ""
- *   ends tracing for them.
+ *   ends tracing for them. A file that cannot be opened makes InitMaster fail (SIM_ERR_TRACE).
  * PREFIX##Sim_Realtime: the networks set up from now on run the master's timer thread (the
  *   cyclic SYNC, the sync group, the heartbeat consumers) under SCHED_FIFO at `priority` (1 to
  *   99; 0, the default, leaves normal scheduling), and on the virtual bus the simulated

@@ -62,6 +62,16 @@ public:
     // frames and on the same thread. A transport without a controller reports none.
     virtual void set_error_receiver(ErrorReceiver) {}
 
+    // Frames this endpoint sent, handed back once they have been on the bus, stamped with the
+    // moment they ended there, in bus order among the received frames and on the same thread:
+    // a frame that never reached the bus (it went down first) never comes back. Returns
+    // whether the transport does so; one that cannot tell (this default) hands back none.
+    virtual bool set_sent_receiver(Receiver receiver)
+    {
+        static_cast<void>(receiver);
+        return false;
+    }
+
     // The identifiers the receiver is interested in: a frame that no filter accepts need not
     // reach it (none: nothing does); before the first call every frame does. A transport may
     // hand over more than its filters accept (this default keeps every frame), so a receiver

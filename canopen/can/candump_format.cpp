@@ -362,6 +362,18 @@ std::string format_logged_token(const LoggedFrame& frame)
     return token;
 }
 
+bool holds_can_fd_frame(std::string_view line)
+{
+    for (std::string_view field = next_field(line); !field.empty(); field = next_field(line)) {
+        const std::size_t hashes = field.find("##");
+        std::uint32_t id = 0;
+        if (hashes != std::string_view::npos && parse_hex(field.substr(0, hashes), id)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string format_logged_line(const LoggedFrame& frame)
 {
     std::string line = frame.has_time ? time_stamp_of(frame.time_us) : "";

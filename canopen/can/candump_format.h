@@ -66,6 +66,10 @@ bool read_logged_frame(std::string_view line, LoggedFrame& frame);
 // "20000040#0000000000000000".
 std::string format_logged_token(const LoggedFrame& frame);
 
+// Whether the line or token holds a CAN FD frame as candump writes one ("123##1AABB", the flags
+// digit after the two '#'), which read_logged_frame refuses; a reader may say why.
+bool holds_can_fd_frame(std::string_view line);
+
 // The frame in the log format with what it was read with: "(1.000000) can0 123#0102" with a
 // time stamp, "can0 123#0102" with an interface name only, "123#0102" alone.
 std::string format_logged_line(const LoggedFrame& frame);

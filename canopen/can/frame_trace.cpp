@@ -4,15 +4,54 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace zephrel::canopen::can {
+namespace {
 
-FrameTrace::FrameTrace(const std::string& path)
+#if !defined(_WIN32)
+bool is_fifo(const std::string& path)
 {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
+}
+#endif
+
+}  // namespace
+
+FrameTrace::FrameTrace(const std::string& path, WriteFailure on_write_failure)
+    : on_write_failure_(std::move(on_write_failure))
+{
+#if defined(_WIN32)
     file_ = std::fopen(path.c_str(), "w");
     if (file_ == nullptr) {
         error_ = errno;
     }
+#else
+    // As fopen's "w", but without waiting: opening a FIFO for writing waits until a reader
+    // comes, and a trace is opened as a board's network is set up.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error_ = errno;
+        fifo_without_reader_ = error_ == ENXIO && is_fifo(path);
+        return;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) {
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    file_ = ::fdopen(fd, "w");
+    if (file_ == nullptr) {
+        error_ = errno;
+        ::close(fd);
+    }
+#endif
 }
 
 FrameTrace::~FrameTrace()
@@ -32,6 +71,14 @@ int FrameTrace::error() const
     return error_;
 }
 
+std::string FrameTrace::reason() const
+{
+    if (fifo_without_reader_) {
+        return "a FIFO that no process reads (start its reader first)";
+    }
+    return error_ != 0 ? std::strerror(error_) : "";
+}
+
 void FrameTrace::write(const CanFrame& frame, std::string_view interface_name)
 {
     write_stamped(frame, interface_name);
@@ -46,7 +93,9 @@ template <typename Frame>
 void FrameTrace::write_stamped(const Frame& frame, std::string_view interface_name)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (file_ == nullptr) {
+    // After a failed write the file holds part of a line, and whatever followed would hide
+    // the gap: the trace ends at the failure.
+    if (file_ == nullptr || write_failed_) {
         return;
     }
     Frame stamped = frame;
@@ -54,8 +103,13 @@ void FrameTrace::write_stamped(const Frame& frame, std::string_view interface_na
     last_time_us_ = stamped.time_us;
     std::string line = format_candump_line(stamped, interface_name);
     line += '\n';
+    errno = 0;
     if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0) {
+        const int error = errno;
         write_failed_ = true;
+        if (on_write_failure_) {
+            on_write_failure_(error);
+        }
         return;
     }
     ++lines_;

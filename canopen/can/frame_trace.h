@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -16,16 +17,24 @@ namespace zephrel::canopen::can {
 
 class FrameTrace {
 public:
-    // Creates the file at `path`, or empties it if it exists.
-    explicit FrameTrace(const std::string& path);
+    // Called once, with the errno, when a line first fails to be written (a full disk, say);
+    // the trace writes nothing more from then on, and the traffic goes on as before.
+    using WriteFailure = std::function<void(int error)>;
+
+    // Creates the file at `path`, or empties it if it exists. The open never waits: a FIFO
+    // opens only while a process reads it (once open, a write waits for its reader as a file's
+    // writes wait for the disk).
+    explicit FrameTrace(const std::string& path, WriteFailure on_write_failure = {});
     ~FrameTrace();
     FrameTrace(const FrameTrace&) = delete;
     FrameTrace& operator=(const FrameTrace&) = delete;
 
-    // False when the file could not be created; error() then holds the errno and every
-    // write is dropped.
+    // False when the file could not be opened; error() then holds the errno, reason() says it
+    // in words ("No such file or directory", or that a FIFO has no reader), and every write is
+    // dropped.
     bool is_open() const;
     int error() const;
+    std::string reason() const;
 
     // Appends the frame's line, stamped with its time_us. The stamps of a trace never step
     // back: a frame whose stamp is earlier than the line before it (traced later than a frame
@@ -34,7 +43,7 @@ public:
     // Appends the line of a controller's error frame, stamped with its time_us.
     void write(const CanErrorFrame& frame, std::string_view interface_name);
 
-    // Lines written so far, and whether a write has failed (e.g. a full disk).
+    // Lines written so far, and whether a write has failed (the trace ends there).
     std::uint64_t lines() const;
     bool write_failed() const;
 
@@ -46,6 +55,8 @@ private:
     mutable std::mutex mutex_;
     std::FILE* file_ = nullptr;
     int error_ = 0;
+    bool fifo_without_reader_ = false;
+    WriteFailure on_write_failure_;
     std::uint64_t lines_ = 0;
     std::uint64_t last_time_us_ = 0;
     bool write_failed_ = false;

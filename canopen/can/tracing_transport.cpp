@@ -12,14 +12,18 @@ struct TracingTransport::Shared {
     std::shared_ptr<const Receiver> receiver;
     std::shared_ptr<const ErrorReceiver> error_receiver;
 
+    template <typename Value>
+    void trace_line(const Value& value)
+    {
+        const std::lock_guard<std::mutex> lock(order);
+        trace->write(value, interface_name);
+    }
+
     // Traces what came in, then hands it on to the receiver in `slot`.
     template <typename Handler, typename Value>
     void received(std::shared_ptr<const Handler> Shared::*slot, const Value& value)
     {
-        {
-            const std::lock_guard<std::mutex> lock(order);
-            trace->write(value, interface_name);
-        }
+        trace_line(value);
         std::shared_ptr<const Handler> current;
         {
             const std::lock_guard<std::mutex> lock(receiver_mutex);
@@ -44,6 +48,9 @@ TracingTransport::TracingTransport(std::unique_ptr<CanTransport> inner, std::sha
     inner_->set_error_receiver([shared = shared_](const CanErrorFrame& frame) {
         shared->received(&Shared::error_receiver, frame);
     });
+    traced_off_the_bus_ = inner_->set_sent_receiver([shared = shared_](const CanFrame& frame) {
+        shared->trace_line(frame);
+    });
 }
 
 TracingTransport::~TracingTransport()
@@ -59,6 +66,9 @@ TransportResult TracingTransport::send(const CanFrame& frame)
 
 TransportResult TracingTransport::send_stamped(const CanFrame& frame, std::uint64_t& time_us)
 {
+    if (traced_off_the_bus_) {
+        return inner_->send_stamped(frame, time_us);
+    }
     const std::lock_guard<std::mutex> lock(shared_->order);
     CanFrame stamped = frame;
     const TransportResult result = inner_->send_stamped(frame, stamped.time_us);

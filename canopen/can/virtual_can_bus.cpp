@@ -38,6 +38,7 @@ struct EndpointState {
     // Shared so that the delivery thread can go on calling the receiver it picked while
     // set_receiver replaces it.
     std::shared_ptr<const CanTransport::Receiver> receiver;
+    std::shared_ptr<const CanTransport::Receiver> sent_receiver;  // its own frames, off the bus
     bool takes_everything = true;  // no filters set yet
     std::vector<CanFilter> filters;
     std::deque<QueuedFrame> transmit_queue;
@@ -47,7 +48,7 @@ using Endpoints = std::vector<std::shared_ptr<EndpointState>>;
 
 struct DeliveredFrame {
     CanFrame frame;
-    std::uint64_t sender = 0;
+    std::shared_ptr<EndpointState> sender;
 };
 
 // Everything the endpoints share with the bus; they keep it alive after the bus is gone.
@@ -81,6 +82,7 @@ struct BusCore {
     std::uint64_t refused_count = 0;
     std::uint64_t on_bus_count = 0;
     std::uint64_t delivered_count = 0;
+    std::uint64_t dropped_count = 0;  // still waiting, or on the bus, when a paced bus closed
     std::uint64_t bus_free_at_ns = 0;
     std::uint64_t busy_ns = 0;
 
@@ -135,6 +137,19 @@ struct BusCore {
         return winner;
     }
 
+    // A paced bus that goes down takes no further frame: what still waits at the endpoints
+    // never reaches the wire, as on an interface taken down, and its senders never hear of it
+    // as sent.
+    void drop_waiting_frames()
+    {
+        for (const auto& endpoint : waiting_to_send) {
+            dropped_count += endpoint->transmit_queue.size();
+            endpoint->transmit_queue.clear();
+        }
+        waiting_to_send.clear();
+        delivered.notify_all();
+    }
+
     void run_wire()
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -142,6 +157,9 @@ struct BusCore {
             frame_queued.wait(lock, [this] {
                 return (!waiting_to_send.empty() && ended.size() < kDeliveryBacklog) || closed;
             });
+            if (closed && pacing == BusPacing::Wire) {
+                drop_waiting_frames();
+            }
             if (waiting_to_send.empty()) {
                 break;
             }
@@ -164,11 +182,16 @@ struct BusCore {
             ++on_bus_count;
             next.frame.time_us = bus_free_at_ns / 1000;
             if (pacing == BusPacing::Wire) {
-                // Senders go on queueing meanwhile; a closing bus hands on what is left at once.
+                // Senders go on queueing meanwhile. A frame that the closing bus cuts off never
+                // ended on it: handed on at once, it would come at a time the wire never gave it.
                 const auto end = origin + std::chrono::nanoseconds(bus_free_at_ns);
-                frame_queued.wait_until(lock, end, [this] { return closed; });
+                if (frame_queued.wait_until(lock, end, [this] { return closed; }) &&
+                    std::chrono::steady_clock::now() < end) {
+                    ++dropped_count;
+                    continue;
+                }
             }
-            ended.push_back(DeliveredFrame{next.frame, sender->id});
+            ended.push_back(DeliveredFrame{next.frame, sender});
             frame_ended.notify_one();
         }
         wire_stopped = true;
@@ -191,6 +214,28 @@ struct BusCore {
         }
     }
 
+    // Calls one of the endpoint's receivers with the frame, outside the lock; not when it was
+    // detached or given a new receiver while an earlier one ran.
+    void call(const std::shared_ptr<EndpointState>& target,
+              std::shared_ptr<const CanTransport::Receiver> EndpointState::*slot, const CanFrame& frame,
+              std::unique_lock<std::mutex>& lock)
+    {
+        const std::shared_ptr<const CanTransport::Receiver> receiver = (*target).*slot;
+        if (!target->attached || !receiver || !*receiver) {
+            return;
+        }
+        calling = target.get();
+        lock.unlock();
+        try {
+            (*receiver)(frame);
+        } catch (...) {
+            // A receiver's failure loses it this frame; the others still get theirs.
+        }
+        lock.lock();
+        calling = nullptr;
+        delivered.notify_all();
+    }
+
     void run_delivery()
     {
         Endpoints targets;
@@ -205,23 +250,11 @@ struct BusCore {
             if (ended.size() + 1 == kDeliveryBacklog) {
                 frame_queued.notify_one();
             }
-            listeners(entry.frame.id, entry.sender, targets);
+            // The sender first: what the others answer to the frame comes after it.
+            call(entry.sender, &EndpointState::sent_receiver, entry.frame, lock);
+            listeners(entry.frame.id, entry.sender->id, targets);
             for (const auto& target : targets) {
-                // Detached or given a new receiver while an earlier target ran.
-                const std::shared_ptr<const CanTransport::Receiver> receiver = target->receiver;
-                if (!target->attached || !receiver || !*receiver) {
-                    continue;
-                }
-                calling = target.get();
-                lock.unlock();
-                try {
-                    (*receiver)(entry.frame);
-                } catch (...) {
-                    // A receiver's failure loses it this frame; the others still get theirs.
-                }
-                lock.lock();
-                calling = nullptr;
-                delivered.notify_all();
+                call(target, &EndpointState::receiver, entry.frame, lock);
             }
             ++delivered_count;
             delivered.notify_all();
@@ -321,6 +354,14 @@ public:
         auto shared = std::make_shared<const Receiver>(std::move(receiver));
         const std::lock_guard<std::mutex> lock(core_->mutex);
         state_->receiver = std::move(shared);
+    }
+
+    bool set_sent_receiver(Receiver receiver) override
+    {
+        auto shared = std::make_shared<const Receiver>(std::move(receiver));
+        const std::lock_guard<std::mutex> lock(core_->mutex);
+        state_->sent_receiver = std::move(shared);
+        return true;
     }
 
     void set_filters(const std::vector<CanFilter>& filters) override
@@ -449,7 +490,9 @@ void VirtualCanBus::wait_until_idle() const
     if (std::this_thread::get_id() == core.delivery_thread) {
         return;
     }
-    core.delivered.wait(lock, [&core] { return core.delivered_count == core.accepted_count; });
+    core.delivered.wait(lock, [&core] {
+        return core.delivered_count + core.dropped_count == core.accepted_count;
+    });
 }
 
 }  // namespace zephrel::canopen::can

@@ -7,9 +7,11 @@
 // could. Each endpoint has a transmit queue whose frames go out in the order it sent them;
 // whenever the bus falls free, the head frames waiting at the endpoints arbitrate and the lowest
 // identifier goes first, as on the wire. A frame is delivered when it has ended on the bus (the
-// bus waits for that moment) and stamped with it. A node whose frames lose arbitration on a
-// saturated bus sees them wait in its queue; a full queue refuses the next frame at once, as
-// SocketCAN answers ENOBUFS.
+// bus waits for that moment) and stamped with it; its sender hears of it then too, with the same
+// stamp (set_sent_receiver), so that a trace of what an endpoint sent and received holds every
+// frame at its time on the wire. A node whose frames lose arbitration on a saturated bus sees
+// them wait in its queue; a full queue refuses the next frame at once, as SocketCAN answers
+// ENOBUFS.
 //
 // Unpaced (chosen explicitly, for tests that want speed), frames go out in the order of the
 // send() calls that took them and are delivered as soon as the bus's threads get to them; the
@@ -67,8 +69,11 @@ public:
                            std::uint32_t realtime_priority = 0);
     // An unpaced bus on a clock of the caller's, e.g. a test's manual clock.
     VirtualCanBus(std::uint32_t bit_rate, Clock clock);
-    // Frames already sent are still delivered, at once; endpoints that outlive the bus answer
-    // Closed. Not from inside a receiver.
+    // Paced, the frames that had ended on the bus are still delivered; those still waiting to
+    // go, and the one the bus was carrying, never reach it, as on an interface taken down, and
+    // are neither delivered nor handed back to their senders. Unpaced, every frame already sent
+    // is still delivered, at once. Endpoints that outlive the bus answer Closed. Not from inside
+    // a receiver.
     ~VirtualCanBus();
     VirtualCanBus(const VirtualCanBus&) = delete;
     VirtualCanBus& operator=(const VirtualCanBus&) = delete;
@@ -76,9 +81,9 @@ public:
     // A new endpoint on the bus; it stays attached until destroyed. Its send() answers Ok,
     // InvalidFrame (nothing sent), SendFailed (kTransmitQueueLength of its frames wait for the
     // bus, e.g. on a saturated bus or behind a receiver that blocks) or Closed (the bus is gone).
-    // Frames it sent before it was destroyed still go out. Destroying an endpoint waits until a
-    // call of its receiver that is under way has returned, so no call follows; inside a
-    // receiver it does not wait.
+    // Frames it sent before it was destroyed still go out (it hears of them no more).
+    // Destroying an endpoint waits until a call of its receivers that is under way has
+    // returned, so no call follows; inside a receiver it does not wait.
     std::unique_ptr<CanTransport> attach();
 
     BusStatistics statistics() const;
@@ -91,7 +96,7 @@ public:
     BusPacing pacing() const;
 
     // Returns when the bus is quiet: every frame sent so far, answers sent by receivers
-    // included, has been handed to its receivers. Inside a receiver it returns at once; while
+    // included, has been handed to its receivers (its sender's among them). Inside a receiver it returns at once; while
     // receivers answer each other without end it does not return.
     void wait_until_idle() const;
 

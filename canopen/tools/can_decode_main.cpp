@@ -8,7 +8,8 @@
 //
 // Every argument is decoded, whatever an earlier one held. Exit status: 0 when every line and
 // argument was a frame, 1 when one was not (it is reported on standard error and skipped), 2
-// when a file could not be opened (reported, and the other arguments still decoded).
+// when a file could not be opened or read (reported, and the other arguments still decoded) or
+// standard output could not be written (reported, and the decoding ends).
 #include "canopen/tools/trace_decoding.h"
 
 #include <cstring>

@@ -1,10 +1,18 @@
-// Which CAN interface each board's network stands on, and what a board whose interface cannot
-// be opened answers: InitMaster says why on standard error, and the board stays uninitialised.
+// Which CAN interface each board's network stands on, and what a board whose interface or
+// trace cannot be opened answers: InitMaster says why on standard error, and the board stays
+// uninitialised; a trace that fails later is told of once, and the network runs on.
 #include "library_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace zephrel::testing {
 namespace {
@@ -58,6 +66,58 @@ TEST_F(BoardInterfaceTest, EachBoardTakesItsEntryOfTheInterfaceList)
     EXPECT_EQ(status.state, 0);
     EXPECT_EQ(status.error_frames, 0u);
 }
+
+// Before any frame: the trace was asked for, and a run without it cannot be had again. A FIFO
+// that no process reads would have held InitMaster up until a reader came.
+TEST_F(BoardInterfaceTest, ATraceThatCannotBeOpenedFailsInitMasterBeforeAnyTraffic)
+{
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    std::vector<Case> cases{{::testing::TempDir() + "no-such-folder/trace.log", "No such file or directory"}};
+#if !defined(_WIN32)
+    // Named per process: the suites of several builds may run at once on one machine.
+    const std::string fifo =
+        ::testing::TempDir() + "board_interface_trace." + std::to_string(getpid()) + ".fifo";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    cases.push_back({fifo, "a FIFO that no process reads (start its reader first)"});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        nimbrel().trace(c.path);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_NIMBRELW, 0, 0), SIM_ERR_TRACE);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  c.path + ": cannot write the CAN trace: " + c.reason + "\n");
+        EXPECT_EQ(Zephrel_AddMotor(0, 1, 0, 0, 1), SIM_ERR_BOARD);
+        EXPECT_EQ(traffic(), (std::vector<std::string>{"InitMaster(0, 0, 0x0, 1) = 36",
+                                                       "AddNode(0, 1, 1, 0, 0, 1) = 1"}));
+        SimCanStatus status{};
+        EXPECT_FALSE(nimbrel().can_status(0, status)) << "the board has no network";
+        nimbrel().clear_calls();
+    }
+#if !defined(_WIN32)
+    std::remove(fifo.c_str());
+#endif
+    // Once the trace can be written, the board comes up.
+    nimbrel().trace(::testing::TempDir() + "board_interface_trace.log");
+    EXPECT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_NIMBRELW, 0, 0), ZEPHREL_OK);
+}
+
+#if !defined(_WIN32)
+TEST_F(BoardInterfaceTest, ATraceOnAFullDiskIsToldOfOnceAndTheNetworkRunsOn)
+{
+    nimbrel().trace("/dev/full");
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_NIMBRELW, 0, 0), ZEPHREL_OK);
+    EXPECT_EQ(Zephrel_AddMotor(0, 1, 0, 0, 1), ZEPHREL_OK);
+    EXPECT_EQ(Zephrel_AddMotor(0, 2, 0, 0, 1), ZEPHREL_OK);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "/dev/full: writing the CAN trace failed, it ends here: No space left on device\n");
+}
+#endif
 
 }  // namespace
 }  // namespace zephrel::testing

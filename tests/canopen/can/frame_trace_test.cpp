@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cerrno>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -73,11 +75,11 @@ TEST_F(TracedBus, ANodesTraceHoldsWhatItSentAndReceivedInOrder)
     ASSERT_EQ(master.send(token("000#0105")), TransportResult::Ok);
     bus.wait_until_idle();
 
-    // Every frame on the bus's one clock: the requests when the bus took them, the answer
-    // when it left the bus behind the request.
-    EXPECT_THAT(lines_of(path), ElementsAre("(0.001000) vbus0 605#2B836000E8030000",
+    // Every frame on the bus's one clock, at the end of its time on the bus: the request, the
+    // answer behind it, the NMT command sent a millisecond later.
+    EXPECT_THAT(lines_of(path), ElementsAre("(0.001135) vbus0 605#2B836000E8030000",
                                             "(0.001270) vbus0 585#6083600000000000",
-                                            "(0.002000) vbus0 000#0105"));
+                                            "(0.002075) vbus0 000#0105"));
     EXPECT_EQ(trace->lines(), 3u);
     EXPECT_FALSE(trace->write_failed());
     EXPECT_THAT(seen_by_master, ElementsAre(0x585));
@@ -94,6 +96,60 @@ TEST_F(TracedBus, AListeningEndpointTracesTheWholeBusWithBusTimes)
 
     EXPECT_THAT(lines_of(path), ElementsAre("(0.001135) vbus0 605#2B836000E8030000",
                                             "(0.001270) vbus0 585#6083600000000000"));
+}
+
+// A busy bus taken down: what the trace holds is what the wire carried, each frame at its own
+// time there, and none that never reached the wire is traced as sent.
+TEST(FrameTrace, ATraceOfABusTakenDownWhileBusyHoldsWhatTheWireCarriedAndNoMore)
+{
+    const std::string path = ::testing::TempDir() + "taken_down_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".log";
+    auto trace = std::make_shared<FrameTrace>(path);
+    // At 125 kbit/s an 8-byte frame takes 1080 us: the master's 50 take 54 ms behind the node's.
+    auto bus = std::make_unique<VirtualCanBus>(125000);
+    const std::uint32_t frame_us = bus->frame_time_us(8);
+    TracingTransport master(bus->attach(), trace, "vbus0");
+    auto node = bus->attach();
+    std::mutex mutex;
+    std::vector<CanFrame> node_heard;
+    node->set_receiver([&](const CanFrame& f) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        node_heard.push_back(f);
+    });
+    for (int i = 0; i < 50; ++i) {
+        CanFrame request = token("601#4000100000000000");
+        request.data[7] = static_cast<std::uint8_t>(i);
+        ASSERT_EQ(master.send(request), TransportResult::Ok);
+    }
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(node->send(token("181#0102030405060708")), TransportResult::Ok);
+    }
+    bus.reset();
+    const std::uint64_t down_at_us = master.now_us();
+
+    std::vector<CandumpRecord> traced;
+    for (const std::string& line : lines_of(path)) {
+        CandumpRecord record;
+        ASSERT_TRUE(parse_candump_line(line, record)) << line;
+        traced.push_back(record);
+    }
+    std::vector<std::uint64_t> sent_stamps;
+    for (std::size_t i = 0; i < traced.size(); ++i) {
+        EXPECT_LE(traced[i].frame.time_us, down_at_us) << "line " << i + 1 << " after the bus went down";
+        if (i > 0) {
+            EXPECT_GE(traced[i].frame.time_us, traced[i - 1].frame.time_us + frame_us)
+                << "line " << i + 1 << " closer to the one before than the wire carries";
+        }
+        if (traced[i].frame.id == 0x601) {
+            sent_stamps.push_back(traced[i].frame.time_us);
+        }
+    }
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::vector<std::uint64_t> heard_stamps;
+    for (const CanFrame& f : node_heard) {
+        heard_stamps.push_back(f.time_us);
+    }
+    EXPECT_EQ(sent_stamps, heard_stamps) << "the trace shows as sent what the node heard, no more";
+    EXPECT_LT(heard_stamps.size(), 50u) << "the bus went down long before its frames were out";
 }
 
 TEST(FrameTrace, ItsTimeNeverStepsBack)
@@ -127,6 +183,29 @@ TEST(FrameTrace, AFileThatCannotBeCreatedLeavesTheTrafficAlone)
     EXPECT_EQ(received, 1);
     EXPECT_EQ(trace->lines(), 0u);
 }
+
+#if !defined(_WIN32)
+TEST(FrameTrace, AFailedWriteIsToldOnceAndEndsTheTraceButNotTheTraffic)
+{
+    std::vector<int> failures;
+    auto trace = std::make_shared<FrameTrace>("/dev/full", [&failures](int error) { failures.push_back(error); });
+    ASSERT_TRUE(trace->is_open());
+
+    VirtualCanBus bus(1000000, BusPacing::Unpaced);
+    TracingTransport master(bus.attach(), trace, "vbus0");
+    auto node = bus.attach();
+    std::atomic<int> received{0};
+    node->set_receiver([&received](const CanFrame&) { ++received; });
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(master.send(token("080#")), TransportResult::Ok);
+    }
+    bus.wait_until_idle();
+    EXPECT_EQ(received, 3);
+    EXPECT_THAT(failures, ElementsAre(ENOSPC));
+    EXPECT_TRUE(trace->write_failed());
+    EXPECT_EQ(trace->lines(), 0u);
+}
+#endif
 
 }  // namespace
 }  // namespace zephrel::canopen::can

@@ -236,22 +236,44 @@ TEST(VirtualCanBus, AReceiverMayDestroyEndpointsOfTheBus)
     EXPECT_EQ(second_calls, 0);
 }
 
-TEST(VirtualCanBus, ClosingDeliversWhatWasSentAndThenAnswersClosed)
+// Unpaced, closing delivers what was sent, at once. Paced, a frame is delivered at its time on
+// the wire or not at all: those that had not ended there when the bus went down are dropped,
+// for the receivers and for their sender alike.
+TEST(VirtualCanBus, ClosingDeliversWhatWasSentOrWhatTheWireCarriedAndThenAnswersClosed)
 {
-    std::unique_ptr<CanTransport> sender;
-    std::unique_ptr<CanTransport> receiver;
-    std::atomic<int> received{0};
-    {
-        VirtualCanBus bus;
-        sender = bus.attach();
-        receiver = bus.attach();
-        receiver->set_receiver([&received](const CanFrame&) { ++received; });
-        for (int i = 0; i < 200; ++i) {
-            ASSERT_EQ(sender->send(frame(0x100, 8)), TransportResult::Ok);
+    for (const BusPacing pacing : {BusPacing::Unpaced, BusPacing::Wire}) {
+        SCOPED_TRACE(pacing == BusPacing::Wire ? "paced" : "unpaced");
+        std::unique_ptr<CanTransport> sender;
+        std::unique_ptr<CanTransport> receiver;
+        Inbox at_receiver;
+        Inbox sent_back;
+        std::uint64_t down_at_us = 0;
+        {
+            // At 10 kbit/s the 200 frames take 2.7 s on the wire.
+            VirtualCanBus bus(10000, pacing);
+            sender = bus.attach();
+            receiver = bus.attach();
+            at_receiver.listen(*receiver);
+            ASSERT_TRUE(sender->set_sent_receiver([&sent_back](const CanFrame& f) {
+                const std::lock_guard<std::mutex> lock(sent_back.mutex);
+                sent_back.frames.push_back(f);
+            }));
+            for (int i = 0; i < 200; ++i) {
+                ASSERT_EQ(sender->send(frame(0x100, 8)), TransportResult::Ok);
+            }
         }
+        down_at_us = sender->now_us();
+        EXPECT_EQ(at_receiver.times(), sent_back.times());
+        if (pacing == BusPacing::Unpaced) {
+            EXPECT_EQ(at_receiver.times().size(), 200u);
+        } else {
+            EXPECT_LT(at_receiver.times().size(), 200u);
+            for (const std::uint64_t time_us : at_receiver.times()) {
+                EXPECT_LE(time_us, down_at_us);
+            }
+        }
+        EXPECT_EQ(sender->send(frame(0x100, 1)), TransportResult::Closed);
     }
-    EXPECT_EQ(received, 200);
-    EXPECT_EQ(sender->send(frame(0x100, 1)), TransportResult::Closed);
 }
 
 TEST(VirtualCanBus, EndpointsThatAnswerEachOtherForEverDoNotKeepTheBusAlive)
@@ -334,6 +356,11 @@ TEST(VirtualCanBus, FramesWaitingAtSeveralNodesGoOutLowestIdentifierFirst)
     inbox.listen(*listener);
 
     ASSERT_EQ(a->send(frame(0x700, 8)), TransportResult::Ok);
+    // Frames queued in the same microsecond as the first would arbitrate with it, as on the
+    // wire: the others wait until it is on the bus.
+    while (bus.statistics().frames == 0) {
+        std::this_thread::yield();
+    }
     // A's own frames keep their order: 0x100 waits behind A's 0x300.
     ASSERT_EQ(a->send(frame(0x300, 0)), TransportResult::Ok);
     ASSERT_EQ(a->send(frame(0x100, 0)), TransportResult::Ok);

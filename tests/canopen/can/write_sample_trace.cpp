@@ -51,14 +51,14 @@ int main(int argc, char** argv)
         std::perror(argv[1]);
         return 2;
     }
-    TracingTransport master(bus.attach(), trace, "vbus0");
-    auto node = bus.attach();
-
-    // What the trace must hold, in order: every frame at its time on the bus, the sent ones as
-    // their send reports it.
+    // What the trace must hold, in order: every frame at its time on the bus, as an endpoint
+    // that listens to the whole bus hears them.
     std::mutex mutex;
     std::vector<CanFrame> expected;
-    master.set_receiver([&](const CanFrame& frame) {
+    TracingTransport master(bus.attach(), trace, "vbus0");
+    auto node = bus.attach();
+    auto monitor = bus.attach();
+    monitor->set_receiver([&](const CanFrame& frame) {
         const std::lock_guard<std::mutex> lock(mutex);
         expected.push_back(frame);
     });
@@ -72,19 +72,7 @@ int main(int argc, char** argv)
         }
     });
     auto send = [&](const CanFrame& frame) {
-        std::size_t at = 0;
-        {
-            // In its place before the answer, which may come before send_stamped returns.
-            const std::lock_guard<std::mutex> lock(mutex);
-            at = expected.size();
-            expected.push_back(frame);
-        }
-        std::uint64_t time_us = 0;
-        master.send_stamped(frame, time_us);
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            expected[at].time_us = time_us;
-        }
+        master.send(frame);
         bus.wait_until_idle();
         now_us += 1000;
     };

@@ -1,8 +1,17 @@
-// Each CANopen service as the decoder names it, one frame at a time.
+// Each CANopen service as the decoder names it, one frame at a time; whole traces decoded, with
+// what a person at the terminal sees of input that is no frame and of output that fails.
 #include "canopen/can/candump_format.h"
 #include "canopen/tools/canopen_decoder.h"
+#include "canopen/tools/printable_text.h"
+#include "canopen/tools/trace_decoding.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
 
 namespace zephrel::canopen::tools {
 
@@ -161,6 +170,119 @@ TEST(CanopenDecoder, NamesRemote29BitAndErrorFrames)
         LoggedFrame frame;
         ASSERT_TRUE(can::read_logged_frame(token, frame)) << token;
         EXPECT_EQ(describe_logged_frame(frame), meaning) << token;
+    }
+}
+
+TEST(PrintableText, EscapesWhatATerminalWouldActOnAndCutsLongText)
+{
+    const std::string long_line(1000000, 'A');
+    const struct {
+        std::string text;
+        std::string printed;
+    } cases[] = {
+        {"605#2B83", "605#2B83"},
+        // Retitles an xterm, then clears the screen.
+        {"\x1B]0;owned\x07\x1B[2J", "\\x1B]0;owned\\x07\\x1B[2J"},
+        {"a\tb\r\n", "a\\tb\\r\\n"},
+        {std::string("nul\0", 4), "nul\\x00"},
+        {"back\\slash", "back\\\\slash"},
+        {"\x7F \xC3\xA9 \x9B", "\\x7F \\xC3\\xA9 \\x9B"},  // DEL, UTF-8, the C1 CSI
+        {std::string(80, 'B'), std::string(80, 'B')},
+        {long_line, std::string(80, 'A') + "..."},
+        // An escape that would pass the 80th character is left out whole.
+        {std::string(78, 'C') + "\x1B", std::string(78, 'C') + "..."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(printable_excerpt(c.text), c.printed) << c.printed;
+    }
+}
+
+// decode_traces with `input` as standard input; what it printed on each stream.
+struct Decoded {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+Decoded decode(const std::vector<std::string>& arguments, const std::string& input = "")
+{
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::ostringstream err;
+    Decoded decoded;
+    decoded.status = decode_traces(arguments, in, out, err);
+    decoded.out = out.str();
+    decoded.err = err.str();
+    return decoded;
+}
+
+TEST(TraceDecoding, ShowsInputThatIsNoFrameEscapedAndCut)
+{
+    const std::string input = "080#03\n"
+                              "\x1B]0;owned\x07\x1B[2J not a frame\n" +
+                              std::string(1000000, 'Z') + "\n"
+                              "(1.000000) can0 123##1AABB\n";
+    const Decoded decoded = decode({}, input);
+    EXPECT_EQ(decoded.status, 1);
+    EXPECT_EQ(decoded.out, "080#03  SYNC counter 3\n");
+    EXPECT_EQ(decoded.err,
+              "stdin:2: not a CAN frame as candump writes one: \\x1B]0;owned\\x07\\x1B[2J not a frame\n"
+              "stdin:3: not a CAN frame as candump writes one: " + std::string(80, 'Z') + "...\n"
+              "stdin:4: CAN FD is not supported: (1.000000) can0 123##1AABB\n");
+
+    const Decoded arguments = decode({"123##0AABB", "\x1B[2J#"});
+    EXPECT_EQ(arguments.status, 1);
+    EXPECT_EQ(arguments.err, "123##0AABB: CAN FD is not supported\n"
+                             "\\x1B[2J#: not a CAN frame (ID#DATA, ID#R, ID#R<DLC>)\n");
+}
+
+TEST(TraceDecoding, AFolderIsAFileThatCannotBeRead)
+{
+    std::string folder = ::testing::TempDir();
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) {
+        folder.pop_back();
+    }
+    const Decoded decoded = decode({folder, "080#03"});
+    EXPECT_EQ(decoded.status, 2);
+    EXPECT_EQ(decoded.err.rfind(folder + ": cannot ", 0), 0u) << decoded.err;
+    EXPECT_EQ(decoded.out, "080#03  SYNC counter 3\n") << "the other arguments are still decoded";
+}
+
+// An output that takes `room` characters and then fails as a full disk does, at once or only
+// when it is flushed.
+class FullDisk : public std::streambuf {
+public:
+    explicit FullDisk(std::size_t room) : buffer_(room) { setp(buffer_.data(), buffer_.data() + room); }
+
+protected:
+    int overflow(int) override
+    {
+        errno = ENOSPC;
+        return traits_type::eof();
+    }
+    int sync() override
+    {
+        errno = ENOSPC;
+        return -1;
+    }
+
+private:
+    std::vector<char> buffer_;
+};
+
+TEST(TraceDecoding, OutputThatCannotBeWrittenIsReportedAndEndsTheDecoding)
+{
+    for (const std::size_t room : {std::size_t{0}, std::size_t{4096}}) {
+        SCOPED_TRACE(room);
+        FullDisk disk(room);
+        std::ostream out(&disk);
+        std::istringstream in;
+        std::ostringstream err;
+        EXPECT_EQ(decode_traces({"080#03", "705#00", "not-a-frame#"}, in, out, err), 2);
+        // Once nothing gets out, the rest is not decoded (nor reported).
+        EXPECT_EQ(err.str(), room == 0 ? "cannot write the decoded frames: No space left on device\n"
+                                       : "not-a-frame#: not a CAN frame (ID#DATA, ID#R, ID#R<DLC>)\n"
+                                         "cannot write the decoded frames: No space left on device\n");
     }
 }
 
