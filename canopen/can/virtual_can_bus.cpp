@@ -50,13 +50,22 @@ using Endpoints = std::vector<std::shared_ptr<EndpointState>>;
 struct DeliveredFrame {
     CanFrame frame;
     std::shared_ptr<EndpointState> sender;
+    std::uint64_t end_ns = 0;  // when it ends on the bus's time line
 };
+
+// A thread woken from a sleep runs some tens of microseconds after the time it asked for (a
+// processor that idles must be woken first). The delivery thread sleeps until this much
+// before a frame's end and watches the clock from there, so that it hands the frame on as it
+// ends: each hand-off late by a wake-up would add that wake-up to every request and answer.
+constexpr auto kWakeAhead = std::chrono::microseconds(50);
 
 // Everything the endpoints share with the bus; they keep it alive after the bus is gone.
 //
-// Two threads run the bus: the wire thread picks the next frame by arbitration, waits until it
-// has ended on the bus and hands it on; the delivery thread calls the receivers. A receiver that
-// waits for room in its own transmit queue therefore does not stop the wire that makes it.
+// Two threads run the bus: the wire thread picks the next frame by arbitration, hands it on as
+// it goes onto the bus and waits until it has ended there; the delivery thread waits for the
+// same end and calls the receivers. A receiver that waits for room in its own transmit queue
+// therefore does not stop the wire that makes it, and the frame's receivers get it the moment it
+// ends, without waiting for the wire thread to wake up first.
 struct BusCore {
     std::uint32_t bit_rate = kDefaultBitRate;
     BusPacing pacing = BusPacing::Wire;
@@ -75,6 +84,7 @@ struct BusCore {
     std::deque<DeliveredFrame> ended;
     std::uint64_t next_endpoint_id = 1;
     bool closed = false;
+    std::uint64_t closed_ns = 0;  // when it closed, on the bus's time line
     bool wire_stopped = false;
     std::thread::id delivery_thread;
     const EndpointState* calling = nullptr;  // whose receiver the delivery thread is in
@@ -182,18 +192,13 @@ struct BusCore {
             busy_ns += frame_ns;
             ++on_bus_count;
             next.frame.time_us = bus_free_at_ns / 1000;
-            if (pacing == BusPacing::Wire) {
-                // Senders go on queueing meanwhile. A frame that the closing bus cuts off never
-                // ended on it: handed on at once, it would come at a time the wire never gave it.
-                const auto end = origin + std::chrono::nanoseconds(bus_free_at_ns);
-                if (frame_queued.wait_until(lock, end, [this] { return closed; }) &&
-                    std::chrono::steady_clock::now() < end) {
-                    ++dropped_count;
-                    continue;
-                }
-            }
-            ended.push_back(DeliveredFrame{next.frame, sender});
+            ended.push_back(DeliveredFrame{next.frame, sender, bus_free_at_ns});
             frame_ended.notify_one();
+            if (pacing == BusPacing::Wire) {
+                // Senders go on queueing meanwhile; the next arbitration is at the frame's end.
+                const auto end = origin + std::chrono::nanoseconds(bus_free_at_ns);
+                frame_queued.wait_until(lock, end, [this] { return closed; });
+            }
         }
         wire_stopped = true;
         frame_ended.notify_one();
@@ -237,6 +242,26 @@ struct BusCore {
         delivered.notify_all();
     }
 
+    // Waits until the frame at the head of `ended` has ended on the bus; false when the closing
+    // bus cut it off first: it never ended there, and handed on it would come at a time the
+    // wire never gave it.
+    bool wait_for_end(std::unique_lock<std::mutex>& lock)
+    {
+        const std::uint64_t end_ns = ended.front().end_ns;
+        if (pacing == BusPacing::Wire) {
+            const auto end = origin + std::chrono::nanoseconds(end_ns);
+            frame_ended.wait_until(lock, end - kWakeAhead, [this] { return closed; });
+            if (!closed) {
+                lock.unlock();
+                while (std::chrono::steady_clock::now() < end) {
+                    std::this_thread::yield();
+                }
+                lock.lock();
+            }
+        }
+        return !closed || pacing != BusPacing::Wire || end_ns <= closed_ns;
+    }
+
     void run_delivery()
     {
         Endpoints targets;
@@ -246,10 +271,16 @@ struct BusCore {
             if (ended.empty()) {
                 return;
             }
+            const bool on_time = wait_for_end(lock);
             const DeliveredFrame entry = ended.front();
             ended.pop_front();
             if (ended.size() + 1 == kDeliveryBacklog) {
                 frame_queued.notify_one();
+            }
+            if (!on_time) {
+                ++dropped_count;
+                delivered.notify_all();
+                continue;
             }
             // The sender first: what the others answer to the frame comes after it.
             call(entry.sender, &EndpointState::sent_receiver, entry.frame, lock);
@@ -377,7 +408,7 @@ private:
     std::shared_ptr<EndpointState> state_;
 };
 
-// The wire thread sleeps to the end of each frame, a fraction of a millisecond: the kernel's
+// The bus's threads sleep to the end of each frame, a fraction of a millisecond: the kernel's
 // default timer slack (50 us) would make every wake-up late by a third of a frame.
 void ask_for_precise_wake_ups()
 {
@@ -423,6 +454,9 @@ VirtualCanBus::VirtualCanBus(std::uint32_t bit_rate, BusPacing pacing, std::uint
     impl_->delivery = std::thread([core = impl_->core, realtime_priority] {
         request_fifo_scheduling(realtime_priority);
         name_this_thread("zephrel-deliver");
+        if (core->pacing == BusPacing::Wire) {
+            ask_for_precise_wake_ups();
+        }
         core->run_delivery();
     });
     core.delivery_thread = impl_->delivery.get_id();
@@ -443,7 +477,9 @@ VirtualCanBus::~VirtualCanBus()
     {
         const std::lock_guard<std::mutex> lock(impl_->core->mutex);
         impl_->core->closed = true;
+        impl_->core->closed_ns = impl_->core->now_ns();
         impl_->core->frame_queued.notify_one();
+        impl_->core->frame_ended.notify_one();
     }
     impl_->wire.join();
     impl_->delivery.join();

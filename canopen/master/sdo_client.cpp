@@ -5,6 +5,7 @@
 #include "canopen/protocol/sdo_protocol.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace zephrel::canopen::master {
 
@@ -26,6 +27,15 @@ constexpr std::uint8_t kLastSegment = kSdoLastSegmentBit;
 
 // A segmented upload larger than this is refused rather than grown without bound.
 constexpr std::size_t kLargestUpload = 65536;
+
+// A wait for an answer sleeps until this long before the fastest answer came, as a sleeping
+// thread wakes up to this much late (the timer's slack and the processor's wake-up), and then
+// watches for at most kWatchLimit before it sleeps again.
+constexpr auto kWatchAhead = std::chrono::microseconds(80);
+constexpr auto kWatchLimit = std::chrono::microseconds(200);
+// An answer slower than the fastest moves it up by this share of the difference, so that it
+// follows a network whose answers became slower.
+constexpr std::int64_t kFastestFollows = 64;
 
 std::uint8_t specifier(const can::CanFrame& frame) { return frame.data[0] >> 5; }
 
@@ -67,6 +77,8 @@ void SdoClient::on_response(std::uint8_t node, const can::CanFrame& frame)
     std::lock_guard<std::mutex> lock(channel.slot_mutex);
     if (channel.waiting && !channel.response) {
         channel.response = frame;
+        channel.answered_at = std::chrono::steady_clock::now();
+        channel.answered.store(true, std::memory_order_release);
         channel.arrived.notify_all();
     }
 }
@@ -108,21 +120,22 @@ std::optional<SdoOutcome> SdoClient::exchange(std::uint8_t node, Multiplexer obj
     {
         std::lock_guard<std::mutex> lock(channel.slot_mutex);
         channel.response.reset();
+        channel.answered.store(false, std::memory_order_relaxed);
         channel.waiting = true;
     }
     can::CanFrame frame;
     frame.id = sdo_request_id(node);
     frame.length = 8;
     frame.data = request;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms_.load());
+    const auto sent = std::chrono::steady_clock::now();
+    const auto deadline = sent + std::chrono::milliseconds(timeout_ms_.load());
     if (transport_.send(frame) != can::TransportResult::Ok) {
         std::lock_guard<std::mutex> lock(channel.slot_mutex);
         channel.waiting = false;
         return send_failed();
     }
     std::unique_lock<std::mutex> lock(channel.slot_mutex);
-    channel.arrived.wait_until(lock, deadline, [&] { return channel.response.has_value(); });
+    await_response(channel, lock, sent, deadline);
     channel.waiting = false;
     if (!channel.response) {
         lock.unlock();
@@ -135,6 +148,35 @@ std::optional<SdoOutcome> SdoClient::exchange(std::uint8_t node, Multiplexer obj
         return SdoOutcome{result_for_abort(code), code};
     }
     return std::nullopt;
+}
+
+void SdoClient::await_response(Channel& channel, std::unique_lock<std::mutex>& lock,
+                               std::chrono::steady_clock::time_point sent,
+                               std::chrono::steady_clock::time_point deadline)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto has_response = [&] { return channel.response.has_value(); };
+    const std::chrono::nanoseconds fastest(fastest_answer_ns_.load(std::memory_order_relaxed));
+    if (fastest.count() > 0) {
+        const auto watch_from = std::min(deadline, sent + fastest - kWatchAhead);
+        if (!channel.arrived.wait_until(lock, watch_from, has_response)) {
+            lock.unlock();
+            const auto watch_until = std::min(deadline, std::max(watch_from, Clock::now()) + kWatchLimit);
+            while (!channel.answered.load(std::memory_order_acquire) && Clock::now() < watch_until) {
+                std::this_thread::yield();
+            }
+            lock.lock();
+        }
+    }
+    if (!channel.arrived.wait_until(lock, deadline, has_response)) {
+        return;
+    }
+    // From the request to the answer's arrival, however late this thread saw it.
+    const std::int64_t took =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(channel.answered_at - sent).count();
+    const std::int64_t known = fastest.count();
+    fastest_answer_ns_.store(known == 0 || took < known ? took : known + (took - known) / kFastestFollows,
+                             std::memory_order_relaxed);
 }
 
 SdoOutcome SdoClient::download(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,

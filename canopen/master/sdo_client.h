@@ -47,6 +47,8 @@ private:
         std::condition_variable arrived;
         bool waiting = false;
         std::optional<can::CanFrame> response;
+        std::atomic<bool> answered{false};  // response is set, for a waiter that watches
+        std::chrono::steady_clock::time_point answered_at;
     };
     using Payload = std::array<std::uint8_t, 8>;
 
@@ -61,6 +63,11 @@ private:
     // node ends the transfer with its code; no answer sends the time-out abort.
     std::optional<SdoOutcome> exchange(std::uint8_t node, Multiplexer object,
                                        const Payload& request, can::CanFrame& response);
+    // Waits for the channel's response until the deadline (slot_mutex held); see
+    // fastest_answer_ns_.
+    void await_response(Channel& channel, std::unique_lock<std::mutex>& lock,
+                        std::chrono::steady_clock::time_point sent,
+                        std::chrono::steady_clock::time_point deadline);
     SdoOutcome abort(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
                      std::uint32_t code);
     SdoOutcome send_failed() const;
@@ -71,6 +78,11 @@ private:
     std::atomic<std::int64_t> timeout_ms_;
     DownloadConfirmed confirmed_;
     std::array<Channel, 128> channels_;
+    // About the shortest time an answer took (0 before the first): a thread woken from its
+    // sleep runs tens of microseconds after the answer arrived, a tenth of a round trip on a
+    // 1 Mbit/s bus, so the wait sleeps until shortly before an answer can come and watches for
+    // it from there.
+    std::atomic<std::int64_t> fastest_answer_ns_{0};
 };
 
 }  // namespace zephrel::canopen::master
