@@ -73,6 +73,32 @@ bool ObjectDictionary::add_string(std::uint16_t index, std::uint8_t subindex, Ac
     return add(index, subindex, spec, Bytes(text.begin(), text.end()));
 }
 
+bool ObjectDictionary::add_uniform(std::uint16_t first, std::uint16_t last, std::uint8_t subindex,
+                                   const ObjectSpec& spec, Bytes value)
+{
+    if (first > last || !length_suits(spec, value.size()) ||
+        (spec.pdo_mappable && !has_fixed_size(spec.type))) {
+        return false;
+    }
+    ObjectEntry entry;
+    entry.spec = spec;
+    entry.power_on_value = value;
+    entry.value = std::move(value);
+    uniform_.push_back(UniformBlock{first, last, subindex, std::move(entry)});
+    return true;
+}
+
+const ObjectDictionary::UniformBlock* ObjectDictionary::uniform_block(std::uint16_t index,
+                                                                      std::uint8_t subindex) const
+{
+    for (const UniformBlock& block : uniform_) {
+        if (block.subindex == subindex && block.first <= index && index <= block.last) {
+            return &block;
+        }
+    }
+    return nullptr;
+}
+
 bool ObjectDictionary::set_hooks(std::uint16_t index, std::uint8_t subindex, ObjectHooks hooks)
 {
     ObjectEntry* entry = find_mutable(index, subindex);
@@ -91,19 +117,34 @@ bool ObjectDictionary::contains(std::uint16_t index, std::uint8_t subindex) cons
 bool ObjectDictionary::contains_index(std::uint16_t index) const
 {
     const auto found = entries_.lower_bound(key(index, 0));
-    return found != entries_.end() && (found->first >> 8) == index;
+    if (found != entries_.end() && (found->first >> 8) == index) {
+        return true;
+    }
+    return std::any_of(uniform_.begin(), uniform_.end(), [index](const UniformBlock& block) {
+        return block.first <= index && index <= block.last;
+    });
 }
 
 const ObjectEntry* ObjectDictionary::find(std::uint16_t index, std::uint8_t subindex) const
 {
     const auto found = entries_.find(key(index, subindex));
-    return found == entries_.end() ? nullptr : &found->second;
+    if (found != entries_.end()) {
+        return &found->second;
+    }
+    const UniformBlock* block = uniform_block(index, subindex);
+    return block != nullptr ? &block->entry : nullptr;
 }
 
 ObjectEntry* ObjectDictionary::find_mutable(std::uint16_t index, std::uint8_t subindex)
 {
     const auto found = entries_.find(key(index, subindex));
-    return found == entries_.end() ? nullptr : &found->second;
+    if (found != entries_.end()) {
+        return &found->second;
+    }
+    // An entry of a block that is about to change gets a place of its own.
+    const UniformBlock* block = uniform_block(index, subindex);
+    return block != nullptr ? &entries_.emplace(key(index, subindex), block->entry).first->second
+                            : nullptr;
 }
 
 std::optional<Bytes> ObjectDictionary::get(std::uint16_t index, std::uint8_t subindex) const

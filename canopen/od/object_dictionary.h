@@ -65,6 +65,12 @@ public:
                     std::uint64_t value, bool pdo_mappable = false);
     bool add_string(std::uint16_t index, std::uint8_t subindex, Access access,
                     std::string_view text);
+    // Entries alike at every index from first to last, at `subindex`: each behaves as if
+    // added with add(), but takes memory only once it is changed (a value, its hooks) or
+    // added anew. For the thousands of parameters a device keeps in a row, so that setting
+    // one up costs no more than its few other objects. Returns false as add() does.
+    bool add_uniform(std::uint16_t first, std::uint16_t last, std::uint8_t subindex,
+                     const ObjectSpec& spec, Bytes value);
     // Returns false when the entry does not exist.
     bool set_hooks(std::uint16_t index, std::uint8_t subindex, ObjectHooks hooks);
 
@@ -112,7 +118,16 @@ private:
     ObjectEntry* find_mutable(std::uint16_t index, std::uint8_t subindex);
     std::uint32_t missing_code(std::uint16_t index) const;
 
-    std::map<std::uint32_t, ObjectEntry> entries_;
+    struct UniformBlock {
+        std::uint16_t first;
+        std::uint16_t last;
+        std::uint8_t subindex;
+        ObjectEntry entry;  // what each of them holds until it is changed
+    };
+    const UniformBlock* uniform_block(std::uint16_t index, std::uint8_t subindex) const;
+
+    std::map<std::uint32_t, ObjectEntry> entries_;  // before the blocks: changed or added anew
+    std::vector<UniformBlock> uniform_;
     bool open_ = false;
 };
 

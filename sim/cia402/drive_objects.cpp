@@ -108,11 +108,10 @@ void add_drive_objects(canopen::SlaveNode& node, const DriveVariant& variant)
     node.edit([&](canopen::ObjectDictionary& dictionary) {
         // Every keypad parameter is a 16-bit word; the entries below give some a meaning.
         for (std::uint8_t group = 0; group < object::kKeypadGroups; ++group) {
-            for (std::uint8_t number = 0; number < object::kKeypadNumbers; ++number) {
-                const auto index =
-                    static_cast<std::uint16_t>(object::kKeypadFirst + 0x100 * group + number);
-                dictionary.add_number(index, 0, DataType::Unsigned16, Access::ReadWrite, 0);
-            }
+            const auto first = static_cast<std::uint16_t>(object::kKeypadFirst + 0x100 * group);
+            dictionary.add_uniform(first, static_cast<std::uint16_t>(first + object::kKeypadNumbers - 1), 0,
+                                   canopen::ObjectSpec{DataType::Unsigned16, Access::ReadWrite, false, 0},
+                                   canopen::Bytes(2, 0));
         }
         for (const DriveObject& entry : kDriveObjects) {
             if (entry.feature != kEveryVariant && (variant.features & entry.feature) == 0) {

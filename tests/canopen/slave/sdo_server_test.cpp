@@ -157,6 +157,29 @@ TEST_F(SdoServerTest, FramesOtherThanEightBytesAreNoRequests)
     EXPECT_EQ(exchange("605#40012200"), Frames{});
 }
 
+// A block of like entries answers as entries added one by one would: each keeps what it is
+// written, a reset gives back the power-on values, and one added anew replaces its place.
+TEST_F(SdoServerTest, EntriesOfAUniformBlockBehaveAsAddedOneByOne)
+{
+    node().edit([](ObjectDictionary& dictionary) {
+        ASSERT_TRUE(dictionary.add_uniform(0x3000, 0x30FE, 0, {DataType::Unsigned16, Access::ReadWrite, false, 0},
+                                           Bytes{0x34, 0x12}));
+    });
+    EXPECT_EQ(exchange(upload_request(0x3000, 0)), (Frames{response(0x4B, 0x3000, 0, 0x1234)}));
+    EXPECT_EQ(exchange(upload_request(0x30FE, 0)), (Frames{response(0x4B, 0x30FE, 0, 0x1234)}));
+    EXPECT_EQ(exchange(upload_request(0x30FF, 0)), (Frames{aborted(0x30FF, 0, 0x06020000)}));
+    EXPECT_EQ(exchange(upload_request(0x3001, 1)), (Frames{aborted(0x3001, 1, 0x06090011)}));
+    EXPECT_EQ(download_result(0x3001, 0, 7, 4), 0x06070012u) << "its type's length";
+    download(0x3001, 0, 7, 2);
+    EXPECT_EQ(node().get_number(0x3001, 0), 7u);
+    EXPECT_EQ(node().get_number(0x3002, 0), 0x1234u) << "its neighbours keep theirs";
+    node().add_number(0x3003, 0, DataType::Unsigned8, Access::ReadOnly, 9);
+    EXPECT_EQ(download_result(0x3003, 0, 1, 1), 0x06010002u);
+    nmt(0x81);  // reset node: the power-on values
+    EXPECT_EQ(node().get_number(0x3001, 0), 0x1234u);
+    EXPECT_EQ(node().get_number(0x3003, 0), 9u);
+}
+
 TEST_F(SdoServerTest, HooksRefreshReadsAndVetOrFollowWrites)
 {
     std::uint64_t stored_by_hook = 0;
