@@ -32,7 +32,9 @@ std::unique_ptr<BoardNetwork> BoardNetwork::create(std::uint8_t board,
     if (network->interface_ == NetworkSettings::kVirtual) {
         network->simulated_ = std::make_unique<sim::SimulatedNetwork>(
             settings.bit_rate,
-            settings.paced_bus ? canopen::can::BusPacing::Wire : canopen::can::BusPacing::Unpaced,
+            settings.paced_bus    ? canopen::can::BusPacing::Wire
+            : settings.inline_bus ? canopen::can::BusPacing::Inline
+                                  : canopen::can::BusPacing::Unpaced,
             settings.realtime_priority);
         master_side = network->simulated_->attach_master();
     } else {

@@ -191,7 +191,7 @@ SIM_CONTROL(RunTimers)(int run) -> void
 
 SIM_CONTROL(PaceBus)(int paced) -> void
 {
-    boards().pace_bus(paced != 0);
+    boards().pace_bus(paced == 2 ? 2 : paced != 0 ? 1 : 0);
 }
 
 SIM_CONTROL(Trace)(const char* path) -> void

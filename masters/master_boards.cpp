@@ -203,10 +203,11 @@ void MasterBoards::run_timers(bool run)
     settings_.timers = run;
 }
 
-void MasterBoards::pace_bus(bool paced)
+void MasterBoards::pace_bus(int pacing)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    settings_.paced_bus = paced;
+    settings_.paced_bus = pacing == 1;
+    settings_.inline_bus = pacing == 2;
 }
 
 BoardNetwork* MasterBoards::network(u8 board, u16& result)

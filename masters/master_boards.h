@@ -39,7 +39,8 @@ public:
     // Whether the networks set up from now on run their timers on the real clock.
     void run_timers(bool run);
     // Whether the virtual buses set up from now on are paced at their bit rate.
-    void pace_bus(bool paced);
+    // 0 unpaced, 1 paced, 2 inline (see Sim_PaceBus).
+    void pace_bus(int pacing);
     NetworkSettings settings();
 
     // Master operations (results as documented in sim_master.h).

@@ -201,7 +201,10 @@ extern "C" {
  *   Returns 1, or 0 (nothing written) for a board without network or on SocketCAN.
  * PREFIX##Sim_PaceBus: whether the virtual buses set up from now on carry their frames at the bit
  *   rate in real time, as the wire does (1, the default), or as fast as they can (0), for unit
- *   tests that want speed. Sim_Reset returns to the environment's setting.
+ *   tests that want speed; 2: as fast as they can without threads of their own, each frame
+ *   delivered on the thread that sends it, answers included, before its send returns (for tests
+ *   whose handlers never wait for a frame still to come). Sim_Reset returns to the environment's
+ *   setting.
  * PREFIX##Sim_SyncGroupCounts: the board's sync group: periods whose cycle went out, periods
  *   that found nothing queued (underruns), cycles still queued; 0 for a board without network.
  * PREFIX##Sim_Inject...: makes the event known to the Get... operation and runs the board's

@@ -77,9 +77,11 @@ struct BusCore {
     std::condition_variable frame_queued;     // wakes the wire thread
     std::condition_variable frame_ended;      // wakes the delivery thread
     mutable std::condition_variable delivered;
-    // Endpoints with filters, by the identifiers their filters take; those without take all.
+    // Endpoints whose filters each take one identifier, by those identifiers; those without
+    // filters take all; the few whose filters take ranges (a master's) are asked frame by frame.
     std::array<Endpoints, kIdentifiers> listeners_by_id;
     Endpoints takes_everything;
+    Endpoints takes_ranges;
     Endpoints waiting_to_send;  // endpoints with frames in their transmit queues
     std::deque<DeliveredFrame> ended;
     std::uint64_t next_endpoint_id = 1;
@@ -87,6 +89,7 @@ struct BusCore {
     std::uint64_t closed_ns = 0;  // when it closed, on the bus's time line
     bool wire_stopped = false;
     std::thread::id delivery_thread;
+    std::thread::id inline_deliverer;  // the thread delivering on an inline bus, if any
     const EndpointState* calling = nullptr;  // whose receiver the delivery thread is in
     std::uint64_t next_sequence = 0;
     std::uint64_t accepted_count = 0;
@@ -120,6 +123,28 @@ struct BusCore {
         ++accepted_count;
         frame_queued.notify_one();
         return TransportResult::Ok;
+    }
+
+    // Inline: the sending thread delivers what is waiting unless another thread already does.
+    void deliver_inline()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (inline_deliverer != std::thread::id{}) {
+            return;
+        }
+        inline_deliverer = std::this_thread::get_id();
+        Endpoints targets;
+        while (!waiting_to_send.empty()) {
+            deliver(take_next(), targets, lock);
+        }
+        inline_deliverer = std::thread::id{};
+        delivered.notify_all();
+    }
+
+    bool is_delivering_thread() const
+    {
+        const std::thread::id self = std::this_thread::get_id();
+        return self == delivery_thread || self == inline_deliverer;
     }
 
     // The endpoint whose head frame goes onto the bus when it falls free at `start_ns`: on
@@ -161,6 +186,31 @@ struct BusCore {
         delivered.notify_all();
     }
 
+    // Takes the frame that goes onto the bus next off its sender's queue (one must wait) and
+    // stamps it with its end on the bus's time line.
+    DeliveredFrame take_next()
+    {
+        std::uint64_t earliest_ns = waiting_to_send.front()->transmit_queue.front().queued_ns;
+        for (const auto& endpoint : waiting_to_send) {
+            earliest_ns = std::min(earliest_ns, endpoint->transmit_queue.front().queued_ns);
+        }
+        // An idle bus takes the first frame the moment it was sent.
+        const std::uint64_t start_ns = std::max(bus_free_at_ns, earliest_ns);
+        const std::size_t winner = arbitrate(start_ns);
+        const std::shared_ptr<EndpointState> sender = waiting_to_send[winner];
+        QueuedFrame next = sender->transmit_queue.front();
+        sender->transmit_queue.pop_front();
+        if (sender->transmit_queue.empty()) {
+            waiting_to_send.erase(waiting_to_send.begin() + static_cast<std::ptrdiff_t>(winner));
+        }
+        const std::uint64_t frame_ns = data_frame_time_ns(next.frame.length, bit_rate);
+        bus_free_at_ns = start_ns + frame_ns;
+        busy_ns += frame_ns;
+        ++on_bus_count;
+        next.frame.time_us = bus_free_at_ns / 1000;
+        return DeliveredFrame{next.frame, sender, bus_free_at_ns};
+    }
+
     void run_wire()
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -174,25 +224,7 @@ struct BusCore {
             if (waiting_to_send.empty()) {
                 break;
             }
-            std::uint64_t earliest_ns = waiting_to_send.front()->transmit_queue.front().queued_ns;
-            for (const auto& endpoint : waiting_to_send) {
-                earliest_ns = std::min(earliest_ns, endpoint->transmit_queue.front().queued_ns);
-            }
-            // An idle bus takes the first frame the moment it was sent.
-            const std::uint64_t start_ns = std::max(bus_free_at_ns, earliest_ns);
-            const std::size_t winner = arbitrate(start_ns);
-            const std::shared_ptr<EndpointState> sender = waiting_to_send[winner];
-            QueuedFrame next = sender->transmit_queue.front();
-            sender->transmit_queue.pop_front();
-            if (sender->transmit_queue.empty()) {
-                waiting_to_send.erase(waiting_to_send.begin() + static_cast<std::ptrdiff_t>(winner));
-            }
-            const std::uint64_t frame_ns = data_frame_time_ns(next.frame.length, bit_rate);
-            bus_free_at_ns = start_ns + frame_ns;
-            busy_ns += frame_ns;
-            ++on_bus_count;
-            next.frame.time_us = bus_free_at_ns / 1000;
-            ended.push_back(DeliveredFrame{next.frame, sender, bus_free_at_ns});
+            ended.push_back(take_next());
             frame_ended.notify_one();
             if (pacing == BusPacing::Wire) {
                 // Senders go on queueing meanwhile; the next arbitration is at the frame's end.
@@ -208,6 +240,24 @@ struct BusCore {
     void listeners(std::uint16_t id, std::uint64_t sender, Endpoints& targets) const
     {
         targets.clear();
+        if (!takes_ranges.empty()) {
+            for (const auto& endpoint : takes_everything) {
+                targets.push_back(endpoint);
+            }
+            for (const auto& endpoint : takes_ranges) {
+                if (takes(*endpoint, id)) {
+                    targets.push_back(endpoint);
+                }
+            }
+            for (const auto& endpoint : listeners_by_id[id]) {
+                targets.push_back(endpoint);
+            }
+            std::sort(targets.begin(), targets.end(), [](const auto& a, const auto& b) { return a->id < b->id; });
+            targets.erase(std::remove_if(targets.begin(), targets.end(),
+                                         [sender](const auto& e) { return e->id == sender; }),
+                          targets.end());
+            return;
+        }
         const Endpoints& filtered = listeners_by_id[id];
         auto a = takes_everything.begin();
         auto b = filtered.begin();
@@ -282,15 +332,22 @@ struct BusCore {
                 delivered.notify_all();
                 continue;
             }
-            // The sender first: what the others answer to the frame comes after it.
-            call(entry.sender, &EndpointState::sent_receiver, entry.frame, lock);
-            listeners(entry.frame.id, entry.sender->id, targets);
-            for (const auto& target : targets) {
-                call(target, &EndpointState::receiver, entry.frame, lock);
-            }
-            ++delivered_count;
-            delivered.notify_all();
+            deliver(entry, targets, lock);
         }
+    }
+
+    // Hands the frame to its sender and to the endpoints that take it (the lock is released
+    // during each call).
+    void deliver(const DeliveredFrame& entry, Endpoints& targets, std::unique_lock<std::mutex>& lock)
+    {
+        // The sender first: what the others answer to the frame comes after it.
+        call(entry.sender, &EndpointState::sent_receiver, entry.frame, lock);
+        listeners(entry.frame.id, entry.sender->id, targets);
+        for (const auto& target : targets) {
+            call(target, &EndpointState::receiver, entry.frame, lock);
+        }
+        ++delivered_count;
+        delivered.notify_all();
     }
 
     static void remove_from(Endpoints& list, const EndpointState* endpoint)
@@ -314,10 +371,12 @@ struct BusCore {
             remove_from(takes_everything, &endpoint);
             return;
         }
-        for (std::size_t id = 0; id < kIdentifiers; ++id) {
-            if (takes(endpoint, static_cast<std::uint16_t>(id))) {
-                remove_from(listeners_by_id[id], &endpoint);
-            }
+        if (takes_a_range(endpoint)) {
+            remove_from(takes_ranges, &endpoint);
+            return;
+        }
+        for (const std::uint16_t id : taken_ids(endpoint)) {
+            remove_from(listeners_by_id[id], &endpoint);
         }
     }
 
@@ -327,11 +386,35 @@ struct BusCore {
             insert_into(takes_everything, endpoint);
             return;
         }
-        for (std::size_t id = 0; id < kIdentifiers; ++id) {
-            if (takes(*endpoint, static_cast<std::uint16_t>(id))) {
-                insert_into(listeners_by_id[id], endpoint);
-            }
+        if (takes_a_range(*endpoint)) {
+            insert_into(takes_ranges, endpoint);
+            return;
         }
+        for (const std::uint16_t id : taken_ids(*endpoint)) {
+            insert_into(listeners_by_id[id], endpoint);
+        }
+    }
+
+    static constexpr std::uint16_t kAllBits = kIdentifiers - 1;
+
+    // Whether a filter of the endpoint takes more than one identifier.
+    static bool takes_a_range(const EndpointState& endpoint)
+    {
+        return std::any_of(endpoint.filters.begin(), endpoint.filters.end(),
+                           [](const CanFilter& filter) { return (filter.mask & kAllBits) != kAllBits; });
+    }
+
+    // The identifiers the endpoint's filters take, each once, in order; each of its filters
+    // takes one (all bits compared, as a node's are).
+    static std::vector<std::uint16_t> taken_ids(const EndpointState& endpoint)
+    {
+        std::vector<std::uint16_t> ids;
+        for (const CanFilter& filter : endpoint.filters) {
+            ids.push_back(filter.id & kAllBits);
+        }
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        return ids;
     }
 
     static bool takes(const EndpointState& endpoint, std::uint16_t id)
@@ -365,7 +448,7 @@ struct BusCore {
         endpoint->attached = false;
         unindex(*endpoint);
         // Frames it queued keep it in waiting_to_send until they are out.
-        if (std::this_thread::get_id() != delivery_thread) {
+        if (!is_delivering_thread()) {
             delivered.wait(lock, [this, endpoint] { return calling != endpoint; });
         }
     }
@@ -379,7 +462,14 @@ public:
     }
     ~VirtualEndpoint() override { core_->detach(state_.get()); }
 
-    TransportResult send(const CanFrame& frame) override { return core_->send(state_, frame); }
+    TransportResult send(const CanFrame& frame) override
+    {
+        const TransportResult result = core_->send(state_, frame);
+        if (result == TransportResult::Ok && core_->pacing == BusPacing::Inline) {
+            core_->deliver_inline();
+        }
+        return result;
+    }
 
     void set_receiver(Receiver receiver) override
     {
@@ -440,6 +530,9 @@ VirtualCanBus::VirtualCanBus(std::uint32_t bit_rate, BusPacing pacing, std::uint
                 .count());
     };
     core.created_ns = 0;
+    if (pacing == BusPacing::Inline) {
+        return;  // its senders deliver
+    }
     // The delivery thread's id is recorded before any endpoint can ask for it.
     const std::lock_guard<std::mutex> lock(core.mutex);
     impl_->wire = std::thread([core = impl_->core, realtime_priority] {
@@ -474,15 +567,20 @@ VirtualCanBus::VirtualCanBus(std::uint32_t bit_rate, Clock clock) : VirtualCanBu
 
 VirtualCanBus::~VirtualCanBus()
 {
+    BusCore& core = *impl_->core;
     {
-        const std::lock_guard<std::mutex> lock(impl_->core->mutex);
-        impl_->core->closed = true;
-        impl_->core->closed_ns = impl_->core->now_ns();
-        impl_->core->frame_queued.notify_one();
-        impl_->core->frame_ended.notify_one();
+        std::unique_lock<std::mutex> lock(core.mutex);
+        core.closed = true;
+        core.closed_ns = core.now_ns();
+        core.frame_queued.notify_one();
+        core.frame_ended.notify_one();
+        // Inline, every frame already sent has been delivered once no thread delivers.
+        core.delivered.wait(lock, [&core] { return core.inline_deliverer == std::thread::id{}; });
     }
-    impl_->wire.join();
-    impl_->delivery.join();
+    if (impl_->wire.joinable()) {
+        impl_->wire.join();
+        impl_->delivery.join();
+    }
 }
 
 std::unique_ptr<CanTransport> VirtualCanBus::attach(std::size_t transmit_queue_length)
@@ -525,7 +623,7 @@ void VirtualCanBus::wait_until_idle() const
 {
     BusCore& core = *impl_->core;
     std::unique_lock<std::mutex> lock(core.mutex);
-    if (std::this_thread::get_id() == core.delivery_thread) {
+    if (core.is_delivering_thread()) {
         return;
     }
     core.delivered.wait(lock, [&core] {

@@ -17,7 +17,12 @@
 // send() calls that took them and are delivered as soon as the bus's threads get to them; the
 // time stamps still follow the bit rate, so they run ahead of the clock while the traffic is
 // more than the bit rate carries. A bus on a clock of the caller's is unpaced: it cannot wait
-// on a clock it does not run.
+// on a clock it does not run. Inline is unpaced without threads of its own: the thread whose
+// send() finds no delivery under way delivers the frame before send() returns, and with it
+// every frame sent meanwhile (the answers its receivers send included), in the same order, so
+// that a request and its answer cost no hand-off between threads; a frame sent while another
+// thread delivers is delivered by that thread. For tests whose receivers never wait for a
+// frame still to come.
 //
 // Its two threads (the wire, which paces the frames, and the delivery, which calls the receivers)
 // stand for hardware that no load of the host slows down: given a real-time priority they run
@@ -55,6 +60,7 @@ struct BusStatistics {
 enum class BusPacing : std::uint8_t {
     Wire,     // frames take their time on the bus, in real time
     Unpaced,  // frames pass as fast as the bus's threads run
+    Inline,   // unpaced, delivered on the thread that sends
 };
 
 class VirtualCanBus {

@@ -81,6 +81,11 @@ void SimMasterAccess::pace_bus(bool paced)
     as<void (*)(int)>(control("PaceBus"))(paced ? 1 : 0);
 }
 
+void SimMasterAccess::deliver_inline()
+{
+    as<void (*)(int)>(control("PaceBus"))(2);
+}
+
 void SimMasterAccess::realtime(std::uint32_t priority)
 {
     as<void (*)(std::uint32_t, int)>(control("Realtime"))(priority, 0);

@@ -24,6 +24,8 @@ public:
     void run_timers(bool run);
     // Whether the virtual buses set up from now on are paced at their bit rate.
     void pace_bus(bool paced);
+    // Unpaced, each frame delivered on the thread that sends it (Sim_PaceBus 2).
+    void deliver_inline();
     // The real-time priority of the networks set up from now on (0: normal scheduling).
     void realtime(std::uint32_t priority);
     // A candump log of the master's frames on the networks set up from now on ("" ends it).

@@ -85,24 +85,54 @@ TEST(VirtualCanBus, FrameTimeFollowsTheBitRate)
 
 TEST(VirtualCanBus, UnpacedEveryOtherEndpointGetsEveryFrameInTheOrderSent)
 {
-    VirtualCanBus bus(1000000, BusPacing::Unpaced);
-    auto a = bus.attach();
-    auto b = bus.attach();
-    auto c = bus.attach();
-    Inbox at_a, at_b, at_c;
-    at_a.listen(*a);
-    at_b.listen(*b);
-    at_c.listen(*c);
+    for (const BusPacing pacing : {BusPacing::Unpaced, BusPacing::Inline}) {
+        VirtualCanBus bus(1000000, pacing);
+        auto a = bus.attach();
+        auto b = bus.attach();
+        auto c = bus.attach();
+        Inbox at_a, at_b, at_c;
+        at_a.listen(*a);
+        at_b.listen(*b);
+        at_c.listen(*c);
 
-    ASSERT_EQ(a->send(frame(0x101, 1)), TransportResult::Ok);
-    ASSERT_EQ(b->send(frame(0x202, 2)), TransportResult::Ok);
-    ASSERT_EQ(a->send(frame(0x103, 3)), TransportResult::Ok);
-    ASSERT_EQ(c->send(frame(0x304, 4)), TransportResult::Ok);
-    bus.wait_until_idle();
+        ASSERT_EQ(a->send(frame(0x101, 1)), TransportResult::Ok);
+        ASSERT_EQ(b->send(frame(0x202, 2)), TransportResult::Ok);
+        ASSERT_EQ(a->send(frame(0x103, 3)), TransportResult::Ok);
+        ASSERT_EQ(c->send(frame(0x304, 4)), TransportResult::Ok);
+        bus.wait_until_idle();
 
-    EXPECT_THAT(at_a.ids(), ElementsAre(0x202, 0x304));
-    EXPECT_THAT(at_b.ids(), ElementsAre(0x101, 0x103, 0x304));
-    EXPECT_THAT(at_c.ids(), ElementsAre(0x101, 0x202, 0x103));
+        EXPECT_THAT(at_a.ids(), ElementsAre(0x202, 0x304));
+        EXPECT_THAT(at_b.ids(), ElementsAre(0x101, 0x103, 0x304));
+        EXPECT_THAT(at_c.ids(), ElementsAre(0x101, 0x202, 0x103));
+    }
+}
+
+// Inline, the answer to a request has reached the client when the request's send returns,
+// delivered on the client's own thread, and a third endpoint hears request and answer in
+// their order on the bus.
+TEST(VirtualCanBus, InlineTheSenderDeliversAndTheAnswerIsThereWhenSendReturns)
+{
+    VirtualCanBus bus(1000000, BusPacing::Inline);
+    auto client = bus.attach();
+    auto server = bus.attach();
+    auto observer = bus.attach();
+    CanTransport& server_side = *server;
+    const std::thread::id self = std::this_thread::get_id();
+    std::atomic<bool> elsewhere{false};
+    server->set_receiver([&](const CanFrame& request) {
+        elsewhere = elsewhere || std::this_thread::get_id() != self;
+        server_side.send(frame(0x585, 8, request.data[0]));
+    });
+    Inbox at_client, at_observer;
+    at_client.listen(*client);
+    at_observer.listen(*observer);
+    for (std::uint8_t i = 0; i < 3; ++i) {
+        ASSERT_EQ(client->send(frame(0x605, 8, i)), TransportResult::Ok);
+        EXPECT_EQ(at_client.ids().size(), i + 1u) << "answered before send returned";
+    }
+    EXPECT_FALSE(elsewhere);
+    EXPECT_THAT(at_observer.ids(), ElementsAre(0x605, 0x585, 0x605, 0x585, 0x605, 0x585));
+    EXPECT_EQ(bus.statistics().frames, 6u);
 }
 
 TEST(VirtualCanBus, FramesArriveWhole)
