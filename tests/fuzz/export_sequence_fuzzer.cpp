@@ -210,7 +210,9 @@ void call_one(InputReader& in)
 }
 
 // The simulated network as the library's unit tests have it: every node-ID answers with a drive
-// of the type the input names, no timers of its own, events only when injected, an unpaced bus.
+// of the type the input names, no timers of its own, events only when injected, an unpaced bus
+// that delivers each frame on the thread that sends it (a request and its answer take no
+// hand-off between threads).
 void reset_network(std::uint16_t drive_type)
 {
     for (SimMasterAccess* sim : {&SimMasterAccess::tolvane(), &SimMasterAccess::nimbrel()}) {
@@ -218,9 +220,18 @@ void reset_network(std::uint16_t drive_type)
         sim->set_clock(&zephrel::test_platform::now);
         sim->raise_bus_events(false);
         sim->run_timers(false);
-        sim->pace_bus(false);
+        sim->deliver_inline();
         sim->configure("", 0, 10000);
         sim->set_default_nodes(drive_type);
+    }
+}
+
+// Each input takes down what it set up, so that it ends holding the memory it started with:
+// libFuzzer runs an input again, and looks for leaks, whenever it ends holding more.
+void take_networks_down()
+{
+    for (SimMasterAccess* sim : {&SimMasterAccess::tolvane(), &SimMasterAccess::nimbrel()}) {
+        sim->reset();
     }
 }
 
@@ -239,5 +250,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         call_one(in);
     }
     zephrel::api::library_unload();
+    take_networks_down();
     return 0;
 }
