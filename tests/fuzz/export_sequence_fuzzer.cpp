@@ -226,13 +226,15 @@ void reset_network(std::uint16_t drive_type)
     }
 }
 
-// Each input takes down what it set up, so that it ends holding the memory it started with:
-// libFuzzer runs an input again, and looks for leaks, whenever it ends holding more.
-void take_networks_down()
+// Each input takes down what it set up, the networks and what the test platform recorded, so
+// that it ends holding the memory it started with: libFuzzer runs an input again, and looks for
+// leaks, whenever it ends holding more.
+void take_everything_down()
 {
     for (SimMasterAccess* sim : {&SimMasterAccess::tolvane(), &SimMasterAccess::nimbrel()}) {
         sim->reset();
     }
+    zephrel::test_platform::reset();
 }
 
 }  // namespace
@@ -250,6 +252,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         call_one(in);
     }
     zephrel::api::library_unload();
-    take_networks_down();
+    take_everything_down();
     return 0;
 }
