@@ -268,10 +268,10 @@ int main(int argc, char** argv)
     print_traffic_need();
     bench::StressLoad stress;
     if (!idle && !stress.start()) {
-        std::printf("stress-ng not found (apt-get install stress-ng): running idle\n");
+        std::printf("no load could be started: running idle\n");
     }
     std::printf("interpolated streams, %.0f s of motion per case, %s\n", seconds,
-                stress.running() ? "next to stress-ng --cpu 0" : "idle");
+                stress.running() ? (std::string("next to ") + stress.description()).c_str() : "idle");
     const auto fit = static_cast<std::uint8_t>(axes_that_fit());
     const Case cases[] = {{"depth 100 ms", kAxes, 0, false},
                           {"room of 2 batches", kAxes, 2, false},

@@ -1,10 +1,15 @@
 // SDO round trips per second between the master engine and a simulated slave on the virtual
-// bus: expedited uploads and downloads, and a segmented upload of 64 bytes.
+// bus paced at 1 Mbit/s: expedited uploads and downloads, a segmented upload of 64 bytes and
+// segmented transfers of 1 KiB each way. Each counts its share of what the wire carries: an
+// expedited round trip is two 8-byte frames, 270 us at the worst case of stuff bits (3704 round
+// trips/s); a 1 KiB transfer is 148 of them (the initiation and 147 segments), 39.96 ms.
 #include "canopen/can/virtual_can_bus.h"
 #include "canopen/master/master_engine.h"
 #include "canopen/slave/slave_node.h"
 
 #include <benchmark/benchmark.h>
+
+#include "canopen/can/frame_timing.h"
 
 #include <memory>
 
@@ -17,6 +22,26 @@ public:
     void on_event(const canopen::master::MasterEvent&) override {}
 };
 
+constexpr std::size_t kLargeTransfer = 1024;
+// Round trips of a segmented transfer: the initiation and one per 7 bytes.
+constexpr std::size_t kLargeRoundTrips = 1 + (kLargeTransfer + 6) / 7;
+
+// The wire's time for one round trip of two 8-byte frames at 1 Mbit/s, in seconds.
+double wire_round_trip_s()
+{
+    return 2.0 * static_cast<double>(canopen::can::data_frame_time_ns(8, 1000000)) / 1e9;
+}
+
+void count_round_trips(benchmark::State& state, std::size_t per_iteration)
+{
+    state.counters["round_trips_per_s"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * per_iteration), benchmark::Counter::kIsRate);
+    // Of the wire's: 1 carries as many as the wire could.
+    state.counters["share_of_wire"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * per_iteration) * wire_round_trip_s(),
+        benchmark::Counter::kIsRate);
+}
+
 struct Network {
     Network()
         : slave(canopen::SlaveNode::create(bus.attach(), 5)), engine(bus.attach(), events)
@@ -24,6 +49,8 @@ struct Network {
         canopen::ObjectSpec domain;
         domain.type = canopen::DataType::Domain;
         slave->add_object(0x2100, 0, domain, canopen::Bytes(64, 0x5A));
+        domain.max_length = kLargeTransfer;
+        slave->add_object(0x2101, 0, domain, canopen::Bytes(kLargeTransfer, 0xA5));
         slave->add_number(0x6040, 0, canopen::DataType::Unsigned16, canopen::Access::ReadWrite, 0);
         slave->power_on(std::chrono::microseconds(0));
         engine.add_node(5);
@@ -43,8 +70,7 @@ void BM_ExpeditedUpload(benchmark::State& state)
             state.SkipWithError("upload failed");
         }
     }
-    state.counters["round_trips_per_s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    count_round_trips(state, 1);
 }
 
 void BM_ExpeditedDownload(benchmark::State& state)
@@ -56,8 +82,7 @@ void BM_ExpeditedDownload(benchmark::State& state)
             state.SkipWithError("download failed");
         }
     }
-    state.counters["round_trips_per_s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    count_round_trips(state, 1);
 }
 
 void BM_SegmentedUpload64Bytes(benchmark::State& state)
@@ -70,15 +95,40 @@ void BM_SegmentedUpload64Bytes(benchmark::State& state)
         }
     }
     // One initiate and ten segment exchanges per transfer.
-    state.counters["round_trips_per_s"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * 11), benchmark::Counter::kIsRate);
+    count_round_trips(state, 11);
     state.counters["transfers_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_SegmentedUpload1KiB(benchmark::State& state)
+{
+    Network network;
+    std::vector<std::uint8_t> data;
+    for (auto _ : state) {
+        if (network.engine.sdo_upload(5, 0x2101, 0, data) != 0 || data.size() != kLargeTransfer) {
+            state.SkipWithError("upload failed");
+        }
+    }
+    count_round_trips(state, kLargeRoundTrips);
+}
+
+void BM_SegmentedDownload1KiB(benchmark::State& state)
+{
+    Network network;
+    const std::vector<std::uint8_t> data(kLargeTransfer, 0x3C);
+    for (auto _ : state) {
+        if (network.engine.sdo_download(5, 0x2101, 0, data.data(), data.size()).result != 0) {
+            state.SkipWithError("download failed");
+        }
+    }
+    count_round_trips(state, kLargeRoundTrips);
 }
 
 BENCHMARK(BM_ExpeditedUpload)->UseRealTime();
 BENCHMARK(BM_ExpeditedDownload)->UseRealTime();
 BENCHMARK(BM_SegmentedUpload64Bytes)->UseRealTime();
+BENCHMARK(BM_SegmentedUpload1KiB)->UseRealTime();
+BENCHMARK(BM_SegmentedDownload1KiB)->UseRealTime();
 
 }  // namespace
 

@@ -8,7 +8,11 @@
 // The interval runs from InitMaster to the last drive's Servo_ON_OFF: the closing of the drives
 // afterwards is neither timed nor counted (the trace runs on, so its later lines are left out).
 //
+// Each case also ends with a RESULT line: the time beside the trace's wire time, as a ratio.
+//
 //   startup_bench [rounds per case, default 3] [largest drive count, default 127]
+//                 [drive type] [event time in ms]
+// With a drive type and an event time only that case runs, at the largest count.
 #include "canopen/can/frame_timing.h"
 #include "sim_master.h"
 #include "zephrel.h"
@@ -138,6 +142,9 @@ int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const int largest = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 127) : 127;
+    const bool one_case = argc > 4;
+    const int only_type = one_case ? std::atoi(argv[3]) : -1;
+    const int only_event = one_case ? std::atoi(argv[4]) : -1;
     const std::string trace = "startup_bench_trace.log";
     std::printf("start-up of simulated drives at 1 Mbit/s, %d round(s) per case, medians; from "
                 "InitMaster to the last Servo_ON_OFF: trace = wire time of the master's traced "
@@ -148,8 +155,9 @@ int main(int argc, char** argv)
                 "slowest init", "failures");
     for (const std::uint16_t event_ms : {std::uint16_t{100}, std::uint16_t{10}}) {
         for (const std::uint16_t drive_type : {std::uint16_t{1}, std::uint16_t{3}}) {
-            for (const int drives : {8, 32, 127}) {
-                if (drives > largest) {
+            const std::vector<int> counts = one_case ? std::vector<int>{largest} : std::vector<int>{8, 32, 127};
+            for (const int drives : counts) {
+                if (one_case ? drive_type != only_type || event_ms != only_event : drives > largest) {
                     continue;
                 }
                 std::vector<Round> results;
@@ -174,6 +182,11 @@ int main(int argc, char** argv)
                                                : 0.0,
                             static_cast<unsigned long long>(bus.refused), median.slowest_init,
                             failures, drives * rounds);
+                std::printf("RESULT|start-up of %d type %u drives, %u ms event time, s (beside its frames' "
+                            "wire time)|%.2f|%.2f|%.3f|%s\n",
+                            drives, drive_type, event_ms, median.seconds, median.wire.seconds,
+                            median.wire.seconds > 0 ? median.seconds / median.wire.seconds : 0.0,
+                            drive_type == 1 && event_ms == 100 ? "<= 1.1" : "-");
                 if (event_ms == 10 && !median.results.empty()) {
                     std::printf("%28s failed calls: %s\n", "", histogram(median.results).c_str());
                 }

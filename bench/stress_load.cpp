@@ -4,6 +4,9 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <thread>
@@ -14,9 +17,18 @@ namespace zephrel::bench {
 
 bool StressLoad::start()
 {
-    if (pid_ > 0) {
+    if (running()) {
         return true;
     }
+    by_stress_ng_ = start_stress_ng();
+    if (!by_stress_ng_) {
+        start_spinners();
+    }
+    return running();
+}
+
+bool StressLoad::start_stress_ng()
+{
     // --cpu 0: one worker per online core.
     char program[] = "stress-ng";
     char cpu[] = "--cpu";
@@ -45,19 +57,38 @@ bool StressLoad::start()
     if (waitpid(pid, &status, WNOHANG) == pid) {
         return false;
     }
-    pid_ = pid;
+    pids_.push_back(pid);
     return true;
+}
+
+void StressLoad::start_spinners()
+{
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    for (long i = 0; i < std::max(cores, 1L); ++i) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            // Normal scheduling, as stress-ng's workers, whatever the benchmark runs under.
+            sched_param normal{};
+            sched_setscheduler(0, SCHED_OTHER, &normal);
+            for (volatile unsigned long spin = 0;; spin = spin + 1) {
+            }
+        }
+        if (pid > 0) {
+            pids_.push_back(pid);
+        }
+    }
 }
 
 void StressLoad::stop()
 {
-    if (pid_ <= 0) {
-        return;
+    for (const pid_t pid : pids_) {
+        kill(pid, SIGTERM);
     }
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
+    for (const pid_t pid : pids_) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+    pids_.clear();
 }
 
 }  // namespace zephrel::bench

@@ -104,7 +104,11 @@ Figures bare_loop(std::int64_t period_us, double seconds, std::uint32_t priority
 
 Figures engine_sync(std::int64_t period_us, double seconds, std::uint32_t priority)
 {
-    canopen::can::VirtualCanBus bus(1000000);
+    // The bus's threads one step above the master's, as a simulated network runs them: a
+    // master thread under SCHED_FIFO that shares the bus's lock with threads under normal
+    // scheduling waits whenever the machine's load holds one of them up inside it.
+    canopen::can::VirtualCanBus bus(1000000, canopen::can::BusPacing::Wire,
+                                    canopen::can::priority_above(priority));
     std::mutex mutex;
     std::vector<std::int64_t> stamps;
     auto listener = bus.attach();
@@ -159,8 +163,11 @@ int main(int argc, char** argv)
     bench::StressLoad stress;
     for (const bool stressed : {false, true}) {
         if (stressed && !stress.start()) {
-            std::printf("stress-ng not found (apt-get install stress-ng): no run under load\n");
+            std::printf("no load could be started: no run under load\n");
             break;
+        }
+        if (stressed) {
+            std::printf("under load: %s\n", stress.description());
         }
         for (const std::int64_t period_us : {1000, 5000}) {
             Figures bare;
@@ -168,6 +175,14 @@ int main(int argc, char** argv)
             const Figures sync = engine_sync(period_us, seconds, priority);
             reference.join();
             report(stressed ? "stressed" : "idle", period_us, sync, bare);
+            const char* load = stressed ? stress.description() : "idle";
+            std::printf("RESULT|cyclic SYNC at %lld ms, %s: deadlines skipped (beside the bare loop's)|%llu|%llu|-|0\n",
+                        static_cast<long long>(period_us / 1000), load,
+                        static_cast<unsigned long long>(sync.skipped),
+                        static_cast<unsigned long long>(bare.skipped));
+            std::printf("RESULT|cyclic SYNC at %lld ms, %s: largest period error, us (beside the bare loop's)|%.0f|%.0f|%.2f|<= 1\n",
+                        static_cast<long long>(period_us / 1000), load, sync.max, bare.max,
+                        ratio(sync.max, bare.max));
         }
     }
     return 0;
