@@ -17,7 +17,8 @@ struct Command {
     CommandFunction run;
 };
 
-// Inspection: nothing of these changes what a drive does (sdo write writes what it is told).
+// Inspection: nothing of these changes what a drive does, but sdo write, which writes what it
+// is told and so is gated as the motion commands are on a real interface.
 int run_list(const ToolOptions& options, Arguments& arguments);
 int run_info(const ToolOptions& options, Arguments& arguments);
 int run_sdo_read(const ToolOptions& options, Arguments& arguments);

@@ -1,10 +1,13 @@
 // Looking at nodes without moving them: the nodes that answer, a node's identity and state,
 // objects read and written by SDO, the status of several nodes live, traces decoded. None of
-// these configures a drive's PDOs or writes its controlword: on a real bus a drive under
-// another controller's command carries on undisturbed.
+// these configures a drive's PDOs or writes its controlword of its own: on a real bus a drive
+// under another controller's command carries on undisturbed. An SDO write writes what it is
+// told, so on a real bus it is a motion command: a switched-on drive starts at a write of its
+// controlword, mode, target position, velocity or torque, or of an object only its maker knows.
 #include "cia402_status.h"
 #include "commands.h"
 #include "interruption.h"
+#include "motion_gate.h"
 #include "result_codes.h"
 #include "zephrel.h"
 
@@ -268,6 +271,9 @@ int run_sdo_write(const ToolOptions& options, Arguments& arguments)
     const auto value =
         static_cast<std::uint32_t>(parse_number(value_word, "VALUE of " + std::string(type.name),
                                                 minimum, maximum));
+    if (!motion_allowed(options)) {
+        return kExitUsage;
+    }
     Session session(options);
     if (!session.open() || session.add_drive(node) != 0) {
         return kExitFailed;

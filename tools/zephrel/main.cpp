@@ -15,8 +15,9 @@ const char* const kToolUsage = R"(usage: zephrel [OPTIONS] COMMAND [ARGUMENTS]
 
 Commissioning and diagnosis of CiA 402 drives on CANopen through libzephrel.so.
 It runs on the simulated network (drives at nodes 1, 2 and 3) unless the CAN interface is
-named with --interface or ZEPHREL_CAN_INTERFACE; there the commands that set a motor going
-need --allow-motion, and the commands that send a drive sequence need --type.
+named with --interface or ZEPHREL_CAN_INTERFACE; there the commands that can set a motor going
+(on, move, velocity, home and every sdo write) need --allow-motion, and the commands that send
+a drive sequence need --type.
 
 Options (before or after the command):
   --master 1|3          master library: 1 Tolvane, 3 NimbrelW (default 3)
@@ -51,6 +52,8 @@ const Command kCommands[] = {
      run_sdo_read},
     {"sdo write", "NODE INDEX[:SUB] TYPE VALUE", "write an object by SDO",
      "TYPE is u8 u16 u32 i8 i16 i32; VALUE decimal or 0x hexadecimal, within the type.\n"
+     "On a real interface it needs --allow-motion: a switched-on drive starts at a write of\n"
+     "its controlword, mode, target or of many another object.\n"
      "Example: zephrel sdo write 3 0x6083 u32 1000\n",
      run_sdo_write},
     {"on", "NODE", "switch the drive on and wait for Operation Enabled",

@@ -1,0 +1,35 @@
+#include "motion_gate.h"
+
+#include <iostream>
+
+namespace zephrel::cli {
+namespace {
+
+std::string where(const ToolOptions& options)
+{
+    return "on CAN interface " + configured_interface(options);
+}
+
+}  // namespace
+
+bool drive_type_named(const ToolOptions& options)
+{
+    if (!on_real_interface(options) || options.drive_type) {
+        return true;
+    }
+    std::cerr << "zephrel: " << where(options)
+              << " name the drive type with --type: each type gets its own sequence\n";
+    return false;
+}
+
+bool motion_allowed(const ToolOptions& options)
+{
+    if (!on_real_interface(options) || options.allow_motion) {
+        return true;
+    }
+    std::cerr << "zephrel: " << where(options)
+              << " this command sets the motor going: give --allow-motion to let it\n";
+    return false;
+}
+
+}  // namespace zephrel::cli
