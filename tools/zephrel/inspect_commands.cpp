@@ -85,12 +85,16 @@ std::string format_value(std::uint32_t value, const DataType& type)
            ")";
 }
 
-// "0x6041" or "0x1018:2"
+// "6041", "0x6041", "1018:2" or "0x1018:0x02": index and subindex in hexadecimal.
 void parse_object(const std::string& word, std::uint16_t& index, std::uint8_t& subindex)
 {
     const std::size_t colon = word.find(':');
-    index = parse_u16(word.substr(0, colon), "the object's index");
-    subindex = colon == std::string::npos ? 0 : parse_u8(word.substr(colon + 1), "the subindex");
+    index = static_cast<std::uint16_t>(
+        parse_hexadecimal(word.substr(0, colon), "the object's index", 0xFFFF));
+    subindex = colon == std::string::npos
+                   ? 0
+                   : static_cast<std::uint8_t>(
+                         parse_hexadecimal(word.substr(colon + 1), "the subindex", 0xFF));
 }
 
 void parse_node_range(const std::string& word, std::uint8_t& first, std::uint8_t& last)

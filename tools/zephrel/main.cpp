@@ -47,14 +47,16 @@ const Command kCommands[] = {
     {"info", "NODE", "a node's device type, identity, mode and statusword decoded",
      "Reads 0x1000, 0x1018:01 to 04, 0x6061, 0x6041 and 0x6064 by SDO.\n", run_info},
     {"sdo read", "NODE INDEX[:SUB] [TYPE]", "read an object by SDO",
+     "INDEX and SUB are hexadecimal, with or without 0x (6041 is 0x6041, 1018:4 is 0x1018:04).\n"
      "Shows the value as TYPE (u8 u16 u32 i8 i16 i32), else unsigned of the length read.\n"
-     "Example: zephrel sdo read 3 0x6041\n",
+     "Example: zephrel sdo read 3 6041\n",
      run_sdo_read},
     {"sdo write", "NODE INDEX[:SUB] TYPE VALUE", "write an object by SDO",
-     "TYPE is u8 u16 u32 i8 i16 i32; VALUE decimal or 0x hexadecimal, within the type.\n"
+     "INDEX and SUB are hexadecimal, with or without 0x (6083 is 0x6083). TYPE is u8 u16 u32\n"
+     "i8 i16 i32; VALUE decimal or 0x hexadecimal, within the type, '-' only for i8 i16 i32.\n"
      "On a real interface it needs --allow-motion: a switched-on drive starts at a write of\n"
      "its controlword, mode, target or of many another object.\n"
-     "Example: zephrel sdo write 3 0x6083 u32 1000\n",
+     "Example: zephrel sdo write 3 6083 u32 1000\n",
      run_sdo_write},
     {"on", "NODE", "switch the drive on and wait for Operation Enabled",
      "Initialises the drive (its PDOs), switches its power stage on and waits.\n", run_on},

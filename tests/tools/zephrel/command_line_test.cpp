@@ -1,0 +1,141 @@
+// What the tool makes of the words it is given: each bad word refused with the message and the
+// exit status it must give, before any network is set up; each good one taken as the number or
+// object it stands for. A command that is then refused on an interface that does not exist
+// (the motion gate) shows that its words were taken without reaching a network.
+#include "tool_process.h"
+
+#include <gtest/gtest.h>
+
+namespace zephrel::testing {
+namespace {
+
+using Words = std::vector<std::string>;
+
+struct Case {
+    Words words;
+    std::string printed;
+};
+
+std::string shown(const Words& words)
+{
+    std::string line;
+    for (const std::string& word : words) {
+        line += "[" + word + "] ";
+    }
+    return line;
+}
+
+void expect_each(const std::vector<Case>& cases)
+{
+    for (const Case& c : cases) {
+        EXPECT_EQ(run_tool(c.words), c.printed) << shown(c.words);
+    }
+}
+
+const std::string kGate =
+    "zephrel: on CAN interface zephrel-none this command sets the motor going: give "
+    "--allow-motion to let it\n";
+
+std::string usage_error(const std::string& message, const std::string& usage)
+{
+    return refused("zephrel: " + message + "\nusage: zephrel [OPTIONS] " + usage + "\n", 2);
+}
+
+// Words that are a number one way only: digits, or 0x and hexadecimal digits, with '-' only where
+// the value may be negative; no blank, no '+'.
+TEST(CommandLine, ANumberIsDigitsWithASignOnlyWhereTheValueIsSigned)
+{
+    const Words gated_on = {"--interface", "zephrel-none", "--type", "1", "on"};
+    const auto on = [&](const std::string& node) {
+        Words words = gated_on;
+        words.push_back(node);
+        return words;
+    };
+    const auto write_i16 = [](const std::string& value) {
+        return Words{"--interface", "zephrel-none", "sdo", "write", "1", "6083", "i16", value};
+    };
+    const auto write_u8 = [](const std::string& value) {
+        return Words{"--interface", "zephrel-none", "sdo", "write", "1", "6083", "u8", value};
+    };
+    const std::string node_range = "NODE must be a number from 0 to 255, not ";
+    const std::string i16_range = "VALUE of i16 must be a number from -32768 to 32767, not ";
+    const std::string u8_range = "VALUE of u8 must be a number from 0 to 255, not ";
+    const std::string sdo_write = "sdo write NODE INDEX[:SUB] TYPE VALUE";
+    expect_each({
+        {on("1"), refused(kGate, 2)},
+        {on("01"), refused(kGate, 2)},
+        {on("0x7F"), refused(kGate, 2)},
+        {on(" 1"), usage_error(node_range + "' 1'", "on NODE")},
+        {on("1 "), usage_error(node_range + "'1 '", "on NODE")},
+        {on("\n1"), usage_error(node_range + "'\n1'", "on NODE")},
+        {on("\t1"), usage_error(node_range + "'\t1'", "on NODE")},
+        {on("+1"), usage_error(node_range + "'+1'", "on NODE")},
+        {on("-1"), usage_error(node_range + "'-1'", "on NODE")},
+        {on("-0"), usage_error(node_range + "'-0'", "on NODE")},
+        {on(""), usage_error(node_range + "''", "on NODE")},
+        {on("0x"), usage_error(node_range + "'0x'", "on NODE")},
+        {on("1e2"), usage_error(node_range + "'1e2'", "on NODE")},
+        {on("256"), usage_error(node_range + "'256'", "on NODE")},
+        {on("99999999999999999999999"), usage_error(node_range + "'99999999999999999999999'",
+                                                    "on NODE")},
+        {write_i16("-5"), refused(kGate, 2)},
+        {write_i16("-0x10"), refused(kGate, 2)},
+        {write_i16("-32768"), refused(kGate, 2)},
+        {write_i16("+5"), usage_error(i16_range + "'+5'", sdo_write)},
+        {write_i16("- 5"), usage_error(i16_range + "'- 5'", sdo_write)},
+        {write_i16("-32769"), usage_error(i16_range + "'-32769'", sdo_write)},
+        {write_u8("-0"), usage_error(u8_range + "'-0'", sdo_write)},
+        {write_u8("255"), refused(kGate, 2)},
+        {{"--board", " 1", "info", "1"},
+         refused("zephrel: --board must be a number from 0 to 255, not ' 1'\n", 2)},
+        {{"--sdo-timeout", "+100", "info", "1"},
+         refused("zephrel: --sdo-timeout must be a number from 1 to 60000, not '+100'\n", 2)},
+        {{"--sdo-timeout", "0", "info", "1"},
+         refused("zephrel: --sdo-timeout must be a number from 1 to 60000, not '0'\n", 2)},
+        {{"--interface", "zephrel-none", "--type", "1", "move", "1", "-2147483648"},
+         refused(kGate, 2)},
+        {{"--interface", "zephrel-none", "--type", "1", "move", "1", "-2147483649"},
+         usage_error("TARGET must be a number from -2147483648 to 2147483647, not '-2147483649'",
+                     "move NODE TARGET [--relative] [--velocity V] [--acceleration A] "
+                     "[--deceleration D]")},
+    });
+}
+
+// Object indexes and subindexes are hexadecimal with or without 0x, as CANopen writes them.
+TEST(CommandLine, AnObjectIsReadInHexadecimalWithOrWithout0x)
+{
+    const std::string index_range = "the object's index must be hexadecimal, 0 to FFFF (with or "
+                                    "without 0x), not ";
+    const std::string sub_range = "the subindex must be hexadecimal, 0 to FF (with or without 0x), "
+                                  "not ";
+    const std::string sdo_read = "sdo read NODE INDEX[:SUB] [TYPE]";
+    const auto read = [](const std::string& object) {
+        return Words{"sdo", "read", "1", object};
+    };
+    expect_each({
+        {read("6041"), "node 1 0x6041:00 = 1616 (0x0650, u16)\n--- stderr\n--- exit status 0\n"},
+        {read("0x6041"), "node 1 0x6041:00 = 1616 (0x0650, u16)\n--- stderr\n--- exit status 0\n"},
+        {read("1018:4"), "node 1 0x1018:04 = 0 (0x00000000, u32)\n--- stderr\n--- exit status 0\n"},
+        {read("607a:0x00"),
+         "node 1 0x607A:00 = 0 (0x00000000, u32)\n--- stderr\n--- exit status 0\n"},
+        // 0x10, not 10: the drive has no such subindex of 0x1018.
+        {read("1018:10"),
+         refused("zephrel: Zephrel_SDOReadData(node 1, 0x1018:10) failed: 119 (SDO upload "
+                 "failed)\n",
+                 1)},
+        {read("0x"), usage_error(index_range + "'0x'", sdo_read)},
+        {read(""), usage_error(index_range + "''", sdo_read)},
+        {read("10000"), usage_error(index_range + "'10000'", sdo_read)},
+        {read("g041"), usage_error(index_range + "'g041'", sdo_read)},
+        {read("-6041"), usage_error(index_range + "'-6041'", sdo_read)},
+        {read("+6041"), usage_error(index_range + "'+6041'", sdo_read)},
+        {read("6041 "), usage_error(index_range + "'6041 '", sdo_read)},
+        {read(":1"), usage_error(index_range + "''", sdo_read)},
+        {read("6041:"), usage_error(sub_range + "''", sdo_read)},
+        {read("1018:100"), usage_error(sub_range + "'100'", sdo_read)},
+        {read("1018:1:2"), usage_error(sub_range + "'1:2'", sdo_read)},
+    });
+}
+
+}  // namespace
+}  // namespace zephrel::testing
