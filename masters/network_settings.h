@@ -45,14 +45,20 @@ struct NetworkSettings {
     std::uint32_t realtime_priority = 0;
     bool lock_memory = false;
 
+    // Why the settings read from the environment cannot be used: the first variable whose value
+    // the master does not take, named, in one line. Empty when every one can be used. No network
+    // is set up while it is not empty: InitMaster answers SIM_ERR_SETTING.
+    std::string problem;
+
     // The board's interface: "virtual", a SocketCAN interface, or empty when the list has no
     // entry for the board.
     std::string interface_of(std::uint8_t board) const;
 
     // ZEPHREL_CAN_INTERFACE, ZEPHREL_CAN_BITRATE, ZEPHREL_SDO_TIMEOUT_MS,
-    // ZEPHREL_SIM_BUS_EVENTS, ZEPHREL_SIM_TIMERS and ZEPHREL_SIM_BUS_PACING (0 turns them off),
-    // ZEPHREL_CAN_TRACE, ZEPHREL_RT_PRIORITY, ZEPHREL_LOCK_MEMORY (1 locks); an unset or
-    // unreadable variable keeps the default.
+    // ZEPHREL_SIM_BUS_EVENTS, ZEPHREL_SIM_TIMERS and ZEPHREL_SIM_BUS_PACING (0 or 1),
+    // ZEPHREL_CAN_TRACE, ZEPHREL_RT_PRIORITY, ZEPHREL_LOCK_MEMORY (0 or 1), each within what
+    // the table in network_settings.cpp gives; an unset or empty variable keeps the default, a
+    // value outside what it takes keeps the default and sets `problem`.
     static NetworkSettings from_environment();
 };
 

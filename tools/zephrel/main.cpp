@@ -1,6 +1,7 @@
 // zephrel: commissioning and diagnosis of CiA 402 drives through the Zephrel library, on the
 // simulated network by default, on a real CAN interface when the configuration names one.
 #include "commands.h"
+#include "masters/network_setting_rules.h"
 
 #include <cctype>
 #include <iostream>
@@ -24,7 +25,7 @@ Options (before or after the command):
   --board N             board number (default 0)
   --type 0..4           drive type of the node (default: the simulated drive's, else 1)
   --interface NAME      CAN interface: virtual or a SocketCAN interface such as can0
-  --sdo-timeout MS      how long the master waits for each SDO answer
+  --sdo-timeout MS      how long the master waits for each SDO answer (1 to 60000)
   --trace FILE          write every CAN frame in the candump log format
   --sim-drives LIST     the simulated drives, NODE:TYPE,... (default 1:1,2:3,3:4; TYPE 0 to 4,
                         any or generic); every other node-ID stays silent
@@ -149,7 +150,9 @@ ToolOptions take_tool_options(Arguments& arguments)
         options.drive_type = static_cast<std::uint16_t>(parse_number(*value, "--type", 0, 4));
     }
     if (const auto value = arguments.take_value("sdo-timeout")) {
-        options.sdo_timeout_ms = static_cast<std::uint32_t>(parse_number(*value, "--sdo-timeout", 1, 60000));
+        options.sdo_timeout_ms = static_cast<std::uint32_t>(parse_number(
+            *value, "--sdo-timeout", zephrel::masters::kSdoTimeoutMinMs,
+            zephrel::masters::kSdoTimeoutMaxMs));
     }
     options.interface_name = arguments.take_value("interface");
     options.trace_path = arguments.take_value("trace");

@@ -14,6 +14,7 @@ using Words = std::vector<std::string>;
 struct Case {
     Words words;
     std::string printed;
+    Words environment = {};
 };
 
 std::string shown(const Words& words)
@@ -28,7 +29,8 @@ std::string shown(const Words& words)
 void expect_each(const std::vector<Case>& cases)
 {
     for (const Case& c : cases) {
-        EXPECT_EQ(run_tool(c.words), c.printed) << shown(c.words);
+        EXPECT_EQ(run_tool(c.words, c.environment), c.printed)
+            << shown(c.environment) << shown(c.words);
     }
 }
 
@@ -134,6 +136,27 @@ TEST(CommandLine, AnObjectIsReadInHexadecimalWithOrWithout0x)
         {read("6041:"), usage_error(sub_range + "''", sdo_read)},
         {read("1018:100"), usage_error(sub_range + "'100'", sdo_read)},
         {read("1018:1:2"), usage_error(sub_range + "'1:2'", sdo_read)},
+    });
+}
+
+// The master library's settings are its own to check: the tool passes them on and shows the
+// master's reason beside InitMaster's result.
+TEST(CommandLine, ASettingTheMasterDoesNotTakeIsNamedAndNothingIsSent)
+{
+    const std::string init_failed = "zephrel: Zephrel_InitMaster(master type 3, board 0) failed: 36 "
+                                    "(master library: a setting in the environment is not one it "
+                                    "takes (standard error names it))\n";
+    expect_each({
+        {{"info", "1"},
+         refused("ZEPHREL_CAN_BITRATE is not one of the CiA 301 bit rates 10000, 20000, 50000, "
+                 "125000, 250000, 500000, 800000, 1000000 (bit/s)\n" + init_failed,
+                 1),
+         {"ZEPHREL_CAN_BITRATE=1"}},
+        {{"list"},
+         refused("ZEPHREL_SDO_TIMEOUT_MS is not a number from 1 to 60000 (milliseconds)\n" +
+                     init_failed,
+                 1),
+         {"ZEPHREL_SDO_TIMEOUT_MS=4294967295"}},
     });
 }
 
