@@ -3,7 +3,6 @@
 #include "canopen/protocol/bit_rates.h"
 #include "masters/network_setting_rules.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <optional>
@@ -125,32 +124,18 @@ void read_switch(const SwitchSetting& setting, NetworkSettings& settings)
 
 std::string NetworkSettings::interface_of(std::uint8_t board) const
 {
-    const bool one_for_all = interface.find(',') == std::string::npos;
-    std::size_t start = 0;
-    for (unsigned entry = 0; start <= interface.size(); ++entry) {
-        const std::size_t comma = std::min(interface.find(',', start), interface.size());
-        if (entry == board || one_for_all) {
-            std::string name = interface.substr(start, comma - start);
-            const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-            while (!name.empty() && blank(name.back())) {
-                name.pop_back();
-            }
-            std::size_t first = 0;
-            while (first < name.size() && blank(name[first])) {
-                ++first;
-            }
-            return name.substr(first);
-        }
-        start = comma + 1;
-    }
-    return std::string();
+    return board_interface(interface, board);
 }
 
 NetworkSettings NetworkSettings::from_environment()
 {
     NetworkSettings settings;
     if (const auto interface = variable_text("ZEPHREL_CAN_INTERFACE")) {
-        settings.interface = *interface;
+        if (const std::string problem = interface_setting_problem(*interface); !problem.empty()) {
+            settings.problem = "ZEPHREL_CAN_INTERFACE: " + problem;
+        } else {
+            settings.interface = *interface;
+        }
     }
     if (const char* trace = std::getenv("ZEPHREL_CAN_TRACE"); trace != nullptr) {
         settings.trace_path = trace;

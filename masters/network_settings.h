@@ -3,6 +3,7 @@
 // board's network is first set up (see the README), or set by the control interface.
 #pragma once
 
+#include "masters/network_setting_rules.h"
 #include "masters/sim_master.h"
 
 #include <cstdint>
@@ -11,12 +12,12 @@
 namespace zephrel::masters {
 
 struct NetworkSettings {
-    static constexpr const char* kVirtual = "virtual";
+    static constexpr const char* kVirtual = kVirtualInterface;
 
     // One interface for every board ("virtual", or a SocketCAN interface such as can0), or
     // one per board in board order separated by commas, each "virtual" or a SocketCAN
     // interface: "can0,can1" puts board 0 on can0 and board 1 on can1, and a board beyond the
-    // list has none.
+    // list has none. What it may be is interface_setting_problem's rule, which the tool shares.
     std::string interface = kVirtual;
     std::uint32_t bit_rate = 1000000;  // bit/s; the virtual bus accounts its bus time with it
     std::uint32_t sdo_timeout_ms = 500;

@@ -94,6 +94,44 @@ TEST_F(NetworkSettingsTest, AValueTheMasterDoesNotTakeFailsInitMasterNamingTheSe
         {"ZEPHREL_LOCK_MEMORY", "0", ZEPHREL_OK, ""},
         {"ZEPHREL_LOCK_MEMORY", "true", SIM_ERR_SETTING, a_switch("ZEPHREL_LOCK_MEMORY")},
     };
+    const auto an_interface = [](const std::string& problem) {
+        return "ZEPHREL_CAN_INTERFACE: " + problem + "\n";
+    };
+    const std::string blank_ends = an_interface("the interface name starts or ends with a blank");
+    const std::string unprintable = " holds a blank, a control character or one that is not "
+                                    "printable ASCII";
+    const struct {
+        const char* variable;
+        std::string value;
+        std::uint16_t result;
+        std::string errors;
+    } interfaces[] = {
+        {"ZEPHREL_CAN_INTERFACE", "virtual", ZEPHREL_OK, ""},
+        {"ZEPHREL_CAN_INTERFACE", "virtual , zephrel-none0", ZEPHREL_OK, ""},
+        {"ZEPHREL_CAN_INTERFACE", "", ZEPHREL_OK, ""},
+        {"ZEPHREL_CAN_INTERFACE", " virtual", SIM_ERR_SETTING, blank_ends},
+        {"ZEPHREL_CAN_INTERFACE", "virtual ", SIM_ERR_SETTING, blank_ends},
+        {"ZEPHREL_CAN_INTERFACE", "\tvirtual", SIM_ERR_SETTING, blank_ends},
+        {"ZEPHREL_CAN_INTERFACE", "vir tual", SIM_ERR_SETTING,
+         an_interface("the interface name" + unprintable)},
+        {"ZEPHREL_CAN_INTERFACE", "can\n0", SIM_ERR_SETTING,
+         an_interface("the interface name" + unprintable)},
+        {"ZEPHREL_CAN_INTERFACE", "virtual,can\xC3\xA9", SIM_ERR_SETTING,
+         an_interface("entry 2 of the list" + unprintable)},
+        {"ZEPHREL_CAN_INTERFACE", "virtual,", SIM_ERR_SETTING,
+         an_interface("entry 2 of the list is empty")},
+        {"ZEPHREL_CAN_INTERFACE", ",virtual", SIM_ERR_SETTING,
+         an_interface("entry 1 of the list is empty")},
+        {"ZEPHREL_CAN_INTERFACE", "virtual, ,can0", SIM_ERR_SETTING,
+         an_interface("entry 2 of the list is empty")},
+        {"ZEPHREL_CAN_INTERFACE", std::string(65, 'c'), SIM_ERR_SETTING,
+         an_interface("the interface name is longer than 64 characters")},
+    };
+    for (const auto& s : interfaces) {
+        const Outcome outcome = init_master_with(s.variable, s.value);
+        EXPECT_EQ(outcome.result, s.result) << "[" << s.value << "]";
+        EXPECT_EQ(outcome.errors, s.errors) << "[" << s.value << "]";
+    }
     for (const auto& s : settings) {
         const Outcome outcome = init_master_with(s.variable, s.value);
         EXPECT_EQ(outcome.result, s.result) << s.variable << "=" << s.value;

@@ -24,7 +24,8 @@ Options (before or after the command):
   --master 1|3          master library: 1 Tolvane, 3 NimbrelW (default 3)
   --board N             board number (default 0)
   --type 0..4           drive type of the node (default: the simulated drive's, else 1)
-  --interface NAME      CAN interface: virtual or a SocketCAN interface such as can0
+  --interface NAME      CAN interface: virtual or a SocketCAN interface such as can0, or
+                        one per board: virtual,can0
   --sdo-timeout MS      how long the master waits for each SDO answer (1 to 60000)
   --trace FILE          write every CAN frame in the candump log format
   --sim-drives LIST     the simulated drives, NODE:TYPE,... (default 1:1,2:3,3:4; TYPE 0 to 4,

@@ -7,7 +7,10 @@ namespace {
 
 std::string where(const ToolOptions& options)
 {
-    return "on CAN interface " + configured_interface(options);
+    const std::string interface = configured_interface(options);
+    return interface.empty() ? "on board " + std::to_string(options.board) +
+                                   ", which the interface setting gives no CAN interface,"
+                             : "on CAN interface " + interface;
 }
 
 }  // namespace

@@ -139,6 +139,44 @@ TEST(CommandLine, AnObjectIsReadInHexadecimalWithOrWithout0x)
     });
 }
 
+// The tool reads the interface setting by the master's own rule, so that it knows before
+// anything is sent whether the board is on the simulated network; a setting the master would
+// refuse is refused at once.
+TEST(CommandLine, TheInterfaceSettingIsReadByTheMastersRule)
+{
+    const std::string status_read =
+        "node 1 0x6041:00 = 1616 (0x0650, u16)\n--- stderr\n--- exit status 0\n";
+    const auto bad = [](const std::string& where, const std::string& problem) {
+        return usage_error(where + ": " + problem, "sdo read NODE INDEX[:SUB] [TYPE]");
+    };
+    const std::string blank_ends = "the interface name starts or ends with a blank";
+    const Words read = {"sdo", "read", "1", "6041"};
+    const auto with = [&read](Words options) {
+        options.insert(options.end(), read.begin(), read.end());
+        return options;
+    };
+    expect_each({
+        {with({"--interface", "virtual"}), status_read},
+        {with({"--interface", "virtual, zephrel-none"}), status_read},
+        {read, status_read, {"ZEPHREL_CAN_INTERFACE="}},
+        {with({"--board", "1", "--interface", "virtual, zephrel-none"}),
+         refused("zephrel-none: no such CAN interface\nzephrel: Zephrel_InitMaster(master type 3, "
+                 "board 1) failed: 31 (master library: the CAN interface cannot be opened)\n",
+                 1)},
+        {with({"--interface", ""}),
+         bad("--interface ''", "no interface named: give virtual or a CAN interface such as can0")},
+        {with({"--interface", " virtual"}), bad("--interface ' virtual'", blank_ends)},
+        {with({"--interface", "virtual "}), bad("--interface 'virtual '", blank_ends)},
+        {with({"--interface", "vir tual"}),
+         bad("--interface 'vir tual'", "the interface name holds a blank, a control character or "
+                                       "one that is not printable ASCII")},
+        {with({"--interface", "virtual,,zephrel-none"}),
+         bad("--interface 'virtual,,zephrel-none'", "entry 2 of the list is empty")},
+        {read, bad("ZEPHREL_CAN_INTERFACE ' virtual'", blank_ends),
+         {"ZEPHREL_CAN_INTERFACE= virtual"}},
+    });
+}
+
 // The master library's settings are its own to check: the tool passes them on and shows the
 // master's reason beside InitMaster's result.
 TEST(CommandLine, ASettingTheMasterDoesNotTakeIsNamedAndNothingIsSent)

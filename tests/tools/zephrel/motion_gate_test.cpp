@@ -35,9 +35,13 @@ TEST(MotionGate, EveryCommandThatCanMoveADriveIsRefusedOnARealInterfaceWithoutAl
         {{"--interface", "zephrel-none", "sdo", "write", "1", "0x6071", "i16", "100"}, {}},
         {{"--interface", "zephrel-none", "--type", "1", "sdo", "write", "1", "0x6083", "u32", "1"},
          {}},
-        // The interface from the environment.
+        // The interface from the environment, and a board's entry of a list.
         {{"--type", "1", "on", "1"}, {"ZEPHREL_CAN_INTERFACE=zephrel-none"}},
         {{"sdo", "write", "1", "0x6040", "u16", "15"}, {"ZEPHREL_CAN_INTERFACE=zephrel-none"}},
+        {{"--board", "1", "--type", "1", "velocity", "1", "10"},
+         {"ZEPHREL_CAN_INTERFACE=virtual, zephrel-none"}},
+        {{"--board", "1", "sdo", "write", "1", "0x6040", "u16", "15"},
+         {"ZEPHREL_CAN_INTERFACE=virtual,zephrel-none"}},
     };
     for (const auto& command : commands) {
         std::string line;
