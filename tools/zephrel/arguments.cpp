@@ -1,5 +1,7 @@
 #include "arguments.h"
 
+#include "printable_excerpt.h"
+
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -80,8 +82,9 @@ void Arguments::expect_no_more() const
 {
     if (!words_.empty()) {
         const std::string& first = words_.front();
-        throw UsageError(first.compare(0, 2, "--") == 0 ? "unknown option " + first
-                                                        : "unexpected word '" + first + "'");
+        throw UsageError(first.compare(0, 2, "--") == 0
+                             ? "unknown option " + printable_excerpt(first)
+                             : "unexpected word '" + printable_excerpt(first) + "'");
     }
 }
 
@@ -141,7 +144,7 @@ std::int64_t parse_number(const std::string& word, const std::string& what, std:
                                         limit);
     if (!magnitude || (!negative && static_cast<std::int64_t>(*magnitude) < minimum)) {
         throw UsageError(what + " must be a number from " + std::to_string(minimum) + " to " +
-                         std::to_string(maximum) + ", not '" + word + "'");
+                         std::to_string(maximum) + ", not '" + printable_excerpt(word) + "'");
     }
     return negative ? static_cast<std::int64_t>(std::uint64_t{0} - *magnitude)
                     : static_cast<std::int64_t>(*magnitude);
@@ -155,7 +158,7 @@ std::uint32_t parse_hexadecimal(const std::string& word, const std::string& what
         char range[16];
         std::snprintf(range, sizeof range, "%X", static_cast<unsigned>(maximum));
         throw UsageError(what + " must be hexadecimal, 0 to " + range +
-                         " (with or without 0x), not '" + word + "'");
+                         " (with or without 0x), not '" + printable_excerpt(word) + "'");
     }
     return static_cast<std::uint32_t>(*value);
 }

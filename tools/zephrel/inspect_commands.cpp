@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "interruption.h"
 #include "motion_gate.h"
+#include "printable_excerpt.h"
 #include "result_codes.h"
 #include "zephrel.h"
 
@@ -51,7 +52,7 @@ const DataType& data_type(const std::string& name)
             return type;
         }
     }
-    throw UsageError("TYPE is one of u8 u16 u32 i8 i16 i32, not '" + name + "'");
+    throw UsageError("TYPE is one of u8 u16 u32 i8 i16 i32, not '" + printable_excerpt(name) + "'");
 }
 
 const DataType& unsigned_of_size(std::uint32_t size)

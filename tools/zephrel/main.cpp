@@ -1,6 +1,7 @@
 // zephrel: commissioning and diagnosis of CiA 402 drives through the Zephrel library, on the
 // simulated network by default, on a real CAN interface when the configuration names one.
 #include "commands.h"
+#include "printable_excerpt.h"
 #include "masters/network_setting_rules.h"
 
 #include <cctype>
@@ -209,7 +210,8 @@ int run(std::vector<std::string> words)
             if (!arguments.has_words()) {
                 print_tool_help(std::cerr);
             } else {
-                std::cerr << "zephrel: no such command '" << arguments.take_word("COMMAND")
+                std::cerr << "zephrel: no such command '"
+                          << zephrel::printable_excerpt(arguments.take_word("COMMAND"))
                           << "'; zephrel --help lists them\n";
             }
             return kExitUsage;

@@ -1,5 +1,7 @@
 #include "motion_gate.h"
 
+#include "printable_excerpt.h"
+
 #include <iostream>
 
 namespace zephrel::cli {
@@ -10,7 +12,7 @@ std::string where(const ToolOptions& options)
     const std::string interface = configured_interface(options);
     return interface.empty() ? "on board " + std::to_string(options.board) +
                                    ", which the interface setting gives no CAN interface,"
-                             : "on CAN interface " + interface;
+                             : "on CAN interface " + printable_excerpt(interface);
 }
 
 }  // namespace

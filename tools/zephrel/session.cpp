@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include "arguments.h"
+#include "printable_excerpt.h"
 #include "result_codes.h"
 #include "zephrel.h"
 
@@ -40,7 +41,7 @@ std::string configured_interface(const ToolOptions& options)
                                                                            : masters::kVirtualInterface;
     if (const std::string problem = masters::interface_setting_problem(setting); !problem.empty()) {
         throw UsageError(std::string(from_option ? "--interface" : "ZEPHREL_CAN_INTERFACE") + " '" +
-                         setting + "': " + problem);
+                         printable_excerpt(setting) + "': " + problem);
     }
     return masters::board_interface(setting, options.board);
 }

@@ -69,8 +69,8 @@ TEST(CommandLine, ANumberIsDigitsWithASignOnlyWhereTheValueIsSigned)
         {on("0x7F"), refused(kGate, 2)},
         {on(" 1"), usage_error(node_range + "' 1'", "on NODE")},
         {on("1 "), usage_error(node_range + "'1 '", "on NODE")},
-        {on("\n1"), usage_error(node_range + "'\n1'", "on NODE")},
-        {on("\t1"), usage_error(node_range + "'\t1'", "on NODE")},
+        {on("\n1"), usage_error(node_range + "'\\n1'", "on NODE")},
+        {on("\t1"), usage_error(node_range + "'\\t1'", "on NODE")},
         {on("+1"), usage_error(node_range + "'+1'", "on NODE")},
         {on("-1"), usage_error(node_range + "'-1'", "on NODE")},
         {on("-0"), usage_error(node_range + "'-0'", "on NODE")},
@@ -174,6 +174,44 @@ TEST(CommandLine, TheInterfaceSettingIsReadByTheMastersRule)
          bad("--interface 'virtual,,zephrel-none'", "entry 2 of the list is empty")},
         {read, bad("ZEPHREL_CAN_INTERFACE ' virtual'", blank_ends),
          {"ZEPHREL_CAN_INTERFACE= virtual"}},
+    });
+}
+
+// A word, an option's value or an interface name that a message repeats is cut to 64 bytes and
+// escaped, so that the message stays one line of plain text whatever the tool was given.
+TEST(CommandLine, WhatAMessageRepeatsIsCutAndEscaped)
+{
+    const std::string long_word(100000, 'c');
+    const std::string cut = std::string(64, 'c') + "...";
+    const std::string unprintable = "the interface name holds a blank, a control character or "
+                                    "one that is not printable ASCII";
+    expect_each({
+        {{"on", "1\n"}, usage_error("NODE must be a number from 0 to 255, not '1\\n'", "on NODE")},
+        {{"on", long_word},
+         usage_error("NODE must be a number from 0 to 255, not '" + cut + "'", "on NODE")},
+        {{"sdo", "read", "1", "60\x1b[2J41"},
+         usage_error("the object's index must be hexadecimal, 0 to FFFF (with or without 0x), "
+                     "not '60\\x1B[2J41'",
+                     "sdo read NODE INDEX[:SUB] [TYPE]")},
+        {{"sdo", "read", "1", "6041", "u\r8"},
+         usage_error("TYPE is one of u8 u16 u32 i8 i16 i32, not 'u\\r8'",
+                     "sdo read NODE INDEX[:SUB] [TYPE]")},
+        {{"info", "1", "2\n3"},
+         usage_error("unexpected word '2\\n3'", "info NODE")},
+        {{"info", "1", "--no\nsuch"}, usage_error("unknown option --no\\nsuch", "info NODE")},
+        {{"frob\nnicate"},
+         refused("zephrel: no such command 'frob\\nnicate'; zephrel --help lists them\n", 2)},
+        {{"--sim-drives", "1\t1", "info", "1"},
+         refused("zephrel: a simulated drive is NODE:TYPE, not '1\\t1'\n", 2)},
+        {{"--interface", "can\n0", "info", "1"},
+         usage_error("--interface 'can\\n0': " + unprintable, "info NODE")},
+        {{"--interface", long_word, "info", "1"},
+         usage_error("--interface '" + cut +
+                         "': the interface name is longer than 64 characters",
+                     "info NODE")},
+        {{"info", "1"},
+         usage_error("ZEPHREL_CAN_INTERFACE 'caf\\xC3\\xA9': " + unprintable, "info NODE"),
+         {"ZEPHREL_CAN_INTERFACE=caf\xc3\xa9"}},
     });
 }
 
