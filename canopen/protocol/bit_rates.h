@@ -6,7 +6,8 @@
 
 namespace zephrel::canopen {
 
-constexpr std::uint32_t kBitRates[] = {10000, 20000, 50000, 125000, 250000, 500000, 800000, 1000000};
+constexpr std::uint32_t kBitRates[] = {10000,  20000,  50000,  125000,
+                                       250000, 500000, 800000, 1000000};
 
 constexpr bool is_bit_rate(std::uint32_t bits_per_second)
 {

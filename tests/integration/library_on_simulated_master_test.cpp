@@ -230,7 +230,8 @@ TEST(SharedLibrary, AMasterLibraryThatIsNoLibraryIsReportedWithTheSystemsReason)
          "invalid ELF header"},
         {"an empty file", [](const std::filesystem::path& file) { std::ofstream{file}; },
          "file too short"},
-        {"a folder", [](const std::filesystem::path& file) { std::filesystem::create_directory(file); },
+        {"a folder",
+         [](const std::filesystem::path& file) { std::filesystem::create_directory(file); },
          "cannot read file data: Is a directory"},
     };
     for (const auto& f : files) {

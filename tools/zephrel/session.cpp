@@ -36,9 +36,10 @@ std::string configured_interface(const ToolOptions& options)
 {
     const char* variable = std::getenv("ZEPHREL_CAN_INTERFACE");
     const bool from_option = options.interface_name.has_value();
-    const std::string setting = from_option ? *options.interface_name
-                                : variable != nullptr && *variable != '\0' ? variable
-                                                                           : masters::kVirtualInterface;
+    const bool from_variable = variable != nullptr && *variable != '\0';
+    const std::string setting = from_option     ? *options.interface_name
+                                : from_variable ? std::string(variable)
+                                                : std::string(masters::kVirtualInterface);
     if (const std::string problem = masters::interface_setting_problem(setting); !problem.empty()) {
         throw UsageError(std::string(from_option ? "--interface" : "ZEPHREL_CAN_INTERFACE") + " '" +
                          printable_excerpt(setting) + "': " + problem);
