@@ -33,6 +33,7 @@ Options (before or after the command):
                         any or generic); every other node-ID stays silent
   --allow-motion        on a real interface: let the command set the motor going
   --help                this text, or a command's (zephrel COMMAND --help)
+  --version             the tool's version
 
 Commands:
 )";
@@ -67,22 +68,25 @@ const Command kCommands[] = {
      "Sends the drive type's switch-off sequence and waits until the drive is no longer\n"
      "enabled.\n",
      run_off},
-    {"move", "NODE TARGET [--relative] [--velocity V] [--acceleration A] [--deceleration D]",
+    {"move",
+     "NODE TARGET [--relative] [--velocity V] [--acceleration A] [--deceleration D] "
+     "[--timeout S]",
      "move in profile position mode and wait for target reached",
      "Absolute unless --relative; defaults: velocity 10000, acceleration and deceleration\n"
      "40000 (increments, /s, /s^2). --timeout S (default 30) bounds the wait.\n",
      run_move},
-    {"velocity", "NODE VELOCITY [--acceleration A] [--deceleration D]",
+    {"velocity", "NODE VELOCITY [--acceleration A] [--deceleration D] [--timeout S]",
      "run in profile velocity mode and wait for the velocity",
      "Defaults: acceleration and deceleration 20000. The drive runs on at the velocity after\n"
      "the tool has ended: stop it with zephrel stop. --timeout S (default 30).\n",
      run_velocity},
-    {"home", "NODE [--method M] [--switch-speed V] [--zero-speed V] [--acceleration A]",
+    {"home",
+     "NODE [--method M] [--switch-speed V] [--zero-speed V] [--acceleration A] [--timeout S]",
      "home the drive and wait for homing attained",
      "Defaults: method 35 (the current position is home), switch speed 15000, zero speed\n"
      "3000, acceleration 60000. --timeout S (default 60).\n",
      run_home},
-    {"stop", "NODE [--deceleration D]", "stop the drive and wait for standstill",
+    {"stop", "NODE [--deceleration D] [--timeout S]", "stop the drive and wait for standstill",
      "Quick stop with the deceleration (default 40000); the drive type 4 sequence disables\n"
      "the voltage and enables the drive again. --timeout S (default 30).\n",
      run_stop},
@@ -167,6 +171,12 @@ ToolOptions take_tool_options(Arguments& arguments)
 
 int run(std::vector<std::string> words)
 {
+    for (const std::string& word : words) {
+        if (word == "--version") {
+            std::cout << "zephrel " ZEPHREL_PROJECT_VERSION "\n";
+            return kExitDone;
+        }
+    }
     const bool help = [&] {
         for (auto word = words.begin(); word != words.end(); ++word) {
             if (*word == "--help" || *word == "-h") {

@@ -99,7 +99,7 @@ TEST(CommandLine, ANumberIsDigitsWithASignOnlyWhereTheValueIsSigned)
         {{"--interface", "zephrel-none", "--type", "1", "move", "1", "-2147483649"},
          usage_error("TARGET must be a number from -2147483648 to 2147483647, not '-2147483649'",
                      "move NODE TARGET [--relative] [--velocity V] [--acceleration A] "
-                     "[--deceleration D]")},
+                     "[--deceleration D] [--timeout S]")},
     });
 }
 
@@ -215,13 +215,39 @@ TEST(CommandLine, WhatAMessageRepeatsIsCutAndEscaped)
     });
 }
 
+// Every option a command takes stands in its usage line, --timeout included; the version is the
+// project's.
+TEST(CommandLine, UsageLinesNameEveryOptionAndTheVersionIsTheProjects)
+{
+    const struct {
+        const char* command;
+        const char* usage;
+    } commands[] = {
+        {"move", "NODE TARGET [--relative] [--velocity V] [--acceleration A] [--deceleration D] "
+                 "[--timeout S]"},
+        {"velocity", "NODE VELOCITY [--acceleration A] [--deceleration D] [--timeout S]"},
+        {"home", "NODE [--method M] [--switch-speed V] [--zero-speed V] [--acceleration A] "
+                 "[--timeout S]"},
+        {"stop", "NODE [--deceleration D] [--timeout S]"},
+    };
+    for (const auto& c : commands) {
+        const std::string printed = run_tool({c.command, "--help"});
+        EXPECT_EQ(printed.substr(0, printed.find('\n')),
+                  std::string("usage: zephrel [OPTIONS] ") + c.command + " " + c.usage);
+    }
+    for (const Words& words : {Words{"--version"}, Words{"move", "--version"}}) {
+        EXPECT_EQ(run_tool(words),
+                  "zephrel " ZEPHREL_PROJECT_VERSION "\n--- stderr\n--- exit status 0\n");
+    }
+}
+
 // The master library's settings are its own to check: the tool passes them on and shows the
 // master's reason beside InitMaster's result.
 TEST(CommandLine, ASettingTheMasterDoesNotTakeIsNamedAndNothingIsSent)
 {
-    const std::string init_failed = "zephrel: Zephrel_InitMaster(master type 3, board 0) failed: 36 "
-                                    "(master library: a setting in the environment is not one it "
-                                    "takes (standard error names it))\n";
+    const std::string init_failed =
+        "zephrel: Zephrel_InitMaster(master type 3, board 0) failed: 36 (master library: a "
+        "setting in the environment is not one it takes (standard error names it))\n";
     expect_each({
         {{"info", "1"},
          refused("ZEPHREL_CAN_BITRATE is not one of the CiA 301 bit rates 10000, 20000, 50000, "
