@@ -1,5 +1,6 @@
 // The tool's commands: each takes its own words and options from the command line and returns
-// the exit status (0 done, 1 the library or a drive failed, 2 the command line was wrong).
+// the exit status (0 done, 1 the library or a drive failed, 2 the command line, or the interface
+// setting, was wrong).
 #pragma once
 
 #include "arguments.h"

@@ -40,7 +40,7 @@ Commands:
 
 const char* const kToolEnd = R"(
 Errors name the library's result code and its meaning. Exit status: 0 done, 1 the library or
-a drive failed, 2 the command line was wrong.
+a drive failed, 2 the command line (or ZEPHREL_CAN_INTERFACE) was wrong.
 )";
 
 const Command kCommands[] = {
