@@ -26,6 +26,12 @@ std::unique_ptr<BoardNetwork> BoardNetwork::create(std::uint8_t board,
                                                    std::shared_ptr<canopen::can::FrameTrace> trace,
                                                    std::uint16_t& result)
 {
+    // The master's one line of why, as there is no other place to tell it.
+    if (!settings.problem.empty()) {
+        std::fprintf(stderr, "%s\n", settings.problem.c_str());
+        result = SIM_ERR_SETTING;
+        return nullptr;
+    }
     std::unique_ptr<BoardNetwork> network(new BoardNetwork());
     network->interface_ = settings.interface_of(board);
     std::unique_ptr<canopen::can::CanTransport> master_side;
@@ -36,7 +42,6 @@ std::unique_ptr<BoardNetwork> BoardNetwork::create(std::uint8_t board,
             settings.realtime_priority);
         master_side = network->simulated_->attach_master();
     } else {
-        // The master's one line of why, as there is no other place to tell it.
         if (network->interface_.empty()) {
             std::fprintf(stderr, "board %u: no CAN interface set for it (interfaces: %s)\n",
                          static_cast<unsigned>(board), settings.interface.c_str());

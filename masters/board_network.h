@@ -21,9 +21,10 @@ namespace zephrel::masters {
 
 class BoardNetwork {
 public:
-    // The network the settings describe for the board, or null with SIM_ERR_NO_INTERFACE in
-    // `result` when they name no interface for it or its SocketCAN interface cannot be opened
-    // (the reason goes to standard error as "can0: no such CAN interface"). With a trace, the master's frames go to it
+    // The network the settings describe for the board, or null with SIM_ERR_SETTING in
+    // `result` when a setting cannot be used (settings.problem), with SIM_ERR_NO_INTERFACE when
+    // they name no interface for it or its SocketCAN interface cannot be opened (the reason
+    // goes to standard error as "can0: no such CAN interface"). With a trace, the master's frames go to it
     // under the interface's name (vbus<board> on the virtual bus).
     static std::unique_ptr<BoardNetwork> create(std::uint8_t board, const NetworkSettings& settings,
                                                 canopen::master::EventSink& events,

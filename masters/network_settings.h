@@ -3,6 +3,7 @@
 // board's network is first set up (see the README), or set by the control interface.
 #pragma once
 
+#include "masters/network_setting_rules.h"
 #include "masters/sim_master.h"
 
 #include <cstdint>
@@ -11,12 +12,12 @@
 namespace zephrel::masters {
 
 struct NetworkSettings {
-    static constexpr const char* kVirtual = "virtual";
+    static constexpr const char* kVirtual = kVirtualInterface;
 
     // One interface for every board ("virtual", or a SocketCAN interface such as can0), or
     // one per board in board order separated by commas, each "virtual" or a SocketCAN
     // interface: "can0,can1" puts board 0 on can0 and board 1 on can1, and a board beyond the
-    // list has none.
+    // list has none. What it may be is interface_setting_problem's rule, which the tool shares.
     std::string interface = kVirtual;
     std::uint32_t bit_rate = 1000000;  // bit/s; the virtual bus accounts its bus time with it
     std::uint32_t sdo_timeout_ms = 500;
@@ -45,14 +46,20 @@ struct NetworkSettings {
     std::uint32_t realtime_priority = 0;
     bool lock_memory = false;
 
+    // Why the settings read from the environment cannot be used: the first variable whose value
+    // the master does not take, named, in one line. Empty when every one can be used. No network
+    // is set up while it is not empty: InitMaster answers SIM_ERR_SETTING.
+    std::string problem;
+
     // The board's interface: "virtual", a SocketCAN interface, or empty when the list has no
     // entry for the board.
     std::string interface_of(std::uint8_t board) const;
 
     // ZEPHREL_CAN_INTERFACE, ZEPHREL_CAN_BITRATE, ZEPHREL_SDO_TIMEOUT_MS,
-    // ZEPHREL_SIM_BUS_EVENTS, ZEPHREL_SIM_TIMERS and ZEPHREL_SIM_BUS_PACING (0 turns them off),
-    // ZEPHREL_CAN_TRACE, ZEPHREL_RT_PRIORITY, ZEPHREL_LOCK_MEMORY (1 locks); an unset or
-    // unreadable variable keeps the default.
+    // ZEPHREL_SIM_BUS_EVENTS, ZEPHREL_SIM_TIMERS and ZEPHREL_SIM_BUS_PACING (0 or 1),
+    // ZEPHREL_CAN_TRACE, ZEPHREL_RT_PRIORITY, ZEPHREL_LOCK_MEMORY (0 or 1), each within what
+    // the table in network_settings.cpp gives; an unset or empty variable keeps the default, a
+    // value outside what it takes keeps the default and sets `problem`.
     static NetworkSettings from_environment();
 };
 

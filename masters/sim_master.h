@@ -51,6 +51,13 @@
  *                                   one line, e.g. "/x/t.log: cannot write the CAN trace: No such
  *                                   file or directory". Nothing was sent; the board stays
  *                                   uninitialised.
+ *   37  SIM_ERR_SETTING             InitMaster: a setting read from the environment is not one the
+ *                                   master takes (a bit rate that is not CiA 301's, an SDO
+ *                                   time-out beyond 1 to 60000 ms, a switch other than 0 or 1, ...;
+ *                                   see the README); the first such setting is named on standard
+ *                                   error as one line, e.g. "ZEPHREL_SDO_TIMEOUT_MS is not a number
+ *                                   from 1 to 60000 (milliseconds)". No board gets a network until
+ *                                   it is mended: each stays uninitialised.
  *
  * The master's own emergency events: on SocketCAN the master raises an emergency event of node 0
  * (the board's master itself; InstallEMCYISR's handler, GetEMCYData) when its CAN controller's
@@ -87,6 +94,7 @@
 #define SIM_ERR_SEND_FAILED 32u
 #define SIM_ERR_NO_PDO_DATA 33u
 #define SIM_ERR_TRACE 36u
+#define SIM_ERR_SETTING 37u
 
 /* What stands at a node-ID of the virtual bus (Sim_SetDriveType, Sim_SetDefaultNodes). */
 #define SIM_DRIVE_ANY_TYPE 0xFFFEu /* a CiA 402 drive with the objects of every drive type */

@@ -1,5 +1,6 @@
 // The tool's commands: each takes its own words and options from the command line and returns
-// the exit status (0 done, 1 the library or a drive failed, 2 the command line was wrong).
+// the exit status (0 done, 1 the library or a drive failed, 2 the command line, or the interface
+// setting, was wrong).
 #pragma once
 
 #include "arguments.h"
@@ -17,7 +18,8 @@ struct Command {
     CommandFunction run;
 };
 
-// Inspection: nothing of these changes what a drive does (sdo write writes what it is told).
+// Inspection: nothing of these changes what a drive does, but sdo write, which writes what it
+// is told and so is gated as the motion commands are on a real interface.
 int run_list(const ToolOptions& options, Arguments& arguments);
 int run_info(const ToolOptions& options, Arguments& arguments);
 int run_sdo_read(const ToolOptions& options, Arguments& arguments);

@@ -1,10 +1,14 @@
 // Looking at nodes without moving them: the nodes that answer, a node's identity and state,
 // objects read and written by SDO, the status of several nodes live, traces decoded. None of
-// these configures a drive's PDOs or writes its controlword: on a real bus a drive under
-// another controller's command carries on undisturbed.
+// these configures a drive's PDOs or writes its controlword of its own: on a real bus a drive
+// under another controller's command carries on undisturbed. An SDO write writes what it is
+// told, so on a real bus it is a motion command: a switched-on drive starts at a write of its
+// controlword, mode, target position, velocity or torque, or of an object only its maker knows.
 #include "cia402_status.h"
 #include "commands.h"
 #include "interruption.h"
+#include "motion_gate.h"
+#include "printable_excerpt.h"
 #include "result_codes.h"
 #include "zephrel.h"
 
@@ -48,7 +52,7 @@ const DataType& data_type(const std::string& name)
             return type;
         }
     }
-    throw UsageError("TYPE is one of u8 u16 u32 i8 i16 i32, not '" + name + "'");
+    throw UsageError("TYPE is one of u8 u16 u32 i8 i16 i32, not '" + printable_excerpt(name) + "'");
 }
 
 const DataType& unsigned_of_size(std::uint32_t size)
@@ -82,12 +86,16 @@ std::string format_value(std::uint32_t value, const DataType& type)
            ")";
 }
 
-// "0x6041" or "0x1018:2"
+// "6041", "0x6041", "1018:2" or "0x1018:0x02": index and subindex in hexadecimal.
 void parse_object(const std::string& word, std::uint16_t& index, std::uint8_t& subindex)
 {
     const std::size_t colon = word.find(':');
-    index = parse_u16(word.substr(0, colon), "the object's index");
-    subindex = colon == std::string::npos ? 0 : parse_u8(word.substr(colon + 1), "the subindex");
+    index = static_cast<std::uint16_t>(
+        parse_hexadecimal(word.substr(0, colon), "the object's index", 0xFFFF));
+    subindex = colon == std::string::npos
+                   ? 0
+                   : static_cast<std::uint8_t>(
+                         parse_hexadecimal(word.substr(colon + 1), "the subindex", 0xFF));
 }
 
 void parse_node_range(const std::string& word, std::uint8_t& first, std::uint8_t& last)
@@ -268,6 +276,9 @@ int run_sdo_write(const ToolOptions& options, Arguments& arguments)
     const auto value =
         static_cast<std::uint32_t>(parse_number(value_word, "VALUE of " + std::string(type.name),
                                                 minimum, maximum));
+    if (!motion_allowed(options)) {
+        return kExitUsage;
+    }
     Session session(options);
     if (!session.open() || session.add_drive(node) != 0) {
         return kExitFailed;

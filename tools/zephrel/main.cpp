@@ -1,6 +1,8 @@
 // zephrel: commissioning and diagnosis of CiA 402 drives through the Zephrel library, on the
 // simulated network by default, on a real CAN interface when the configuration names one.
 #include "commands.h"
+#include "printable_excerpt.h"
+#include "masters/network_setting_rules.h"
 
 #include <cctype>
 #include <iostream>
@@ -15,27 +17,30 @@ const char* const kToolUsage = R"(usage: zephrel [OPTIONS] COMMAND [ARGUMENTS]
 
 Commissioning and diagnosis of CiA 402 drives on CANopen through libzephrel.so.
 It runs on the simulated network (drives at nodes 1, 2 and 3) unless the CAN interface is
-named with --interface or ZEPHREL_CAN_INTERFACE; there the commands that set a motor going
-need --allow-motion, and the commands that send a drive sequence need --type.
+named with --interface or ZEPHREL_CAN_INTERFACE; there the commands that can set a motor going
+(on, move, velocity, home and every sdo write) need --allow-motion, and the commands that send
+a drive sequence need --type.
 
 Options (before or after the command):
   --master 1|3          master library: 1 Tolvane, 3 NimbrelW (default 3)
   --board N             board number (default 0)
   --type 0..4           drive type of the node (default: the simulated drive's, else 1)
-  --interface NAME      CAN interface: virtual or a SocketCAN interface such as can0
-  --sdo-timeout MS      how long the master waits for each SDO answer
+  --interface NAME      CAN interface: virtual or a SocketCAN interface such as can0, or
+                        one per board: virtual,can0
+  --sdo-timeout MS      how long the master waits for each SDO answer (1 to 60000)
   --trace FILE          write every CAN frame in the candump log format
   --sim-drives LIST     the simulated drives, NODE:TYPE,... (default 1:1,2:3,3:4; TYPE 0 to 4,
                         any or generic); every other node-ID stays silent
   --allow-motion        on a real interface: let the command set the motor going
   --help                this text, or a command's (zephrel COMMAND --help)
+  --version             the tool's version
 
 Commands:
 )";
 
 const char* const kToolEnd = R"(
 Errors name the library's result code and its meaning. Exit status: 0 done, 1 the library or
-a drive failed, 2 the command line was wrong.
+a drive failed, 2 the command line (or ZEPHREL_CAN_INTERFACE) was wrong.
 )";
 
 const Command kCommands[] = {
@@ -46,12 +51,16 @@ const Command kCommands[] = {
     {"info", "NODE", "a node's device type, identity, mode and statusword decoded",
      "Reads 0x1000, 0x1018:01 to 04, 0x6061, 0x6041 and 0x6064 by SDO.\n", run_info},
     {"sdo read", "NODE INDEX[:SUB] [TYPE]", "read an object by SDO",
+     "INDEX and SUB are hexadecimal, with or without 0x (6041 is 0x6041, 1018:4 is 0x1018:04).\n"
      "Shows the value as TYPE (u8 u16 u32 i8 i16 i32), else unsigned of the length read.\n"
-     "Example: zephrel sdo read 3 0x6041\n",
+     "Example: zephrel sdo read 3 6041\n",
      run_sdo_read},
     {"sdo write", "NODE INDEX[:SUB] TYPE VALUE", "write an object by SDO",
-     "TYPE is u8 u16 u32 i8 i16 i32; VALUE decimal or 0x hexadecimal, within the type.\n"
-     "Example: zephrel sdo write 3 0x6083 u32 1000\n",
+     "INDEX and SUB are hexadecimal, with or without 0x (6083 is 0x6083). TYPE is u8 u16 u32\n"
+     "i8 i16 i32; VALUE decimal or 0x hexadecimal, within the type, '-' only for i8 i16 i32.\n"
+     "On a real interface it needs --allow-motion: a switched-on drive starts at a write of\n"
+     "its controlword, mode, target or of many another object.\n"
+     "Example: zephrel sdo write 3 6083 u32 1000\n",
      run_sdo_write},
     {"on", "NODE", "switch the drive on and wait for Operation Enabled",
      "Initialises the drive (its PDOs), switches its power stage on and waits.\n", run_on},
@@ -59,22 +68,25 @@ const Command kCommands[] = {
      "Sends the drive type's switch-off sequence and waits until the drive is no longer\n"
      "enabled.\n",
      run_off},
-    {"move", "NODE TARGET [--relative] [--velocity V] [--acceleration A] [--deceleration D]",
+    {"move",
+     "NODE TARGET [--relative] [--velocity V] [--acceleration A] [--deceleration D] "
+     "[--timeout S]",
      "move in profile position mode and wait for target reached",
      "Absolute unless --relative; defaults: velocity 10000, acceleration and deceleration\n"
      "40000 (increments, /s, /s^2). --timeout S (default 30) bounds the wait.\n",
      run_move},
-    {"velocity", "NODE VELOCITY [--acceleration A] [--deceleration D]",
+    {"velocity", "NODE VELOCITY [--acceleration A] [--deceleration D] [--timeout S]",
      "run in profile velocity mode and wait for the velocity",
      "Defaults: acceleration and deceleration 20000. The drive runs on at the velocity after\n"
      "the tool has ended: stop it with zephrel stop. --timeout S (default 30).\n",
      run_velocity},
-    {"home", "NODE [--method M] [--switch-speed V] [--zero-speed V] [--acceleration A]",
+    {"home",
+     "NODE [--method M] [--switch-speed V] [--zero-speed V] [--acceleration A] [--timeout S]",
      "home the drive and wait for homing attained",
      "Defaults: method 35 (the current position is home), switch speed 15000, zero speed\n"
      "3000, acceleration 60000. --timeout S (default 60).\n",
      run_home},
-    {"stop", "NODE [--deceleration D]", "stop the drive and wait for standstill",
+    {"stop", "NODE [--deceleration D] [--timeout S]", "stop the drive and wait for standstill",
      "Quick stop with the deceleration (default 40000); the drive type 4 sequence disables\n"
      "the voltage and enables the drive again. --timeout S (default 30).\n",
      run_stop},
@@ -144,7 +156,9 @@ ToolOptions take_tool_options(Arguments& arguments)
         options.drive_type = static_cast<std::uint16_t>(parse_number(*value, "--type", 0, 4));
     }
     if (const auto value = arguments.take_value("sdo-timeout")) {
-        options.sdo_timeout_ms = static_cast<std::uint32_t>(parse_number(*value, "--sdo-timeout", 1, 60000));
+        options.sdo_timeout_ms = static_cast<std::uint32_t>(parse_number(
+            *value, "--sdo-timeout", zephrel::masters::kSdoTimeoutMinMs,
+            zephrel::masters::kSdoTimeoutMaxMs));
     }
     options.interface_name = arguments.take_value("interface");
     options.trace_path = arguments.take_value("trace");
@@ -157,6 +171,12 @@ ToolOptions take_tool_options(Arguments& arguments)
 
 int run(std::vector<std::string> words)
 {
+    for (const std::string& word : words) {
+        if (word == "--version") {
+            std::cout << "zephrel " ZEPHREL_PROJECT_VERSION "\n";
+            return kExitDone;
+        }
+    }
     const bool help = [&] {
         for (auto word = words.begin(); word != words.end(); ++word) {
             if (*word == "--help" || *word == "-h") {
@@ -200,7 +220,8 @@ int run(std::vector<std::string> words)
             if (!arguments.has_words()) {
                 print_tool_help(std::cerr);
             } else {
-                std::cerr << "zephrel: no such command '" << arguments.take_word("COMMAND")
+                std::cerr << "zephrel: no such command '"
+                          << zephrel::printable_excerpt(arguments.take_word("COMMAND"))
                           << "'; zephrel --help lists them\n";
             }
             return kExitUsage;

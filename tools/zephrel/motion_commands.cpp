@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "drive_wait.h"
 #include "interruption.h"
+#include "motion_gate.h"
 #include "zephrel.h"
 
 #include <iostream>
@@ -26,21 +27,7 @@ constexpr std::int8_t kHoming = 6;
 // Whether the command may run where the options point; reported when not.
 bool allowed_here(const ToolOptions& options, Motion motion)
 {
-    if (!on_real_interface(options)) {
-        return true;
-    }
-    const std::string where = "on CAN interface " + configured_interface(options);
-    if (!options.drive_type) {
-        std::cerr << "zephrel: " << where
-                  << " name the drive type with --type: each type gets its own sequence\n";
-        return false;
-    }
-    if (motion == Motion::Moves && !options.allow_motion) {
-        std::cerr << "zephrel: " << where
-                  << " this command sets the motor going: give --allow-motion to let it\n";
-        return false;
-    }
-    return true;
+    return drive_type_named(options) && (motion == Motion::None || motion_allowed(options));
 }
 
 std::uint32_t value_option(Arguments& arguments, const std::string& name, std::uint32_t fallback)

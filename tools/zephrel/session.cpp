@@ -1,7 +1,11 @@
 #include "session.h"
 
+#include "arguments.h"
+#include "printable_excerpt.h"
 #include "result_codes.h"
 #include "zephrel.h"
+
+#include "masters/network_setting_rules.h"
 
 #include <chrono>
 #include <cstdio>
@@ -30,16 +34,22 @@ std::string node_call(const char* function, std::uint8_t board, std::uint8_t nod
 
 std::string configured_interface(const ToolOptions& options)
 {
-    if (options.interface_name) {
-        return *options.interface_name;
-    }
     const char* variable = std::getenv("ZEPHREL_CAN_INTERFACE");
-    return variable != nullptr && *variable != '\0' ? variable : "virtual";
+    const bool from_option = options.interface_name.has_value();
+    const bool from_variable = variable != nullptr && *variable != '\0';
+    const std::string setting = from_option     ? *options.interface_name
+                                : from_variable ? std::string(variable)
+                                                : std::string(masters::kVirtualInterface);
+    if (const std::string problem = masters::interface_setting_problem(setting); !problem.empty()) {
+        throw UsageError(std::string(from_option ? "--interface" : "ZEPHREL_CAN_INTERFACE") + " '" +
+                         printable_excerpt(setting) + "': " + problem);
+    }
+    return masters::board_interface(setting, options.board);
 }
 
 bool on_real_interface(const ToolOptions& options)
 {
-    return configured_interface(options) != "virtual";
+    return configured_interface(options) != masters::kVirtualInterface;
 }
 
 std::string object_name(std::uint16_t index, std::uint8_t subindex)
@@ -61,6 +71,8 @@ Session::~Session()
 
 bool Session::open(std::optional<std::uint32_t> default_sdo_timeout_ms)
 {
+    // Decided, and the setting checked, before anything reaches the master library.
+    const bool simulated = !on_real_interface(options_);
     // The master library reads its network's configuration from the environment when the board
     // is first set up.
     if (options_.interface_name) {
@@ -81,7 +93,7 @@ bool Session::open(std::optional<std::uint32_t> default_sdo_timeout_ms)
         return false;
     }
     opened_ = true;
-    if (!on_real_interface(options_)) {
+    if (simulated) {
         const std::string error =
             place_simulated_drives(options_.master_type, options_.board, options_.simulated_drives);
         if (!error.empty()) {

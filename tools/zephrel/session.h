@@ -24,8 +24,13 @@ struct ToolOptions {
     bool allow_motion = false;
 };
 
-// The CAN interface the master library will use: the option, ZEPHREL_CAN_INTERFACE, "virtual".
+// The CAN interface of the options' board, by the master library's own rule
+// (masters/network_setting_rules.h) applied to the setting it will read: the option, else
+// ZEPHREL_CAN_INTERFACE (empty counts as unset, as the master reads it), else "virtual". It is
+// "virtual", a CAN interface's name, or empty when a list has no entry for the board. Throws
+// UsageError, naming the option or the variable, when the setting cannot be used.
 std::string configured_interface(const ToolOptions& options);
+// Anything but the simulated network, a board without an interface included.
 bool on_real_interface(const ToolOptions& options);
 
 class Session {

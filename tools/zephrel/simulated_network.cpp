@@ -1,6 +1,7 @@
 #include "simulated_network.h"
 
 #include "arguments.h"
+#include "printable_excerpt.h"
 #include "sim_master.h"
 #include "zephrel.h"
 
@@ -65,7 +66,8 @@ std::vector<SimulatedDrive> parse_simulated_drives(const std::string& text)
     while (std::getline(items, item, ',')) {
         const std::size_t colon = item.find(':');
         if (colon == std::string::npos) {
-            throw UsageError("a simulated drive is NODE:TYPE, not '" + item + "'");
+            throw UsageError("a simulated drive is NODE:TYPE, not '" +
+                             printable_excerpt(item) + "'");
         }
         const auto node = static_cast<std::uint8_t>(
             parse_number(item.substr(0, colon), "the simulated drive's node", 1, 127));
