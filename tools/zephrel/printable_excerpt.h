@@ -1,10 +1,9 @@
-// Outside text (a command-line word, an option's value, an interface name, a line of a file)
-// made fit to stand inside a one-line message: a control byte, a byte that is not printable
-// ASCII and the backslash are written as C escapes (\n, \t, \r, \\, \xNN), so that the text can
-// neither split the message nor hide in it, and a text longer than `limit` bytes is cut there
-// and ends in "...", so that a message stays a line whatever it was given. Not the tool's own:
-// anything that repeats outside text in a message may use it.
+// Outside text (a command-line word, an option's value, an interface name) made fit to stand
+// inside one of the tool's one-line messages, with the escapes the decoder uses too; the tool's
+// messages carry shorter excerpts than the decoder's lines.
 #pragma once
+
+#include "canopen/tools/printable_text.h"
 
 #include <cstddef>
 #include <string>
@@ -14,6 +13,9 @@ namespace zephrel {
 
 constexpr std::size_t kExcerptLimit = 64;
 
-std::string printable_excerpt(std::string_view text, std::size_t limit = kExcerptLimit);
+inline std::string printable_excerpt(std::string_view text, std::size_t limit = kExcerptLimit)
+{
+    return canopen::tools::printable_excerpt(text, limit);
+}
 
 }  // namespace zephrel

@@ -26,14 +26,16 @@ TEST(PrintableExcerpt, EscapesWhatCouldSplitOrHideInALineAndCutsLongTexts)
         {std::string(64, 'x'), std::string(64, 'x')},
         {std::string(65, 'x'), std::string(64, 'x') + "..."},
         {std::string(100000, 'x'), std::string(64, 'x') + "..."},
-        // The cut counts the text's bytes, not the escapes'.
+        // The cut counts what is shown, so that the message stays short whatever it escapes,
+        // and never splits an escape.
         {std::string(70, '\n'), [] {
              std::string shown;
-             for (int i = 0; i < 64; ++i) {
+             for (int i = 0; i < 32; ++i) {
                  shown += "\\n";
              }
              return shown + "...";
          }()},
+        {std::string(63, 'x') + "\n", std::string(63, 'x') + "..."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(printable_excerpt(c.text), c.shown) << c.shown;
