@@ -8,7 +8,9 @@
 
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -21,6 +23,45 @@ bool is_fifo(const std::string& path)
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
 }
+
+// A write to a FIFO or pipe whose reader has gone raises SIGPIPE, which ends the process: the
+// application that traces its bus would die with the reader. For the write the signal is held
+// back on this thread; one it raised is taken, and the write fails with EPIPE instead.
+class PipeSignalHeld {
+public:
+    PipeSignalHeld()
+    {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        // One already waiting for the thread is not the trace's to take.
+        already_pending_ = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+        held_ = pthread_sigmask(SIG_BLOCK, &pipe_, &previous_) == 0;
+    }
+    ~PipeSignalHeld()
+    {
+        if (!held_) {
+            return;
+        }
+        if (!already_pending_) {
+            const timespec no_wait{};
+            while (sigtimedwait(&pipe_, nullptr, &no_wait) == SIGPIPE) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    PipeSignalHeld(const PipeSignalHeld&) = delete;
+    PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+private:
+    sigset_t pipe_{};
+    sigset_t previous_{};
+    bool already_pending_ = false;
+    bool held_ = false;
+};
+#else
+struct PipeSignalHeld {
+};
 #endif
 
 }  // namespace
@@ -57,6 +98,7 @@ FrameTrace::FrameTrace(const std::string& path, WriteFailure on_write_failure)
 FrameTrace::~FrameTrace()
 {
     if (file_ != nullptr) {
+        const PipeSignalHeld held;
         std::fclose(file_);
     }
 }
@@ -104,6 +146,7 @@ void FrameTrace::write_stamped(const Frame& frame, std::string_view interface_na
     std::string line = format_candump_line(stamped, interface_name);
     line += '\n';
     errno = 0;
+    const PipeSignalHeld held;
     if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0) {
         const int error = errno;
         write_failed_ = true;

@@ -9,6 +9,13 @@
 
 #include <atomic>
 #include <cerrno>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -204,6 +211,33 @@ TEST(FrameTrace, AFailedWriteIsToldOnceAndEndsTheTraceButNotTheTraffic)
     EXPECT_THAT(failures, ElementsAre(ENOSPC));
     EXPECT_TRUE(trace->write_failed());
     EXPECT_EQ(trace->lines(), 0u);
+}
+
+TEST(FrameTrace, AFifoWhoseReaderQuitsEndsTheTraceNotTheProcess)
+{
+    const std::string folder = ::testing::TempDir() + "trace-fifo-XXXXXX";
+    std::vector<char> made(folder.begin(), folder.end());
+    made.push_back('\0');
+    ASSERT_NE(::mkdtemp(made.data()), nullptr);
+    const std::string fifo = std::string(made.data()) + "/trace";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+
+    std::vector<int> failures;
+    FrameTrace trace(fifo, [&failures](int error) { failures.push_back(error); });
+    ASSERT_TRUE(trace.is_open());
+    trace.write(token("080#"), "vbus0");
+    ::close(reader);
+    trace.write(token("081#"), "vbus0");
+    trace.write(token("082#"), "vbus0");
+    EXPECT_THAT(failures, ElementsAre(EPIPE));
+    EXPECT_EQ(trace.lines(), 1u);
+    sigset_t pending;
+    ASSERT_EQ(sigpending(&pending), 0);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0) << "no SIGPIPE left waiting for the thread";
+    ::unlink(fifo.c_str());
+    ::rmdir(made.data());
 }
 #endif
 
