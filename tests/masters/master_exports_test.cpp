@@ -1,5 +1,6 @@
 // The master libraries as an application sees them: their exported names, and the
 // behaviour behind the operations that the library relies on.
+#include "eventually.h"
 #include "library_fixture.h"
 #include "master/dispatch.h"
 #include "master/operation_table.h"
@@ -155,17 +156,6 @@ TEST_F(SimulatedMasterTest, InjectedEventsRunTheHandlerOnTheSimulatorsThread)
     EXPECT_TRUE(nimbrel().inject_boot_up(0, 6));
     EXPECT_EQ(reported_node, 6);
     EXPECT_NE(handler_thread, std::this_thread::get_id());
-}
-
-// Waits in real time, for the simulated network's own threads, until the condition holds.
-template <typename Condition>
-bool eventually(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return condition();
 }
 
 std::atomic<int> boot_ups{0};

@@ -1,5 +1,6 @@
 // The simulated drives behind the master library: which kind of node stands at a node-ID,
 // and the controls that power-cycle a drive, give it a fault and tell what it is doing.
+#include "eventually.h"
 #include "library_fixture.h"
 #include "master/dispatch.h"
 
@@ -114,16 +115,6 @@ void keep_emergency()
     if (master::GetEMCYData(&board, &node, emergency_data) == 0 && node == 4) {
         ++emergencies;
     }
-}
-
-template <typename Condition>
-bool eventually(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return condition();
 }
 
 TEST_F(SimulatedDrivesTest, APowerCycledDriveBootsAgainAndSaysSo)

@@ -1,5 +1,6 @@
 // The master engine and simulated slave nodes on one virtual bus: every service end to end,
 // observed in the slaves' objects, in frames a listening endpoint takes, and in the events.
+#include "tests/support/eventually.h"
 #include "canopen/can/virtual_can_bus.h"
 #include "canopen/master/master_engine.h"
 #include "canopen/slave/slave_node.h"
@@ -18,22 +19,9 @@ namespace zephrel::canopen::master::testing {
 namespace {
 
 using namespace std::chrono_literals;
+using zephrel::testing::eventually;
 
 constexpr std::uint8_t kNode = 5;
-
-// Waits, in real time but without a fixed sleep, until the condition holds or 5 s passed.
-template <typename Condition>
-bool eventually(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 class EngineOnVirtualBusTest : public ::testing::Test {
 protected:
