@@ -59,7 +59,8 @@ std::unique_ptr<BoardNetwork> BoardNetwork::create(std::uint8_t board,
             auto opened = canopen::can::PcanBasicTransport::open(
                 std::string(name.substr(kPcanScheme.size())), settings.bit_rate);
             if (opened.result != canopen::can::TransportResult::Ok) {
-                std::fprintf(stderr, "%s: %s\n", network->interface_.c_str(), opened.reason.c_str());
+                std::fprintf(stderr, "%s: %s\n", network->interface_.c_str(),
+                             opened.reason.c_str());
                 result = SIM_ERR_NO_INTERFACE;
                 return nullptr;
             }
@@ -72,7 +73,8 @@ std::unique_ptr<BoardNetwork> BoardNetwork::create(std::uint8_t board,
         } else {
             auto opened = canopen::can::SocketCanTransport::open(network->interface_);
             if (opened.result != canopen::can::TransportResult::Ok) {
-                std::fprintf(stderr, "%s: %s\n", network->interface_.c_str(), opened.reason.c_str());
+                std::fprintf(stderr, "%s: %s\n", network->interface_.c_str(),
+                             opened.reason.c_str());
                 result = SIM_ERR_NO_INTERFACE;
                 return nullptr;
             }

@@ -24,8 +24,9 @@ class BoardNetwork {
 public:
     // The network the settings describe for the board, or null with SIM_ERR_SETTING in
     // `result` when a setting cannot be used (settings.problem), with SIM_ERR_NO_INTERFACE when
-    // they name no interface for it or its SocketCAN interface or PCAN-Basic channel cannot be opened (the reason
-    // goes to standard error as "can0: no such CAN interface"). With a trace, the master's frames go to it
+    // they name no interface for it or its SocketCAN interface or PCAN-Basic channel cannot be
+    // opened (the reason goes to standard error as "can0: no such CAN interface"). With a trace,
+    // the master's frames go to it
     // under the interface's name (vbus<board> on the virtual bus).
     static std::unique_ptr<BoardNetwork> create(std::uint8_t board, const NetworkSettings& settings,
                                                 canopen::master::EventSink& events,

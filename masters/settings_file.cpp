@@ -46,7 +46,8 @@ std::string library_folder()
     const std::size_t separator = file.find_last_of("\\/");
 #else
     Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&library_folder), &info) == 0 || info.dli_fname == nullptr) {
+    if (::dladdr(reinterpret_cast<void*>(&library_folder), &info) == 0 ||
+        info.dli_fname == nullptr) {
         return "";
     }
     const std::string file = info.dli_fname;
@@ -89,14 +90,16 @@ SettingsFile SettingsFile::read(const std::string& path, const std::vector<std::
             file.problem = at + std::string(key) + " is set twice";
             return file;
         }
-        file.entries[std::string(key)] = Entry{std::string(trimmed(line.substr(equals + 1))), number};
+        file.entries[std::string(key)] =
+            Entry{std::string(trimmed(line.substr(equals + 1))), number};
     }
     return file;
 }
 
 std::string settings_file_path()
 {
-    if (const char* given = std::getenv("ZEPHREL_SETTINGS_FILE"); given != nullptr && *given != '\0') {
+    const char* given = std::getenv("ZEPHREL_SETTINGS_FILE");
+    if (given != nullptr && *given != '\0') {
         return given;
     }
     return library_folder() + kSettingsFileName;

@@ -249,8 +249,12 @@ struct PcanBasicTransport::Core {
             report(error_class::kRestarted);
         }
         switch (next) {
-        case BusState::ErrorWarning: report(error_class::kController, kRxWarning | kTxWarning); break;
-        case BusState::ErrorPassive: report(error_class::kController, kRxPassive | kTxPassive); break;
+        case BusState::ErrorWarning:
+            report(error_class::kController, kRxWarning | kTxWarning);
+            break;
+        case BusState::ErrorPassive:
+            report(error_class::kController, kRxPassive | kTxPassive);
+            break;
         case BusState::ErrorActive:
             if (before != BusState::BusOff) {
                 report(error_class::kController, kActive);
@@ -321,7 +325,8 @@ struct PcanBasicTransport::Core {
 
     void receive_loop()
     {
-        const int period_ms = static_cast<int>(std::max<std::int64_t>(1, options.status_period.count()));
+        const int period_ms =
+            static_cast<int>(std::max<std::int64_t>(1, options.status_period.count()));
         auto next_status = std::chrono::steady_clock::now();
         while (!closed.load()) {
             if (!failed.load()) {

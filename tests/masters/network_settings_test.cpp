@@ -197,8 +197,10 @@ TEST_F(NetworkSettingsTest, TheSettingsFileIsReadUnderTheEnvironmentAndABadLineI
     };
     for (const auto& c : cases) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << c.file;
-        const Outcome outcome = c.variable != nullptr ? init_master_with(c.variable, c.value)
-                                                      : init_master_with("ZEPHREL_SIM_BUS_EVENTS", "1");
+        // Without a variable of the case's own, one that changes nothing reads the settings.
+        const Outcome outcome = c.variable != nullptr
+                                    ? init_master_with(c.variable, c.value)
+                                    : init_master_with("ZEPHREL_SIM_BUS_EVENTS", "1");
         EXPECT_EQ(outcome.result, c.result) << c.what;
         EXPECT_EQ(outcome.errors, c.errors) << c.what;
     }

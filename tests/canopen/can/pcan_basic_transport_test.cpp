@@ -52,7 +52,10 @@ public:
         control<int (*)(std::uint16_t, std::uint8_t, std::uint16_t)>("PcanStandin_SetDriveType")(
             kUsb1, node, type);
     }
-    void plug(bool plugged) { control<void (*)(std::uint16_t, int)>("PcanStandin_Plug")(kUsb1, plugged); }
+    void plug(bool plugged)
+    {
+        control<void (*)(std::uint16_t, int)>("PcanStandin_Plug")(kUsb1, plugged);
+    }
     void set_status(pcan::Status status)
     {
         control<void (*)(std::uint16_t, std::uint32_t)>("PcanStandin_SetStatus")(kUsb1, status);
@@ -67,7 +70,10 @@ public:
                         const std::uint8_t*)>("PcanStandin_Inject")(
             kUsb1, id, type, static_cast<std::uint8_t>(data.size()), data.data());
     }
-    std::uint32_t written() { return control<std::uint32_t (*)(std::uint16_t)>("PcanStandin_Written")(kUsb1); }
+    std::uint32_t written()
+    {
+        return control<std::uint32_t (*)(std::uint16_t)>("PcanStandin_Written")(kUsb1);
+    }
 
 private:
     Standin() : library_(zephrel::testing::open_library(ZEPHREL_PCAN_STANDIN_PATH))
@@ -239,6 +245,8 @@ TEST_F(PcanBasicTransportTest, OnlyStandardDataFramesReachTheReceiverInTheirOrde
 TEST_F(PcanBasicTransportTest, TheControllerStatesReachTheErrorReceiverAsErrorFrames)
 {
     using namespace controller_status;
+    constexpr int kWarning = kRxWarning | kTxWarning;
+    constexpr int kPassive = kRxPassive | kTxPassive;
     auto transport = open();
     Heard heard;
     heard.listen(*transport);
@@ -248,11 +256,11 @@ TEST_F(PcanBasicTransportTest, TheControllerStatesReachTheErrorReceiverAsErrorFr
         BusState state;
     } steps[] = {
         {pcan::kBusLight, {0, 0}, BusState::ErrorActive},  // below the warning limit: nothing
-        {pcan::kBusHeavy, {error_class::kController, kRxWarning | kTxWarning}, BusState::ErrorWarning},
-        {pcan::kBusPassive, {error_class::kController, kRxPassive | kTxPassive}, BusState::ErrorPassive},
+        {pcan::kBusHeavy, {error_class::kController, kWarning}, BusState::ErrorWarning},
+        {pcan::kBusPassive, {error_class::kController, kPassive}, BusState::ErrorPassive},
         {pcan::kBusOff, {error_class::kBusOff, 0}, BusState::BusOff},
         {pcan::kOk, {error_class::kRestarted, 0}, BusState::ErrorActive},
-        {pcan::kBusHeavy, {error_class::kController, kRxWarning | kTxWarning}, BusState::ErrorWarning},
+        {pcan::kBusHeavy, {error_class::kController, kWarning}, BusState::ErrorWarning},
         {pcan::kOk, {error_class::kController, kActive}, BusState::ErrorActive},
         {pcan::kOverrun, {error_class::kController, kRxOverflow}, BusState::ErrorActive},
     };
@@ -262,7 +270,8 @@ TEST_F(PcanBasicTransportTest, TheControllerStatesReachTheErrorReceiverAsErrorFr
         if (step.told.first != 0) {
             expected.push_back(step.told);
         }
-        EXPECT_EQ(heard.errors(expected.size()), expected) << "status 0x" << std::hex << step.status;
+        EXPECT_EQ(heard.errors(expected.size()), expected)
+            << "status 0x" << std::hex << step.status;
         EXPECT_EQ(transport->bus_state(), step.state) << "status 0x" << std::hex << step.status;
         if (step.state == BusState::BusOff) {
             CanFrame frame;
@@ -279,7 +288,8 @@ TEST_F(PcanBasicTransportTest, AnUnpluggedAdapterIsABusFailureUntilItAnswersAgai
     Heard heard;
     heard.listen(*transport);
     standin().plug(false);
-    EXPECT_EQ(heard.errors(1), (std::vector<std::pair<std::uint32_t, int>>{{error_class::kBusOff, 0}}));
+    EXPECT_EQ(heard.errors(1),
+              (std::vector<std::pair<std::uint32_t, int>>{{error_class::kBusOff, 0}}));
     EXPECT_TRUE(transport->failed());
     CanFrame frame;
     frame.id = 0x80;
