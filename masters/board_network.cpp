@@ -1,5 +1,6 @@
 #include "masters/board_network.h"
 
+#include "canopen/can/pcan_basic_transport.h"
 #include "canopen/can/socket_can_transport.h"
 #include "canopen/can/tracing_transport.h"
 #include "canopen/can/realtime.h"
@@ -8,11 +9,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 #include <thread>
 
 namespace zephrel::masters {
 
 namespace {
+
+// The scheme of an interface name that puts the board on a PCAN-Basic channel:
+// "pcan:PCAN_USBBUS1".
+constexpr std::string_view kPcanScheme = "pcan:";
 
 // A delivered PDO that a node's own PDO overtook is delivered again, at most this often.
 constexpr int kDeliveryAttempts = 8;
@@ -48,14 +54,34 @@ std::unique_ptr<BoardNetwork> BoardNetwork::create(std::uint8_t board,
             result = SIM_ERR_NO_INTERFACE;
             return nullptr;
         }
-        auto opened = canopen::can::SocketCanTransport::open(network->interface_);
-        if (opened.result != canopen::can::TransportResult::Ok) {
-            std::fprintf(stderr, "%s: %s\n", network->interface_.c_str(), opened.reason.c_str());
-            result = SIM_ERR_NO_INTERFACE;
-            return nullptr;
+        const std::string_view name = network->interface_;
+        if (name.substr(0, kPcanScheme.size()) == kPcanScheme) {
+            auto opened = canopen::can::PcanBasicTransport::open(
+                std::string(name.substr(kPcanScheme.size())), settings.bit_rate);
+            if (opened.result != canopen::can::TransportResult::Ok) {
+                std::fprintf(stderr, "%s: %s\n", network->interface_.c_str(),
+                             opened.reason.c_str());
+                result = SIM_ERR_NO_INTERFACE;
+                return nullptr;
+            }
+            const canopen::can::PcanBasicTransport* pcan = opened.transport.get();
+            network->send_statistics_ = [pcan] {
+                const auto sent = pcan->send_statistics();
+                return SendStatistics{sent.queue_full, sent.not_sent};
+            };
+            master_side = std::move(opened.transport);
+        } else {
+            auto opened = canopen::can::SocketCanTransport::open(network->interface_);
+            if (opened.result != canopen::can::TransportResult::Ok) {
+                std::fprintf(stderr, "%s: %s\n", network->interface_.c_str(),
+                             opened.reason.c_str());
+                result = SIM_ERR_NO_INTERFACE;
+                return nullptr;
+            }
+            const canopen::can::SocketCanTransport* socket = opened.transport.get();
+            network->send_statistics_ = [socket] { return socket->send_statistics(); };
+            master_side = std::move(opened.transport);
         }
-        network->socket_ = opened.transport.get();
-        master_side = std::move(opened.transport);
     }
     if (trace != nullptr) {
         const std::string name =
@@ -162,12 +188,12 @@ void BoardNetwork::deliver_pdo(std::uint16_t cob_id, const std::vector<std::uint
     }
 }
 
-std::optional<canopen::can::SocketCanTransport::SendStatistics> BoardNetwork::send_statistics() const
+std::optional<BoardNetwork::SendStatistics> BoardNetwork::send_statistics() const
 {
-    if (socket_ == nullptr) {
+    if (!send_statistics_) {
         return std::nullopt;
     }
-    return socket_->send_statistics();
+    return send_statistics_();
 }
 
 std::optional<canopen::can::BusStatistics> BoardNetwork::bus_statistics() const

@@ -1,6 +1,6 @@
-// One board's CAN network, as the settings select it: the master engine on SocketCAN, or on the
-// virtual bus of a simulated network whose nodes stand at the node-IDs the master adds or a
-// test sets objects of.
+// One board's CAN network, as the settings select it: the master engine on SocketCAN, on a
+// PCAN-Basic channel ("pcan:PCAN_USBBUS1"), or on the virtual bus of a simulated network whose
+// nodes stand at the node-IDs the master adds or a test sets objects of.
 #pragma once
 
 #include "canopen/can/frame_trace.h"
@@ -12,6 +12,7 @@
 #include "masters/sync_group_log.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,8 +24,9 @@ class BoardNetwork {
 public:
     // The network the settings describe for the board, or null with SIM_ERR_SETTING in
     // `result` when a setting cannot be used (settings.problem), with SIM_ERR_NO_INTERFACE when
-    // they name no interface for it or its SocketCAN interface cannot be opened (the reason
-    // goes to standard error as "can0: no such CAN interface"). With a trace, the master's frames go to it
+    // they name no interface for it or its SocketCAN interface or PCAN-Basic channel cannot be
+    // opened (the reason goes to standard error as "can0: no such CAN interface"). With a trace,
+    // the master's frames go to it
     // under the interface's name (vbus<board> on the virtual bus).
     static std::unique_ptr<BoardNetwork> create(std::uint8_t board, const NetworkSettings& settings,
                                                 canopen::master::EventSink& events,
@@ -63,8 +65,10 @@ public:
     void settle_untimed();
 
     std::optional<canopen::can::BusStatistics> bus_statistics() const;
-    // What the SocketCAN transport could not send at once or at all; none on the virtual bus.
-    std::optional<canopen::can::SocketCanTransport::SendStatistics> send_statistics() const;
+    // What the adapter's transport (SocketCAN, PCAN-Basic) could not send at once or at all;
+    // none on the virtual bus.
+    using SendStatistics = canopen::can::SocketCanTransport::SendStatistics;
+    std::optional<SendStatistics> send_statistics() const;
     // The records the sync group sent, while the log has room.
     SyncGroupLog& sync_group_log() { return sync_group_log_; }
 
@@ -76,8 +80,8 @@ private:
     std::unique_ptr<canopen::master::MasterEngine> engine_;
     std::string interface_;
     bool timers_ = true;
-    // The engine's transport on a SocketCAN network (the engine owns it), else null.
-    canopen::can::SocketCanTransport* socket_ = nullptr;
+    // The counts of the engine's transport on an adapter (the engine owns it), else empty.
+    std::function<SendStatistics()> send_statistics_;
 };
 
 }  // namespace zephrel::masters

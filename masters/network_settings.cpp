@@ -2,10 +2,13 @@
 
 #include "canopen/protocol/bit_rates.h"
 #include "masters/network_setting_rules.h"
+#include "masters/settings_file.h"
 
 #include <cstdlib>
 #include <iterator>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace zephrel::masters {
 
@@ -46,14 +49,42 @@ const SwitchSetting kSwitchSettings[] = {
     {"ZEPHREL_LOCK_MEMORY", &NetworkSettings::lock_memory},
 };
 
-// The variable's value; nothing when it is unset or empty.
-std::optional<std::string> variable_text(const char* name)
+// The two settings that are no number or switch.
+constexpr const char* kInterfaceVariable = "ZEPHREL_CAN_INTERFACE";
+constexpr const char* kTraceVariable = "ZEPHREL_CAN_TRACE";
+
+// Every key a setting is read under, for the settings file.
+std::vector<std::string_view> setting_keys()
+{
+    std::vector<std::string_view> keys{kInterfaceVariable, kTraceVariable};
+    for (const auto& setting : kNumberSettings) {
+        keys.emplace_back(setting.variable);
+    }
+    for (const auto& setting : kSwitchSettings) {
+        keys.emplace_back(setting.variable);
+    }
+    return keys;
+}
+
+// A setting's value and where it was written: "" for the environment, "PATH line 3: " for the
+// settings file, to put before the problem with it.
+struct SettingText {
+    std::string value;
+    std::string where;
+};
+
+// The variable's value, else the file's; nothing when neither has one that is not empty.
+std::optional<SettingText> setting_text(const char* name, const SettingsFile& file)
 {
     const char* text = std::getenv(name);
-    if (text == nullptr || *text == '\0') {
+    if (text != nullptr && *text != '\0') {
+        return SettingText{text, ""};
+    }
+    const auto entry = file.entries.find(std::string_view(name));
+    if (entry == file.entries.end() || entry->second.value.empty()) {
         return std::nullopt;
     }
-    return std::string(text);
+    return SettingText{entry->second.value, file.where(entry->second)};
 }
 
 // Decimal digits only, up to `maximum`: no sign, no blank, nothing after them.
@@ -89,35 +120,37 @@ std::string takes(const NumberSetting& setting)
     return text + " (" + setting.unit + ")";
 }
 
-void read_number(const NumberSetting& setting, NetworkSettings& settings)
+void read_number(const NumberSetting& setting, const SettingsFile& file,
+                 NetworkSettings& settings)
 {
-    const auto text = variable_text(setting.variable);
+    const auto text = setting_text(setting.variable, file);
     if (!text) {
         return;
     }
-    const auto value = decimal(*text, setting.maximum);
+    const auto value = decimal(text->value, setting.maximum);
     if (!value || *value < setting.minimum || (setting.bit_rate && !canopen::is_bit_rate(*value))) {
         if (settings.problem.empty()) {
-            settings.problem = std::string(setting.variable) + " is not " + takes(setting);
+            settings.problem = text->where + setting.variable + " is not " + takes(setting);
         }
         return;
     }
     settings.*setting.field = *value;
 }
 
-void read_switch(const SwitchSetting& setting, NetworkSettings& settings)
+void read_switch(const SwitchSetting& setting, const SettingsFile& file,
+                 NetworkSettings& settings)
 {
-    const auto text = variable_text(setting.variable);
+    const auto text = setting_text(setting.variable, file);
     if (!text) {
         return;
     }
-    if (*text != "0" && *text != "1") {
+    if (text->value != "0" && text->value != "1") {
         if (settings.problem.empty()) {
-            settings.problem = std::string(setting.variable) + " is not 0 (off) or 1 (on)";
+            settings.problem = text->where + setting.variable + " is not 0 (off) or 1 (on)";
         }
         return;
     }
-    settings.*setting.field = *text == "1";
+    settings.*setting.field = text->value == "1";
 }
 
 }  // namespace
@@ -130,21 +163,30 @@ std::string NetworkSettings::interface_of(std::uint8_t board) const
 NetworkSettings NetworkSettings::from_environment()
 {
     NetworkSettings settings;
-    if (const auto interface = variable_text("ZEPHREL_CAN_INTERFACE")) {
-        if (const std::string problem = interface_setting_problem(*interface); !problem.empty()) {
-            settings.problem = "ZEPHREL_CAN_INTERFACE: " + problem;
+    const SettingsFile file = SettingsFile::read(settings_file_path(), setting_keys());
+    settings.problem = file.problem;
+    if (const auto interface = setting_text(kInterfaceVariable, file)) {
+        if (const std::string problem = interface_setting_problem(interface->value);
+            !problem.empty()) {
+            if (settings.problem.empty()) {
+                settings.problem = interface->where + kInterfaceVariable + ": " + problem;
+            }
         } else {
-            settings.interface = *interface;
+            settings.interface = interface->value;
         }
     }
-    if (const char* trace = std::getenv("ZEPHREL_CAN_TRACE"); trace != nullptr) {
+    // A variable set to nothing still asks for no trace, over the file.
+    if (const char* trace = std::getenv(kTraceVariable); trace != nullptr) {
         settings.trace_path = trace;
+    } else if (const auto entry = file.entries.find(std::string_view(kTraceVariable));
+               entry != file.entries.end()) {
+        settings.trace_path = entry->second.value;
     }
     for (const NumberSetting& setting : kNumberSettings) {
-        read_number(setting, settings);
+        read_number(setting, file, settings);
     }
     for (const SwitchSetting& setting : kSwitchSettings) {
-        read_switch(setting, settings);
+        read_switch(setting, file, settings);
     }
     return settings;
 }

@@ -1,6 +1,7 @@
 // How the master library reaches its CAN network: the virtual bus with simulated nodes, or a
-// SocketCAN interface; the bit rate; the SDO time-out. Read from the environment when a
-// board's network is first set up (see the README), or set by the control interface.
+// SocketCAN interface or a PCAN-Basic channel; the bit rate; the SDO time-out. Read from the
+// environment and the settings file beside the master library (settings_file.h) when a board's
+// network is first set up (see the README), or set by the control interface.
 #pragma once
 
 #include "masters/network_setting_rules.h"
@@ -59,7 +60,9 @@ struct NetworkSettings {
     // ZEPHREL_SIM_BUS_EVENTS, ZEPHREL_SIM_TIMERS and ZEPHREL_SIM_BUS_PACING (0 or 1),
     // ZEPHREL_CAN_TRACE, ZEPHREL_RT_PRIORITY, ZEPHREL_LOCK_MEMORY (0 or 1), each within what
     // the table in network_settings.cpp gives; an unset or empty variable keeps the default, a
-    // value outside what it takes keeps the default and sets `problem`.
+    // value outside what it takes keeps the default and sets `problem`. A variable that is not
+    // set is read from the settings file (settings_file_path()) under the same key, and a line
+    // of the file that cannot be used sets `problem` too, naming the file, line and key.
     static NetworkSettings from_environment();
 };
 

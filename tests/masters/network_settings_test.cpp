@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 namespace zephrel::testing {
 namespace {
@@ -45,7 +48,7 @@ protected:
     static constexpr const char* kVariables[] = {
         "ZEPHREL_CAN_INTERFACE",  "ZEPHREL_CAN_BITRATE",    "ZEPHREL_SDO_TIMEOUT_MS",
         "ZEPHREL_RT_PRIORITY",    "ZEPHREL_SIM_BUS_EVENTS", "ZEPHREL_SIM_TIMERS",
-        "ZEPHREL_SIM_BUS_PACING", "ZEPHREL_LOCK_MEMORY"};
+        "ZEPHREL_SIM_BUS_PACING", "ZEPHREL_LOCK_MEMORY",    "ZEPHREL_SETTINGS_FILE"};
 };
 
 TEST_F(NetworkSettingsTest, AValueTheMasterDoesNotTakeFailsInitMasterNamingTheSetting)
@@ -150,6 +153,58 @@ TEST_F(NetworkSettingsTest, ABoardStaysUninitialisedWhileASettingIsBad)
     EXPECT_EQ(Zephrel_AddMotor(1, 1, 0, 0, 1), SIM_ERR_BOARD);
     EXPECT_EQ(traffic(), (std::vector<std::string>{"InitMaster(1, 0, 0x0, 1) = 37",
                                                    "AddNode(1, 1, 1, 0, 0, 1) = 1"}));
+}
+
+// The settings file beside the master library holds the same keys; a variable that is set wins
+// over it, and a line it cannot use fails InitMaster naming the file, the line and the key.
+TEST_F(NetworkSettingsTest, TheSettingsFileIsReadUnderTheEnvironmentAndABadLineIsNamed)
+{
+    const std::string path = ::testing::TempDir() + "zephrel-settings-" +
+                             std::to_string(::getpid()) + ".ini";
+    setenv("ZEPHREL_SETTINGS_FILE", path.c_str(), 1);
+    const std::string bit_rates = "ZEPHREL_CAN_BITRATE is not one of the CiA 301 bit rates 10000, "
+                                  "20000, 50000, 125000, 250000, 500000, 800000, 1000000 (bit/s)\n";
+    const struct {
+        const char* what;
+        const char* file;
+        const char* variable;  // set beside the file, or null
+        const char* value;
+        std::uint16_t result;
+        std::string errors;
+    } cases[] = {
+        {"comments, a section, CR-LF line ends and blanks", "# boards\r\n[zephrel]\r\n; none\r\n"
+         "  ZEPHREL_CAN_BITRATE = 500000 \r\n\r\nZEPHREL_SIM_TIMERS=1\r\n", nullptr, nullptr,
+         ZEPHREL_OK, ""},
+        {"an interface from the file", "ZEPHREL_CAN_INTERFACE=zephrel-none0\n", nullptr, nullptr,
+         SIM_ERR_NO_INTERFACE, "zephrel-none0: no such CAN interface\n"},
+        {"the environment over the file", "ZEPHREL_CAN_INTERFACE=zephrel-none0\n",
+         "ZEPHREL_CAN_INTERFACE", "virtual", ZEPHREL_OK, ""},
+        {"a good variable over a bad line's value", "\nZEPHREL_CAN_BITRATE=9\n",
+         "ZEPHREL_CAN_BITRATE", "250000", ZEPHREL_OK, ""},
+        {"a value it does not take", "# rate\nZEPHREL_CAN_BITRATE=9\n", nullptr, nullptr,
+         SIM_ERR_SETTING, path + " line 2: " + bit_rates},
+        {"a switch it does not take", "ZEPHREL_SIM_TIMERS=yes\n", nullptr, nullptr, SIM_ERR_SETTING,
+         path + " line 1: ZEPHREL_SIM_TIMERS is not 0 (off) or 1 (on)\n"},
+        {"an unknown key", "ZEPHREL_SIM_TIMERS=1\nZEPHREL_BITRATE=500000\n", nullptr, nullptr,
+         SIM_ERR_SETTING, path + " line 2: unknown key ZEPHREL_BITRATE\n"},
+        {"a line without =", "ZEPHREL_CAN_BITRATE 500000\n", nullptr, nullptr, SIM_ERR_SETTING,
+         path + " line 1: not KEY=VALUE\n"},
+        {"a key set twice", "ZEPHREL_SIM_TIMERS=1\nZEPHREL_SIM_TIMERS=0\n", nullptr, nullptr,
+         SIM_ERR_SETTING, path + " line 2: ZEPHREL_SIM_TIMERS is set twice\n"},
+        {"an interface it does not take", "ZEPHREL_CAN_INTERFACE=a b\n", nullptr, nullptr,
+         SIM_ERR_SETTING, path + " line 1: ZEPHREL_CAN_INTERFACE: the interface name holds a "
+                                 "blank, a control character or one that is not printable ASCII\n"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.file;
+        // Without a variable of the case's own, one that changes nothing reads the settings.
+        const Outcome outcome = c.variable != nullptr
+                                    ? init_master_with(c.variable, c.value)
+                                    : init_master_with("ZEPHREL_SIM_BUS_EVENTS", "1");
+        EXPECT_EQ(outcome.result, c.result) << c.what;
+        EXPECT_EQ(outcome.errors, c.errors) << c.what;
+    }
+    std::remove(path.c_str());
 }
 
 }  // namespace
