@@ -122,6 +122,10 @@ TEST_F(SimulatedMasterTest, EachTransferLeavesItsAbortCodeAndObjectsOfAnyLengthP
     EXPECT_EQ(nimbrel().sdo_download(0, 4, 0x6083, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9}).abort_code,
               0x06070012u);
     EXPECT_EQ(nimbrel().sdo_abort_code(0, 4), 0x06070012u);
+    // A call that never reaches the node is no transfer aborted.
+    ASSERT_EQ(master::ShutdownMaster(0), 0);
+    EXPECT_EQ(master::SDOReadData(0, 4, 0x1000, 0, &length, data, 1), 1);
+    EXPECT_EQ(nimbrel().sdo_abort_code(0, 4), 0u);
 }
 
 TEST_F(SimulatedMasterTest, ScriptsAnswerOnTheirCallOrAlways)
