@@ -4,6 +4,8 @@
 #include "printable_excerpt.h"
 #include "session.h"
 
+#include <cctype>
+
 namespace zephrel::cli {
 namespace {
 
@@ -59,8 +61,10 @@ NamedObject ObjectNames::find(const std::string& word) const
     } catch (const UsageError& error) {
         const auto found = objects().find_by_name(word);
         if (found.empty()) {
-            // A word that looks like an address keeps the address's own error.
-            if (word.find_first_not_of("0123456789abcdefABCDEFxX:") == std::string::npos) {
+            // A word that starts as an address does, or has a subindex, keeps the address's
+            // own error.
+            if (word.empty() || std::isdigit(static_cast<unsigned char>(word[0])) != 0 ||
+                word[0] == '+' || word[0] == '-' || word.find(':') != std::string::npos) {
                 throw;
             }
             throw UsageError("OBJECT '" + printable_excerpt(word) + "' is no index[:sub] and no " +
