@@ -6,6 +6,8 @@
 #include "masters/sim_master.h"
 #include "masters/master_boards.h"
 
+#include "canopen/protocol/sdo_protocol.h"
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -98,6 +100,30 @@ SIM_CONTROL(GetObject)(uint8_t board, uint8_t node, uint16_t index, uint8_t subi
                        uint8_t* data, uint32_t size) -> uint32_t
 {
     return boards().get_object(board, node, index, subindex, data, size);
+}
+
+SIM_CONTROL(SdoAbortCode)(uint8_t board, uint8_t node) -> uint32_t
+{
+    return boards().last_sdo_abort(board, node);
+}
+
+SIM_CONTROL(SdoAbortText)(uint32_t abort_code, char* text, uint32_t size) -> uint32_t
+{
+    const char* meaning = zephrel::canopen::sdo_abort_text(abort_code);
+    return meaning != nullptr ? copy_text(meaning, text, size) : copy_text("", text, size);
+}
+
+SIM_CONTROL(SdoUpload)(uint8_t board, uint8_t node, uint16_t index, uint8_t subindex,
+                       uint8_t* data, uint32_t size, uint32_t* length, uint32_t* abort_code)
+    -> uint16_t
+{
+    return boards().sdo_upload(board, node, index, subindex, data, size, length, abort_code);
+}
+
+SIM_CONTROL(SdoDownload)(uint8_t board, uint8_t node, uint16_t index, uint8_t subindex,
+                         const uint8_t* data, uint32_t length, uint32_t* abort_code) -> uint16_t
+{
+    return boards().sdo_download(board, node, index, subindex, data, length, abort_code);
 }
 
 SIM_CONTROL(InjectBootUp)(uint8_t board, uint8_t node) -> int

@@ -157,6 +157,10 @@ void MasterBoards::reset()
         settings_ = NetworkSettings::from_environment();
         recorder_.reset();
     }
+    {
+        std::lock_guard<std::mutex> lock(sdo_aborts_mutex_);
+        sdo_aborts_.clear();
+    }
     // Outside the lock: a handler under way may still call the operations, and taking the
     // networks down waits for their threads.
     dispatcher_.discard();
@@ -361,18 +365,13 @@ u16 MasterBoards::sdo_read(u8 board, u8 node, u16 index, u8 subindex, u32* lengt
     if (length == nullptr || data == nullptr) {
         return SIM_ERR_ARGUMENT;
     }
-    return on_node(board, node, [&](MasterEngine& engine) {
-        std::vector<u8> value;
-        const u16 result = engine.sdo_upload(node, index, subindex, value);
-        if (result != SIM_OK) {
-            return result;
-        }
-        // The caller's buffer holds 8 bytes; a longer value is cut there.
-        const u32 size = static_cast<u32>(std::min<std::size_t>(value.size(), 8));
-        std::copy(value.begin(), value.begin() + size, data);
-        *length = size;
-        return static_cast<u16>(SIM_OK);
-    });
+    // The caller's buffer holds 8 bytes; a longer value is cut there.
+    u32 whole = 0;
+    const u16 result = sdo_upload(board, node, index, subindex, data, 8, &whole, nullptr);
+    if (result == SIM_OK) {
+        *length = std::min<u32>(whole, 8);
+    }
+    return result;
 }
 
 u16 MasterBoards::sdo_write(u8 board, u8 node, u16 index, u8 subindex, u32 length, const u8* data,
@@ -381,16 +380,78 @@ u16 MasterBoards::sdo_write(u8 board, u8 node, u16 index, u8 subindex, u32 lengt
     if (data == nullptr && length != 0) {
         return SIM_ERR_ARGUMENT;
     }
+    const u16 result = sdo_download(board, node, index, subindex, data, length, abort_code);
+    if (reply != nullptr) {
+        std::memset(reply, 0, 4);
+    }
+    return result;
+}
+
+u16 MasterBoards::sdo_upload(u8 board, u8 node, u16 index, u8 subindex, u8* data, u32 size,
+                             u32* length, u32* abort_code)
+{
+    if (abort_code != nullptr) {
+        *abort_code = 0;
+    }
+    if (length == nullptr || (data == nullptr && size != 0)) {
+        return SIM_ERR_ARGUMENT;
+    }
+    // An earlier transfer's abort must not be taken for this one's, even when this one never
+    // reaches the node.
+    note_sdo_abort(board, node, 0);
+    return on_node(board, node, [&](MasterEngine& engine) {
+        std::vector<u8> value;
+        u32 aborted = 0;
+        const u16 result = engine.sdo_upload(node, index, subindex, value, &aborted);
+        note_sdo_abort(board, node, aborted);
+        if (abort_code != nullptr) {
+            *abort_code = aborted;
+        }
+        if (result != SIM_OK) {
+            return result;
+        }
+        const std::size_t copied = std::min<std::size_t>(value.size(), size);
+        std::copy(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(copied), data);
+        *length = static_cast<u32>(value.size());
+        return static_cast<u16>(SIM_OK);
+    });
+}
+
+u16 MasterBoards::sdo_download(u8 board, u8 node, u16 index, u8 subindex, const u8* data,
+                               u32 length, u32* abort_code)
+{
+    if (abort_code != nullptr) {
+        *abort_code = 0;
+    }
+    if (data == nullptr && length != 0) {
+        return SIM_ERR_ARGUMENT;
+    }
+    note_sdo_abort(board, node, 0);
     return on_node(board, node, [&](MasterEngine& engine) {
         const auto outcome = engine.sdo_download(node, index, subindex, data, length);
+        note_sdo_abort(board, node, outcome.abort_code);
         if (abort_code != nullptr) {
             *abort_code = outcome.abort_code;
         }
-        if (reply != nullptr) {
-            std::memset(reply, 0, 4);
-        }
         return outcome.result;
     });
+}
+
+u32 MasterBoards::last_sdo_abort(u8 board, u8 node)
+{
+    std::lock_guard<std::mutex> lock(sdo_aborts_mutex_);
+    const auto found = sdo_aborts_.find({board, node});
+    return found != sdo_aborts_.end() ? found->second : 0;
+}
+
+void MasterBoards::note_sdo_abort(u8 board, u8 node, u32 abort_code)
+{
+    std::lock_guard<std::mutex> lock(sdo_aborts_mutex_);
+    if (abort_code == 0) {
+        sdo_aborts_.erase({board, node});
+    } else {
+        sdo_aborts_[{board, node}] = abort_code;
+    }
 }
 
 u16 MasterBoards::read_pdo_data(u8 board, u8 count, const u16* cob_ids, u8* lengths, u8* data)

@@ -75,6 +75,13 @@ public:
     void set_tx_pdo(u8 board, u16 cob_id, const u8* data, u8 length);
     void set_object(u8 board, u8 node, u16 index, u8 subindex, const u8* data, u32 length);
     u32 get_object(u8 board, u8 node, u16 index, u8 subindex, u8* data, u32 size);
+    // The code the last SDO transfer with the node was aborted with, 0 when none (see
+    // sim_master.h); uploads and downloads of any length, each telling its abort code.
+    u32 last_sdo_abort(u8 board, u8 node);
+    u16 sdo_upload(u8 board, u8 node, u16 index, u8 subindex, u8* data, u32 size, u32* length,
+                   u32* abort_code);
+    u16 sdo_download(u8 board, u8 node, u16 index, u8 subindex, const u8* data, u32 length,
+                     u32* abort_code);
     int inject(Event event, u8 board, u8 node, u8 state, const u8* data);
     // Counters of a board's sync group and bus; false for a board without a network.
     struct Statistics {
@@ -148,6 +155,7 @@ private:
         return engine != nullptr ? static_cast<u16>(operation(*engine)) : result;
     }
     void deliver(u8 board, const canopen::master::MasterEvent& event);
+    void note_sdo_abort(u8 board, u8 node, u32 abort_code);
 
     std::mutex mutex_;
     CallRecorder recorder_;
@@ -155,6 +163,10 @@ private:
     std::shared_ptr<canopen::can::FrameTrace> trace_;  // of settings_.trace_path, opened when first used
     std::map<u8, Board> boards_;
     std::map<std::pair<u8, u8>, u16> node_kinds_;  // by board and node, from SetDriveType
+    // By board and node, the abort code of the node's last SDO transfer; its own lock, taken
+    // only for the moment of reading or writing an entry, never while a transfer runs.
+    std::mutex sdo_aborts_mutex_;
+    std::map<std::pair<u8, u8>, u32> sdo_aborts_;
     u32 sync_group_log_room_ = 0;  // off until a test or an application turns it on
     EventMailbox mailbox_;
     EventDispatcher dispatcher_;  // last: its thread stops before the boards go

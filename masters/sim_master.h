@@ -172,6 +172,20 @@ extern "C" {
  * PREFIX##Sim_SetObject / GetObject: a node's object dictionary entry; GetObject returns the
  *   entry's length (0 when absent) and copies at most size bytes, once every frame sent so far
  *   has reached the nodes.
+ * PREFIX##Sim_SdoAbortCode: the abort code of the board's last SDO transfer with the node
+ *   (SDOReadData, SDOWriteData, Sim_SdoUpload, Sim_SdoDownload; the library's own transfers
+ *   included): the node's or, on a time-out or an answer out of protocol, the master's own;
+ *   0 when it ended without abort or never reached the node (a node not added, a board not
+ *   initialised). Sim_Reset forgets them.
+ * PREFIX##Sim_SdoAbortText: the CiA 301 meaning of an SDO abort code ("sub-index does not
+ *   exist" for 0x06090011); returns the text's length, 0 for a code CiA 301 does not define,
+ *   and writes at most size - 1 characters and a terminating zero.
+ * PREFIX##Sim_SdoUpload: an SDO upload of any length (expedited or segmented, as the node
+ *   answers): copies at most size bytes to data and writes the object's whole length to
+ *   *length, so that a length above size tells the caller that it got only the first bytes.
+ *   Results as SDOReadData's; *abort_code (may be null) gets the transfer's abort code.
+ * PREFIX##Sim_SdoDownload: an SDO download of length bytes (expedited up to 4, segmented
+ *   beyond); results as SDOWriteData's, *abort_code (may be null) as Sim_SdoUpload's.
  * PREFIX##Sim_Configure: the network of each board set up from now on (see the README): interface
  *   "virtual" or a SocketCAN interface name for every board, or one interface per board in board
  *   order separated by commas ("can0,can1": board 0 on can0, board 1 on can1, each entry
@@ -271,6 +285,14 @@ extern "C" {
                                const uint8_t* data, uint32_t length);                            \
     uint32_t PREFIX##Sim_GetObject(uint8_t board, uint8_t node, uint16_t index,                  \
                                    uint8_t subindex, uint8_t* data, uint32_t size);              \
+    uint32_t PREFIX##Sim_SdoAbortCode(uint8_t board, uint8_t node);                              \
+    uint32_t PREFIX##Sim_SdoAbortText(uint32_t abort_code, char* text, uint32_t size);           \
+    uint16_t PREFIX##Sim_SdoUpload(uint8_t board, uint8_t node, uint16_t index,                  \
+                                   uint8_t subindex, uint8_t* data, uint32_t size,               \
+                                   uint32_t* length, uint32_t* abort_code);                      \
+    uint16_t PREFIX##Sim_SdoDownload(uint8_t board, uint8_t node, uint16_t index,                \
+                                     uint8_t subindex, const uint8_t* data, uint32_t length,     \
+                                     uint32_t* abort_code);                                      \
     int PREFIX##Sim_InjectBootUp(uint8_t board, uint8_t node);                                   \
     int PREFIX##Sim_InjectNmtError(uint8_t board, uint8_t node, uint8_t state);                  \
     int PREFIX##Sim_InjectEmergency(uint8_t board, uint8_t node, const uint8_t* data);           \

@@ -97,12 +97,20 @@ std::uint16_t MasterEngine::heartbeat(std::uint8_t node, std::uint16_t producer_
 }
 
 std::uint16_t MasterEngine::sdo_upload(std::uint8_t node, std::uint16_t index,
-                                       std::uint8_t subindex, std::vector<std::uint8_t>& data)
+                                       std::uint8_t subindex, std::vector<std::uint8_t>& data,
+                                       std::uint32_t* abort_code)
 {
+    if (abort_code != nullptr) {
+        *abort_code = 0;
+    }
     if (!nodes_.is_added(node)) {
         return node >= 1 && node <= 127 ? result::kNodeNotAdded : result::kArgument;
     }
-    return sdo_.upload(node, index, subindex, data).result;
+    const SdoOutcome outcome = sdo_.upload(node, index, subindex, data);
+    if (abort_code != nullptr) {
+        *abort_code = outcome.abort_code;
+    }
+    return outcome.result;
 }
 
 SdoOutcome MasterEngine::sdo_download(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,

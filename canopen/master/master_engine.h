@@ -63,8 +63,9 @@ public:
     std::uint16_t heartbeat(std::uint8_t node, std::uint16_t producer_ms,
                             std::uint16_t consumer_ms);
 
+    // `abort_code`, when given, receives the code the transfer was aborted with (0 when none).
     std::uint16_t sdo_upload(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
-                             std::vector<std::uint8_t>& data);
+                             std::vector<std::uint8_t>& data, std::uint32_t* abort_code = nullptr);
     SdoOutcome sdo_download(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
                             const std::uint8_t* data, std::size_t length);
 

@@ -16,15 +16,14 @@ from ctypes import POINTER, c_char_p, c_int, c_uint8, c_uint16, c_uint32
 from typing import TYPE_CHECKING, Any, Optional, Union
 
 from . import checks, loader
-from .loader import MASTER_NIMBRELW, MASTER_TOLVANE
+from .loader import MASTER_NIMBRELW
 from .checks import ByteData, Flag
 from .errors import SimulatorError
+from .sdo_aborts import CONTROL_PREFIXES, abort_text
 
 if TYPE_CHECKING:
     from .library import Library
 
-# master type: the prefix of its master library's control interface
-CONTROL_PREFIXES = {MASTER_TOLVANE: "TolvaneSim_", MASTER_NIMBRELW: "NimbrelSim_"}
 
 # What stands at a node-ID besides a drive of type 0 to 4 (set_drive_type, set_default_nodes):
 # a drive with the objects of every type, a placeholder that keeps what it is sent, nothing.
@@ -84,6 +83,8 @@ CONTROLS = {
     "SetTxPdo": (None, (u8, u16, u8_p, u8)),
     "SetObject": (None, (u8, u8, u16, u8, u8_p, u32)),
     "GetObject": (u32, (u8, u8, u16, u8, u8_p, u32)),
+    "SdoAbortCode": (u32, (u8, u8)),
+    "SdoAbortText": (u32, (u32, c_char_p, u32)),
     "InjectBootUp": (c_int, (u8, u8)),
     "InjectNmtError": (c_int, (u8, u8, u8)),
     "InjectEmergency": (c_int, (u8, u8, u8_p)),
@@ -266,6 +267,17 @@ class Simulator:
         return bytes(buffer[:length])
 
     # ---- Events: each returns whether an installed handler ran -----------------------------
+
+    def sdo_abort_code(self, board: int, node: int) -> int:
+        """The abort code of the board's last SDO transfer with node, 0 when it ended without
+        abort."""
+        code: int = self._c("SdoAbortCode", board, node)
+        return code
+
+    def sdo_abort_text(self, abort_code: int) -> Optional[str]:
+        """The CiA 301 meaning of an SDO abort code; None for a code CiA 301 does not define."""
+        checks.integer(u32, abort_code, "Sim_SdoAbortText argument 1")
+        return abort_text(self._functions["SdoAbortText"], abort_code)
 
     def inject_boot_up(self, board: int, node: int) -> bool:
         """The node's boot-up message, as the library's handler sees it."""

@@ -89,6 +89,46 @@ TEST_F(SimulatedMasterTest, DownloadsAreStoredByValue)
     EXPECT_EQ(nimbrel().object(0, 4, 0x210C, 0), (std::vector<std::uint8_t>{0x34, 0x12}));
 }
 
+TEST_F(SimulatedMasterTest, EachTransferLeavesItsAbortCodeAndObjectsOfAnyLengthPass)
+{
+    ASSERT_TRUE(nimbrel().set_drive_type(0, 4, 1));
+    ASSERT_EQ(master::AddNode(0, 4, 1, 0, 0, 1), 0);
+    std::uint32_t length = 0;
+    std::uint8_t data[8] = {};
+    EXPECT_EQ(master::SDOReadData(0, 4, 0x7777, 0, &length, data, 1), 20);
+    EXPECT_EQ(nimbrel().sdo_abort_code(0, 4), 0x06020000u);
+    EXPECT_EQ(nimbrel().sdo_abort_text(0x06020000), "object does not exist in the object dictionary");
+    EXPECT_EQ(nimbrel().sdo_abort_text(0x12345678), "");
+    EXPECT_EQ(nimbrel().sdo_abort_code(0, 5), 0u) << "another node's transfer";
+    // The next transfer, and one that never reaches a node, leave no earlier abort behind.
+    EXPECT_EQ(master::SDOReadData(0, 4, 0x1000, 0, &length, data, 1), 0);
+    EXPECT_EQ(nimbrel().sdo_abort_code(0, 4), 0u);
+    EXPECT_EQ(nimbrel().sdo_download(0, 4, 0x1000, 0, {1, 2, 3, 4}).abort_code, 0x06010002u);
+    EXPECT_EQ(nimbrel().sdo_upload(0, 4, 0x1000, 0, 8).result, 0);
+    EXPECT_EQ(nimbrel().sdo_upload(7, 4, 0x1000, 0, 8).result, 1);
+    EXPECT_EQ(nimbrel().sdo_abort_code(7, 4), 0u);
+
+    // The device name is longer than the operation's 8 bytes: the control brings it whole,
+    // and says how long it is when given less room.
+    const std::string name = "CiA 402 servo drive (type 1)";
+    EXPECT_EQ(master::SDOReadData(0, 4, 0x1008, 0, &length, data, 1), 0);
+    EXPECT_EQ(length, 8u);
+    const auto whole = nimbrel().sdo_upload(0, 4, 0x1008, 0, 64);
+    EXPECT_EQ(whole.result, 0);
+    EXPECT_EQ(std::string(whole.data.begin(), whole.data.end()), name);
+    const auto cut = nimbrel().sdo_upload(0, 4, 0x1008, 0, 5);
+    EXPECT_EQ(cut.length, name.size());
+    EXPECT_EQ(std::string(cut.data.begin(), cut.data.end()), "CiA 4");
+    // A segmented download; a value beyond the object's type aborts with the node's code.
+    EXPECT_EQ(nimbrel().sdo_download(0, 4, 0x6083, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9}).abort_code,
+              0x06070012u);
+    EXPECT_EQ(nimbrel().sdo_abort_code(0, 4), 0x06070012u);
+    // A call that never reaches the node is no transfer aborted.
+    ASSERT_EQ(master::ShutdownMaster(0), 0);
+    EXPECT_EQ(master::SDOReadData(0, 4, 0x1000, 0, &length, data, 1), 1);
+    EXPECT_EQ(nimbrel().sdo_abort_code(0, 4), 0u);
+}
+
 TEST_F(SimulatedMasterTest, ScriptsAnswerOnTheirCallOrAlways)
 {
     nimbrel().script("NMTHeartbeat", 2, 35);

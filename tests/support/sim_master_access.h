@@ -72,6 +72,20 @@ public:
     std::vector<std::uint8_t> object(std::uint8_t board, std::uint8_t node, std::uint16_t index,
                                      std::uint8_t subindex) const;
 
+    // SDO transfers of any length through the control interface, and the abort codes.
+    struct Transfer {
+        std::uint16_t result = 0;
+        std::uint32_t abort_code = 0;
+        std::uint32_t length = 0;        // an upload's whole length
+        std::vector<std::uint8_t> data;  // at most the room the upload was given
+    };
+    Transfer sdo_upload(std::uint8_t board, std::uint8_t node, std::uint16_t index,
+                        std::uint8_t subindex, std::uint32_t room) const;
+    Transfer sdo_download(std::uint8_t board, std::uint8_t node, std::uint16_t index,
+                          std::uint8_t subindex, const std::vector<std::uint8_t>& data) const;
+    std::uint32_t sdo_abort_code(std::uint8_t board, std::uint8_t node) const;
+    std::string sdo_abort_text(std::uint32_t abort_code) const;
+
     bool inject_boot_up(std::uint8_t board, std::uint8_t node);
     bool inject_nmt_error(std::uint8_t board, std::uint8_t node, std::uint8_t state);
     bool inject_emergency(std::uint8_t board, std::uint8_t node,

@@ -24,6 +24,7 @@ int run_list(const ToolOptions& options, Arguments& arguments);
 int run_info(const ToolOptions& options, Arguments& arguments);
 int run_sdo_read(const ToolOptions& options, Arguments& arguments);
 int run_sdo_write(const ToolOptions& options, Arguments& arguments);
+int run_dump(const ToolOptions& options, Arguments& arguments);
 int run_watch(const ToolOptions& options, Arguments& arguments);
 int run_decode(const ToolOptions& options, Arguments& arguments);
 

@@ -50,18 +50,30 @@ const Command kCommands[] = {
      run_list},
     {"info", "NODE", "a node's device type, identity, mode and statusword decoded",
      "Reads 0x1000, 0x1018:01 to 04, 0x6061, 0x6041 and 0x6064 by SDO.\n", run_info},
-    {"sdo read", "NODE INDEX[:SUB] [TYPE]", "read an object by SDO",
-     "INDEX and SUB are hexadecimal, with or without 0x (6041 is 0x6041, 1018:4 is 0x1018:04).\n"
-     "Shows the value as TYPE (u8 u16 u32 i8 i16 i32), else unsigned of the length read.\n"
+    {"sdo read", "NODE OBJECT [TYPE] [--eds FILE] [--to FILE]", "read an object by SDO",
+     "OBJECT is INDEX[:SUB] in hexadecimal, with or without 0x (6041 is 0x6041, 1018:4 is\n"
+     "0x1018:04), or an object's name in the EDS (--eds FILE) or the built-in list of CiA 301\n"
+     "and CiA 402 objects (\"Statusword\"). TYPE (u8 u16 u32 u64 i8 i16 i32 i64 r32 r64 bool\n"
+     "vs os domain) is, unless given, the object's in the list, else unsigned of the length\n"
+     "read. vs shows text, os and domain bytes; --to FILE writes the bytes to the file.\n"
      "Example: zephrel sdo read 3 6041\n",
      run_sdo_read},
-    {"sdo write", "NODE INDEX[:SUB] TYPE VALUE", "write an object by SDO",
-     "INDEX and SUB are hexadecimal, with or without 0x (6083 is 0x6083). TYPE is u8 u16 u32\n"
-     "i8 i16 i32; VALUE decimal or 0x hexadecimal, within the type, '-' only for i8 i16 i32.\n"
+    {"sdo write", "NODE OBJECT [TYPE] VALUE|--from FILE [--eds FILE]", "write an object by SDO",
+     "OBJECT as for sdo read; TYPE may be left out where the EDS or the built-in list gives\n"
+     "it. VALUE decimal or 0x hexadecimal within the type ('-' for i8 to i64), a number such as\n"
+     "1.5 for r32 r64, true or false for bool, the text for vs, hexadecimal bytes (01A0FF) for\n"
+     "os and domain, or the bytes of --from FILE. With --eds the write is checked against the\n"
+     "file's type, access and limits before anything is sent.\n"
      "On a real interface it needs --allow-motion: a switched-on drive starts at a write of\n"
      "its controlword, mode, target or of many another object.\n"
      "Example: zephrel sdo write 3 6083 u32 1000\n",
      run_sdo_write},
+    {"dump", "NODE [--eds FILE] [--dcf OUT]", "read every readable object of a node",
+     "Reads each readable object of the EDS (without --eds, of the built-in list of CiA 301 and\n"
+     "CiA 402 objects) and marks with * a value that is not the file's DefaultValue. --dcf OUT\n"
+     "writes the values read as a DCF. EDS files of the simulated drive types come with the\n"
+     "tool (zephrel_drive_type_N.eds).\n",
+     run_dump},
     {"on", "NODE", "switch the drive on and wait for Operation Enabled",
      "Initialises the drive (its PDOs), switches its power stage on and waits.\n", run_on},
     {"off", "NODE", "switch the drive's power stage off and wait for it",

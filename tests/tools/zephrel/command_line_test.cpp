@@ -62,7 +62,7 @@ TEST(CommandLine, ANumberIsDigitsWithASignOnlyWhereTheValueIsSigned)
     const std::string node_range = "NODE must be a number from 0 to 255, not ";
     const std::string i16_range = "VALUE of i16 must be a number from -32768 to 32767, not ";
     const std::string u8_range = "VALUE of u8 must be a number from 0 to 255, not ";
-    const std::string sdo_write = "sdo write NODE INDEX[:SUB] TYPE VALUE";
+    const std::string sdo_write = "sdo write NODE OBJECT [TYPE] VALUE|--from FILE [--eds FILE]";
     expect_each({
         {on("1"), refused(kGate, 2)},
         {on("01"), refused(kGate, 2)},
@@ -110,25 +110,30 @@ TEST(CommandLine, AnObjectIsReadInHexadecimalWithOrWithout0x)
                                     "without 0x), not ";
     const std::string sub_range = "the subindex must be hexadecimal, 0 to FF (with or without 0x), "
                                   "not ";
-    const std::string sdo_read = "sdo read NODE INDEX[:SUB] [TYPE]";
+    const std::string sdo_read = "sdo read NODE OBJECT [TYPE] [--eds FILE] [--to FILE]";
     const auto read = [](const std::string& object) {
         return Words{"sdo", "read", "1", object};
     };
     expect_each({
-        {read("6041"), "node 1 0x6041:00 = 1616 (0x0650, u16)\n--- stderr\n--- exit status 0\n"},
-        {read("0x6041"), "node 1 0x6041:00 = 1616 (0x0650, u16)\n--- stderr\n--- exit status 0\n"},
-        {read("1018:4"), "node 1 0x1018:04 = 0 (0x00000000, u32)\n--- stderr\n--- exit status 0\n"},
+        {read("6041"), "node 1 0x6041:00 Statusword = 1616 (0x0650, u16)\n--- stderr\n--- exit status 0\n"},
+        {read("0x6041"), "node 1 0x6041:00 Statusword = 1616 (0x0650, u16)\n--- stderr\n--- exit status 0\n"},
+        {read("1018:4"), "node 1 0x1018:04 Serial number = 0 (0x00000000, u32)\n--- stderr\n--- exit status 0\n"},
         {read("607a:0x00"),
-         "node 1 0x607A:00 = 0 (0x00000000, u32)\n--- stderr\n--- exit status 0\n"},
+         "node 1 0x607A:00 Target position = 0 (0x00000000, i32)\n--- stderr\n--- exit status 0\n"},
         // 0x10, not 10: the drive has no such subindex of 0x1018.
         {read("1018:10"),
-         refused("zephrel: Zephrel_SDOReadData(node 1, 0x1018:10) failed: 119 (SDO upload "
-                 "failed)\n",
+         refused("zephrel: SDO upload(node 1, 0x1018:10) failed: 21 (master library: the node "
+                 "aborted the SDO transfer: no such subindex (0x06090011)); SDO abort 0x06090011 "
+                 "(sub-index does not exist)\n",
                  1)},
         {read("0x"), usage_error(index_range + "'0x'", sdo_read)},
         {read(""), usage_error(index_range + "''", sdo_read)},
         {read("10000"), usage_error(index_range + "'10000'", sdo_read)},
-        {read("g041"), usage_error(index_range + "'g041'", sdo_read)},
+        // A word that is no address may be an object's name.
+        {read("g041"),
+         usage_error("OBJECT 'g041' is no index[:sub] and no object of the built-in list (--eds "
+                     "FILE names a drive's own)",
+                     sdo_read)},
         {read("-6041"), usage_error(index_range + "'-6041'", sdo_read)},
         {read("+6041"), usage_error(index_range + "'+6041'", sdo_read)},
         {read("6041 "), usage_error(index_range + "'6041 '", sdo_read)},
@@ -145,9 +150,9 @@ TEST(CommandLine, AnObjectIsReadInHexadecimalWithOrWithout0x)
 TEST(CommandLine, TheInterfaceSettingIsReadByTheMastersRule)
 {
     const std::string status_read =
-        "node 1 0x6041:00 = 1616 (0x0650, u16)\n--- stderr\n--- exit status 0\n";
+        "node 1 0x6041:00 Statusword = 1616 (0x0650, u16)\n--- stderr\n--- exit status 0\n";
     const auto bad = [](const std::string& where, const std::string& problem) {
-        return usage_error(where + ": " + problem, "sdo read NODE INDEX[:SUB] [TYPE]");
+        return usage_error(where + ": " + problem, "sdo read NODE OBJECT [TYPE] [--eds FILE] [--to FILE]");
     };
     const std::string blank_ends = "the interface name starts or ends with a blank";
     const Words read = {"sdo", "read", "1", "6041"};
@@ -192,10 +197,11 @@ TEST(CommandLine, WhatAMessageRepeatsIsCutAndEscaped)
         {{"sdo", "read", "1", "60\x1b[2J41"},
          usage_error("the object's index must be hexadecimal, 0 to FFFF (with or without 0x), "
                      "not '60\\x1B[2J41'",
-                     "sdo read NODE INDEX[:SUB] [TYPE]")},
+                     "sdo read NODE OBJECT [TYPE] [--eds FILE] [--to FILE]")},
         {{"sdo", "read", "1", "6041", "u\r8"},
-         usage_error("TYPE is one of u8 u16 u32 i8 i16 i32, not 'u\\r8'",
-                     "sdo read NODE INDEX[:SUB] [TYPE]")},
+         usage_error("TYPE is one of u8 u16 u32 u64 i8 i16 i32 i64 r32 r64 bool vs os domain, not "
+                     "'u\\r8'",
+                     "sdo read NODE OBJECT [TYPE] [--eds FILE] [--to FILE]")},
         {{"info", "1", "2\n3"},
          usage_error("unexpected word '2\\n3'", "info NODE")},
         {{"info", "1", "--no\nsuch"}, usage_error("unknown option --no\\nsuch", "info NODE")},
