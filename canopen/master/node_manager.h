@@ -54,6 +54,9 @@ public:
                             TimePoint now);
 
     std::uint8_t state(std::uint8_t node) const;
+    // Whether the node is on the list and operational, as the master last knew it: only then
+    // does it stand behind process data it sends.
+    bool is_operational(std::uint8_t node) const;
 
     // A frame on 0x700 + node, received at `now`.
     void on_heartbeat(std::uint8_t node, const can::CanFrame& frame, TimePoint now);
