@@ -186,7 +186,10 @@ void NodeManager::on_heartbeat(std::uint8_t node, const can::CanFrame& frame, Ti
         std::lock_guard<std::mutex> lock(mutex_);
         Node& entry = nodes_[node];
         entry.last_heard = now;
-        entry.monitoring = true;
+        // A boot-up is the node's restart, not a heartbeat: its producer time is back at its
+        // default (0 after a power cycle or reset), so monitoring waits for its next heartbeat
+        // rather than reporting a node that is alive.
+        entry.monitoring = reported != kNmtBootUp;
         entry.error_raised = false;
         // A node that boots is pre-operational until told otherwise.
         entry.state = reported == kNmtBootUp ? kNmtPreOperational : reported;

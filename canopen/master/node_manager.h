@@ -49,7 +49,8 @@ public:
     // The node's heartbeat producer time (object 0x1017) by SDO; a nonzero consumer time makes
     // the master raise the NMT error event when no heartbeat comes for that long. As CiA 301
     // has it, monitoring starts with the first heartbeat received after this call: a node that
-    // has not sent one yet (still booting, or producing no heartbeat) raises no error.
+    // has not sent one yet (still booting, or producing no heartbeat) raises no error. A boot-up
+    // is no heartbeat: after it, monitoring starts again with the node's next heartbeat.
     std::uint16_t heartbeat(std::uint8_t node, std::uint16_t producer_ms, std::uint16_t consumer_ms,
                             TimePoint now);
 
