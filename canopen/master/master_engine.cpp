@@ -3,6 +3,8 @@
 #include "canopen/master/frame_services.h"
 #include "canopen/master/master_result.h"
 
+#include <optional>
+
 namespace zephrel::canopen::master {
 
 MasterEngine::MasterEngine(std::unique_ptr<can::CanTransport> transport, EventSink& events,
@@ -17,6 +19,7 @@ MasterEngine::MasterEngine(std::unique_ptr<can::CanTransport> transport, EventSi
                     [this](std::uint16_t cob_id) {
                         return receive_pdo_mappings_.mapped_length(cob_id);
                     }),
+      transmit_pdos_([this](std::uint16_t cob_id) { return takes_process_data(cob_id); }),
       sync_(*transport_),
       sync_group_(*transport_, sync_, events,
                   [this](std::uint16_t cob_id) {
@@ -72,6 +75,12 @@ void MasterEngine::on_frame(const can::CanFrame& frame)
     case Service::Sync:
     case Service::SdoRequest: break;  // another master's traffic
     }
+}
+
+bool MasterEngine::takes_process_data(std::uint16_t cob_id) const
+{
+    const std::optional<std::uint8_t> node = pdos_.transmitting_node(cob_id);
+    return !node || nodes_.is_operational(*node);
 }
 
 void MasterEngine::forget_process_data(std::uint8_t node)

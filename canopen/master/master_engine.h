@@ -78,6 +78,7 @@ public:
     // The last data on the COB-ID; not present when none came since its node booted, left
     // operational or was removed (the node's installed transmit PDOs and its four default
     // transmit PDO COB-IDs), or the master sent an NMT command that takes it out of operational.
+    // A node's data that arrive while it is not on the list or not operational are not stored.
     PdoData transmit_pdo(std::uint16_t cob_id) const { return transmit_pdos_.read(cob_id); }
 
     std::uint16_t install_pdo(std::uint8_t node, std::uint16_t cob_id, bool transmit,
@@ -131,6 +132,10 @@ public:
 
 private:
     void on_frame(const can::CanFrame& frame);
+    // Whether data on the COB-ID are stored: those of a node's transmit PDO only while the
+    // node is on the list and operational (its NMT state changes before its data are forgotten,
+    // see TransmitPdoStore::Acceptance); those on any other COB-ID always.
+    bool takes_process_data(std::uint16_t cob_id) const;
     // Forgets the transmit PDO data of the node (0: of every node).
     void forget_process_data(std::uint8_t node);
 

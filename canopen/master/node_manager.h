@@ -49,11 +49,15 @@ public:
     // The node's heartbeat producer time (object 0x1017) by SDO; a nonzero consumer time makes
     // the master raise the NMT error event when no heartbeat comes for that long. As CiA 301
     // has it, monitoring starts with the first heartbeat received after this call: a node that
-    // has not sent one yet (still booting, or producing no heartbeat) raises no error.
+    // has not sent one yet (still booting, or producing no heartbeat) raises no error. A boot-up
+    // is no heartbeat: after it, monitoring starts again with the node's next heartbeat.
     std::uint16_t heartbeat(std::uint8_t node, std::uint16_t producer_ms, std::uint16_t consumer_ms,
                             TimePoint now);
 
     std::uint8_t state(std::uint8_t node) const;
+    // Whether the node is on the list and operational, as the master last knew it: only then
+    // does it stand behind process data it sends.
+    bool is_operational(std::uint8_t node) const;
 
     // A frame on 0x700 + node, received at `now`.
     void on_heartbeat(std::uint8_t node, const can::CanFrame& frame, TimePoint now);

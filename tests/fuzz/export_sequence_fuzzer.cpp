@@ -224,6 +224,19 @@ void reset_network(std::uint16_t drive_type)
     }
 }
 
+// Both simulated networks taken down, their threads joined. An input ends with this, so that
+// when libFuzzer looks for leaks after it, no thread of the network holds memory on its stack:
+// AddressSanitizer's leak checker skips a running thread whose thread ID an earlier, joined
+// thread had (clang 14 keeps joined threads in its registry, and thread IDs come round again
+// after some 32,000 threads, a minute or two of fuzzing on a busy machine), and would report
+// what only that thread holds as leaked.
+void take_networks_down()
+{
+    for (SimMasterAccess* sim : {&SimMasterAccess::tolvane(), &SimMasterAccess::nimbrel()}) {
+        sim->reset();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -239,5 +252,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         call_one(in);
     }
     zephrel::api::library_unload();
+    take_networks_down();
     return 0;
 }

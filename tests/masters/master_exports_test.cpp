@@ -318,6 +318,10 @@ TEST_F(SimulatedMasterTest, APdoReadoutFailsUntilTheNodeSentSinceItWasAddedOrLas
     EXPECT_EQ(read(), SIM_ERR_NO_PDO_DATA);
     EXPECT_EQ((std::vector<std::uint8_t>(lengths, lengths + 2)), (std::vector<std::uint8_t>{0, 0}));
     nimbrel().set_tx_pdo(0, 0x285, {6});
+    EXPECT_EQ(read(), SIM_ERR_NO_PDO_DATA) << "sent while pre-operational: no data it stands behind";
+    EXPECT_EQ((std::vector<std::uint8_t>(lengths, lengths + 2)), (std::vector<std::uint8_t>{0, 0}));
+    ASSERT_EQ(master::NMTChangeState(0, 5, 0x01, 1), 0);
+    nimbrel().set_tx_pdo(0, 0x285, {6});
     EXPECT_EQ(read(), SIM_ERR_NO_PDO_DATA) << "the first of the two has none";
     EXPECT_EQ((std::vector<std::uint8_t>(lengths, lengths + 2)), (std::vector<std::uint8_t>{0, 1}));
     nimbrel().set_tx_pdo(0, 0x185, {5});
@@ -325,10 +329,18 @@ TEST_F(SimulatedMasterTest, APdoReadoutFailsUntilTheNodeSentSinceItWasAddedOrLas
     EXPECT_EQ(data[0], 5);
     EXPECT_EQ(data[8], 6);
 
+    // A PDO of the node's old session that arrives after it was removed stays unread.
+    ASSERT_EQ(master::RemoveNode(0, 5, 1), 0);
+    nimbrel().set_tx_pdo(0, 0x185, {8});
+    nimbrel().set_tx_pdo(0, 0x285, {9});
+    EXPECT_EQ(read(), SIM_ERR_NO_PDO_DATA);
+    EXPECT_EQ((std::vector<std::uint8_t>(lengths, lengths + 2)), (std::vector<std::uint8_t>{0, 0}));
+
     // The other variant's operation answers the same.
     ASSERT_EQ(Zephrel_ShutdownMaster(0), ZEPHREL_OK);
     ASSERT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_TOLVANE, 1, 0), ZEPHREL_OK);
     ASSERT_EQ(master::AddNode(1, 5, 1, 0, 0, 1), 0);
+    ASSERT_EQ(master::NMTChangeState(1, 5, 0x01, 1), 0);
     std::uint8_t status = 0;
     EXPECT_EQ(master::GetMultiPDOData(1, 1, cob_ids, &status, lengths, data, 1), SIM_ERR_NO_PDO_DATA);
     tolvane().set_tx_pdo(1, 0x285, {8});
