@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <fstream>
 #include <memory>
@@ -30,6 +31,14 @@ std::vector<std::string> lines_of(const std::string& path)
     return lines;
 }
 
+// A fixed start of the traces, 2023-11-14 22:13:20 UTC, for stamps that tests can compare.
+constexpr std::uint64_t kStartUs = 1700000000000000;
+
+std::shared_ptr<FrameTrace> trace_from_fixed_start(const std::string& path)
+{
+    return std::make_shared<FrameTrace>(path, FrameTrace::WriteFailure{}, [] { return kStartUs; });
+}
+
 CanFrame token(const char* text)
 {
     CanFrame frame;
@@ -45,7 +54,7 @@ protected:
     VirtualCanBus bus{1000000, [this] { return now_us.load(); }};
     // One file per test: CTest runs the tests side by side.
     std::string path = ::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
-    std::shared_ptr<FrameTrace> trace = std::make_shared<FrameTrace>(path);
+    std::shared_ptr<FrameTrace> trace = trace_from_fixed_start(path);
     std::unique_ptr<CanTransport> node = bus.attach();
 
     void SetUp() override
@@ -76,10 +85,10 @@ TEST_F(TracedBus, ANodesTraceHoldsWhatItSentAndReceivedInOrder)
     bus.wait_until_idle();
 
     // Every frame on the bus's one clock, at the end of its time on the bus: the request, the
-    // answer behind it, the NMT command sent a millisecond later.
-    EXPECT_THAT(lines_of(path), ElementsAre("(0.001135) vbus0 605#2B836000E8030000",
-                                            "(0.001270) vbus0 585#6083600000000000",
-                                            "(0.002075) vbus0 000#0105"));
+    // answer behind it, the NMT command sent a millisecond later; from the trace's start on.
+    EXPECT_THAT(lines_of(path), ElementsAre("(1700000000.000000) vbus0 605#2B836000E8030000",
+                                            "(1700000000.000135) vbus0 585#6083600000000000",
+                                            "(1700000000.000940) vbus0 000#0105"));
     EXPECT_EQ(trace->lines(), 3u);
     EXPECT_FALSE(trace->write_failed());
     EXPECT_THAT(seen_by_master, ElementsAre(0x585));
@@ -94,8 +103,8 @@ TEST_F(TracedBus, AListeningEndpointTracesTheWholeBusWithBusTimes)
     ASSERT_EQ(master->send(token("605#2B836000E8030000")), TransportResult::Ok);
     bus.wait_until_idle();
 
-    EXPECT_THAT(lines_of(path), ElementsAre("(0.001135) vbus0 605#2B836000E8030000",
-                                            "(0.001270) vbus0 585#6083600000000000"));
+    EXPECT_THAT(lines_of(path), ElementsAre("(1700000000.000000) vbus0 605#2B836000E8030000",
+                                            "(1700000000.000135) vbus0 585#6083600000000000"));
 }
 
 // A busy bus taken down: what the trace holds is what the wire carried, each frame at its own
@@ -156,15 +165,46 @@ TEST(FrameTrace, ItsTimeNeverStepsBack)
 {
     // A frame traced after one that another thread stamped later takes the later stamp.
     const std::string path = ::testing::TempDir() + "never_steps_back.log";
-    FrameTrace trace(path);
+    const auto trace = trace_from_fixed_start(path);
     for (const std::uint64_t time_us : {5000u, 7000u, 6500u, 7000u, 9000u}) {
+        CanFrame frame = token("080#");
+        frame.time_us = time_us;
+        trace->write(frame, "vbus0");
+    }
+    EXPECT_THAT(lines_of(path),
+                ElementsAre("(1700000000.000000) vbus0 080#", "(1700000000.002000) vbus0 080#",
+                            "(1700000000.002000) vbus0 080#", "(1700000000.002000) vbus0 080#",
+                            "(1700000000.004000) vbus0 080#"));
+}
+
+TEST(FrameTrace, ItsStampsAreTheWallClockAsCandumpLogsWriteThem)
+{
+    // A bus whose clock starts at 0, as the virtual bus's does: can-utils' log2asc and the
+    // other readers take the stamps for times of the day.
+    const std::string path = ::testing::TempDir() + "wall_clock_stamps.log";
+    FrameTrace trace(path);
+    const auto wall_now_us = [] {
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                              std::chrono::system_clock::now().time_since_epoch())
+                                              .count());
+    };
+    const std::uint64_t before = wall_now_us();
+    for (const std::uint64_t time_us : {0u, 250000u}) {
         CanFrame frame = token("080#");
         frame.time_us = time_us;
         trace.write(frame, "vbus0");
     }
-    EXPECT_THAT(lines_of(path), ElementsAre("(0.005000) vbus0 080#", "(0.007000) vbus0 080#",
-                                            "(0.007000) vbus0 080#", "(0.007000) vbus0 080#",
-                                            "(0.009000) vbus0 080#"));
+    const std::uint64_t after = wall_now_us();
+    std::vector<std::uint64_t> stamps;
+    for (const std::string& line : lines_of(path)) {
+        LoggedFrame logged;
+        ASSERT_TRUE(read_logged_frame(line, logged)) << line;
+        stamps.push_back(logged.time_us);
+    }
+    ASSERT_EQ(stamps.size(), 2u);
+    EXPECT_GE(stamps[0], before);
+    EXPECT_LE(stamps[0], after);
+    EXPECT_EQ(stamps[1] - stamps[0], 250000u) << "the bus's time between them";
 }
 
 TEST(FrameTrace, AFileThatCannotBeCreatedLeavesTheTrafficAlone)
