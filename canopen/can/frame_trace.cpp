@@ -111,7 +111,7 @@ void FrameTrace::write_stamped(const Frame& frame, std::string_view interface_na
     last_time_us_ = time_us;
     if (!started_) {
         started_ = true;
-        start_us_ = start_clock_ ? start_clock_() : wall_clock_us();
+        start_us_ = start_clock_ ? start_clock_(time_us) : wall_clock_us();
         first_time_us_ = time_us;
     }
     stamped.time_us = start_us_ + (time_us - first_time_us_);

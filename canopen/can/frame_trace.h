@@ -25,9 +25,10 @@ public:
     // Called once, with the errno, when a line first fails to be written (a full disk, say);
     // the trace writes nothing more from then on, and the traffic goes on as before.
     using WriteFailure = std::function<void(int error)>;
-    // Microseconds since the epoch, read once, when the first line is written; the system's
-    // wall clock unless given (a test's fixed start).
-    using StartClock = std::function<std::uint64_t()>;
+    // The wall-clock time, in microseconds since the epoch, of the first line's frame, given
+    // its time on the transport's clock; asked once, when the first line is written. The
+    // system's wall clock unless given (a test's fixed start, or the transport's own times).
+    using StartClock = std::function<std::uint64_t(std::uint64_t first_time_us)>;
 
     // Creates the file at `path`, or empties it if it exists. The open never waits: a FIFO
     // opens only while a process reads it (once open, a write waits for its reader as a file's

@@ -359,7 +359,7 @@ int run_emcy(const ToolOptions& options, Arguments& arguments)
     if (!install(session, "InstallEMCYISR", on_emergency)) {
         return kExitFailed;
     }
-    if (nodes.empty() ? !add_simulated_drives(session) : false) {
+    if (nodes.empty() && !add_simulated_drives(session)) {
         return kExitFailed;
     }
     for (const std::uint8_t node : nodes) {

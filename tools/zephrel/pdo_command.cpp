@@ -54,7 +54,8 @@ class PdoReader {
 public:
     PdoReader(Session& session, std::uint8_t node) : session_(session), node_(node) {}
 
-    // One PDO's lines; false when a read failed for another reason than an absent object.
+    // One PDO's lines; a read that fails for another reason than an absent object is shown
+    // in its line and counts against all_read().
     void print(bool transmit, unsigned number)
     {
         const auto communication =

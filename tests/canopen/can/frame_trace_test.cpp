@@ -36,7 +36,15 @@ constexpr std::uint64_t kStartUs = 1700000000000000;
 
 std::shared_ptr<FrameTrace> trace_from_fixed_start(const std::string& path)
 {
-    return std::make_shared<FrameTrace>(path, FrameTrace::WriteFailure{}, [] { return kStartUs; });
+    return std::make_shared<FrameTrace>(path, FrameTrace::WriteFailure{},
+                                        [](std::uint64_t) { return kStartUs; });
+}
+
+// A trace stamped with the transport's own times, to be compared with what the nodes heard.
+std::shared_ptr<FrameTrace> trace_on_the_bus_clock(const std::string& path)
+{
+    return std::make_shared<FrameTrace>(path, FrameTrace::WriteFailure{},
+                                        [](std::uint64_t first_time_us) { return first_time_us; });
 }
 
 CanFrame token(const char* text)
@@ -112,7 +120,7 @@ TEST_F(TracedBus, AListeningEndpointTracesTheWholeBusWithBusTimes)
 TEST(FrameTrace, ATraceOfABusTakenDownWhileBusyHoldsWhatTheWireCarriedAndNoMore)
 {
     const std::string path = ::testing::TempDir() + "taken_down_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".log";
-    auto trace = std::make_shared<FrameTrace>(path);
+    auto trace = trace_on_the_bus_clock(path);
     // At 125 kbit/s an 8-byte frame takes 1080 us: the master's 50 take 54 ms behind the node's.
     auto bus = std::make_unique<VirtualCanBus>(125000);
     const std::uint32_t frame_us = bus->frame_time_us(8);

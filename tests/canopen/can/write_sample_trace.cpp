@@ -48,7 +48,7 @@ int main(int argc, char** argv)
     VirtualCanBus bus(500000, [&now_us] { return now_us.load(); });
     // The trace starts at a fixed wall-clock time, a second past a whole second as well.
     constexpr std::uint64_t kStartUs = 1700000001000001;
-    auto trace = std::make_shared<FrameTrace>(argv[1], FrameTrace::WriteFailure{}, [] { return kStartUs; });
+    auto trace = std::make_shared<FrameTrace>(argv[1], FrameTrace::WriteFailure{}, [](std::uint64_t) { return kStartUs; });
     if (!trace->is_open()) {
         std::perror(argv[1]);
         return 2;
