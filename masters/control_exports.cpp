@@ -278,6 +278,22 @@ SIM_CONTROL(PowerCycle)(uint8_t board, uint8_t node) -> int
     return boards().power_cycle(board, node) ? 1 : 0;
 }
 
+SIM_CONTROL(Heartbeats)(uint8_t board, uint8_t node, uint8_t* state, uint32_t* count) -> int
+{
+    uint8_t reported = 0;
+    uint32_t heard = 0;
+    if (!boards().heartbeats(board, node, reported, heard)) {
+        return 0;
+    }
+    if (state != nullptr) {
+        *state = reported;
+    }
+    if (count != nullptr) {
+        *count = heard;
+    }
+    return 1;
+}
+
 SIM_CONTROL(InjectDriveFault)(uint8_t board, uint8_t node, uint8_t fault) -> int
 {
     return boards().inject_drive_fault(board, node, fault) ? 1 : 0;

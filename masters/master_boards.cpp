@@ -344,9 +344,16 @@ u16 MasterBoards::remove_node(u8 board, u8 node, bool reset)
 
 u16 MasterBoards::nmt_change_state(u8 board, u8 node, u8 command)
 {
-    const u16 result = on_node(board, node, [&](MasterEngine& engine) {
-        return engine.nmt_command(node, command);
-    });
+    // Node-ID 0 addresses every node, as the NMT frame does.
+    u16 result = SIM_OK;
+    if (node == 0) {
+        BoardNetwork* found = ready_network(board, result);
+        result = found != nullptr ? found->engine().nmt_command(0, command) : result;
+    } else {
+        result = on_node(board, node, [&](MasterEngine& engine) {
+            return engine.nmt_command(node, command);
+        });
+    }
     if (BoardNetwork* found = existing_network(board)) {
         found->settle_untimed();
     }
@@ -691,6 +698,18 @@ bool MasterBoards::bus_statistics(u8 board, SimBusStatistics& statistics)
         return false;
     }
     statistics = SimBusStatistics{bus->frames, bus->refused, bus->busy_time_us, bus->elapsed_us};
+    return true;
+}
+
+bool MasterBoards::heartbeats(u8 board, u8 node, u8& state, u32& count)
+{
+    BoardNetwork* found = existing_network(board);
+    if (found == nullptr || node < 1 || node > 127) {
+        return false;
+    }
+    const canopen::master::NodeManager::Heard heard = found->engine().heard(node);
+    state = heard.reported;
+    count = heard.count;
     return true;
 }
 

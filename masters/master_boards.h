@@ -95,6 +95,8 @@ public:
     std::string board_interface(u8 board);
     // The board's CAN controller and transmit queue; false for a board without a network.
     bool can_status(u8 board, SimCanStatus& status);
+    // The node's error control messages as the board's master heard them (Sim_Heartbeats).
+    bool heartbeats(u8 board, u8 node, u8& state, u32& count);
     // The board's virtual bus's own counts; false for a board without one.
     bool bus_statistics(u8 board, SimBusStatistics& statistics);
 

@@ -7,6 +7,9 @@
  * room).
  *
  * Results the master library operations return (besides what a script makes them return):
+ * NMTChangeState with node 0 sends the command to every node (node-ID 0 of the NMT frame), added
+ * or not.
+ *
  *   0   SIM_OK                      done
  *   1   SIM_ERR_BOARD               the board's master is not initialised
  *   2   SIM_ERR_ARGUMENT            a null pointer, node number 0 or above 127, or count 0
@@ -217,6 +220,11 @@ extern "C" {
  *   gives it if it has none yet: "virtual", a SocketCAN interface, or "" when the configuration
  *   names none for the board. Returns the name's length; writes at most size - 1 characters and
  *   a terminating zero.
+ * PREFIX##Sim_Heartbeats: the node's error control messages as the board's master heard them:
+ *   the NMT state the last one reported (0x00 boot-up, 0x04 stopped, 0x05 operational, 0x7F
+ *   pre-operational; 0xFF before any) and how many heartbeats and boot-ups came from the node
+ *   since the network was set up, whether or not the node is added. Returns 1, or 0 (nothing
+ *   written) for a board without network or a node number 0 or above 127.
  * PREFIX##Sim_CanStatus: the board's CAN controller state and error counts, written to *status.
  *   Returns 1, or 0 (nothing written) for a board without network.
  * PREFIX##Sim_BusStatistics: the board's virtual bus's own counts, written to *statistics.
@@ -304,6 +312,7 @@ extern "C" {
     void PREFIX##Sim_RaiseBusEvents(int raise);                                                  \
     void PREFIX##Sim_RunTimers(int run);                                                         \
     uint32_t PREFIX##Sim_BoardInterface(uint8_t board, char* name, uint32_t size);              \
+    int PREFIX##Sim_Heartbeats(uint8_t board, uint8_t node, uint8_t* state, uint32_t* count);   \
     int PREFIX##Sim_CanStatus(uint8_t board, SimCanStatus* status);                              \
     int PREFIX##Sim_BusStatistics(uint8_t board, SimBusStatistics* statistics);                  \
     void PREFIX##Sim_PaceBus(int paced);                                                         \

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #if !defined(_WIN32)
@@ -64,10 +65,17 @@ struct PipeSignalHeld {
 };
 #endif
 
+std::uint64_t wall_clock_us()
+{
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count());
+}
+
 }  // namespace
 
-FrameTrace::FrameTrace(const std::string& path, WriteFailure on_write_failure)
-    : on_write_failure_(std::move(on_write_failure))
+FrameTrace::FrameTrace(const std::string& path, WriteFailure on_write_failure, StartClock start_clock)
+    : on_write_failure_(std::move(on_write_failure)), start_clock_(std::move(start_clock))
 {
 #if defined(_WIN32)
     file_ = std::fopen(path.c_str(), "w");
@@ -141,8 +149,14 @@ void FrameTrace::write_stamped(const Frame& frame, std::string_view interface_na
         return;
     }
     Frame stamped = frame;
-    stamped.time_us = std::max(frame.time_us, last_time_us_);
-    last_time_us_ = stamped.time_us;
+    const std::uint64_t time_us = std::max(frame.time_us, last_time_us_);
+    last_time_us_ = time_us;
+    if (!started_) {
+        started_ = true;
+        start_us_ = start_clock_ ? start_clock_(time_us) : wall_clock_us();
+        first_time_us_ = time_us;
+    }
+    stamped.time_us = start_us_ + (time_us - first_time_us_);
     std::string line = format_candump_line(stamped, interface_name);
     line += '\n';
     errno = 0;

@@ -53,6 +53,7 @@ public:
     std::uint16_t remove_and_reset_node(std::uint8_t node) { return nodes_.remove(node, true); }
     bool is_added(std::uint8_t node) const { return nodes_.is_added(node); }
     std::uint8_t nmt_state(std::uint8_t node) const { return nodes_.state(node); }
+    NodeManager::Heard heard(std::uint8_t node) const { return nodes_.heard(node); }
     std::uint16_t nmt_command(std::uint8_t node, std::uint8_t command)
     {
         return nodes_.command(node, command);

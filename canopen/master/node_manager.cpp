@@ -79,7 +79,9 @@ std::uint16_t NodeManager::remove(std::uint8_t node, bool reset)
         if (!nodes_[node].added) {
             return result::kNodeNotAdded;
         }
+        const Heard heard = nodes_[node].heard;
         nodes_[node] = Node{};
+        nodes_[node].heard = heard;  // what the node sent, whether or not the master lists it
     }
     depart(node);
     return reset ? send_command(node, kResetNode) : result::kOk;
@@ -120,6 +122,15 @@ bool NodeManager::is_operational(std::uint8_t node) const
     }
     std::lock_guard<std::mutex> lock(mutex_);
     return nodes_[node].added && nodes_[node].state == kNmtOperational;
+}
+
+NodeManager::Heard NodeManager::heard(std::uint8_t node) const
+{
+    if (!valid_node(node)) {
+        return Heard{};
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    return nodes_[node].heard;
 }
 
 std::uint16_t NodeManager::command(std::uint8_t node, std::uint8_t command_specifier)
@@ -191,6 +202,8 @@ void NodeManager::on_heartbeat(std::uint8_t node, const can::CanFrame& frame, Ti
         // rather than reporting a node that is alive.
         entry.monitoring = reported != kNmtBootUp;
         entry.error_raised = false;
+        entry.heard.reported = reported;
+        ++entry.heard.count;
         // A node that boots is pre-operational until told otherwise.
         entry.state = reported == kNmtBootUp ? kNmtPreOperational : reported;
         booted_while_added = reported == kNmtBootUp && entry.added;

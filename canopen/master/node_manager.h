@@ -59,6 +59,15 @@ public:
     // does it stand behind process data it sends.
     bool is_operational(std::uint8_t node) const;
 
+    // What the node's error control messages told the master: the state the last one
+    // reported (kNmtBootUp for a boot-up, kNmtUnknown before any) and how many came, heartbeats
+    // and boot-ups, whether or not the node is added.
+    struct Heard {
+        std::uint8_t reported = kNmtUnknown;
+        std::uint32_t count = 0;
+    };
+    Heard heard(std::uint8_t node) const;
+
     // A frame on 0x700 + node, received at `now`.
     void on_heartbeat(std::uint8_t node, const can::CanFrame& frame, TimePoint now);
 
@@ -75,6 +84,7 @@ private:
         TimePoint last_heard{};
         bool monitoring = false;  // a heartbeat came since the consumer time was set
         bool error_raised = false;
+        Heard heard;
     };
 
     std::uint16_t send_command(std::uint8_t node, std::uint8_t command_specifier);

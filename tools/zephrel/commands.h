@@ -28,6 +28,13 @@ int run_dump(const ToolOptions& options, Arguments& arguments);
 int run_watch(const ToolOptions& options, Arguments& arguments);
 int run_decode(const ToolOptions& options, Arguments& arguments);
 
+// The network's services and the drive's PDOs (network_commands.cpp, pdo_command.cpp); nmt is
+// gated on a real interface as sdo write is.
+int run_nmt(const ToolOptions& options, Arguments& arguments);
+int run_heartbeat(const ToolOptions& options, Arguments& arguments);
+int run_emcy(const ToolOptions& options, Arguments& arguments);
+int run_pdo(const ToolOptions& options, Arguments& arguments);
+
 // Power and motion, each waiting for the drive.
 int run_on(const ToolOptions& options, Arguments& arguments);
 int run_off(const ToolOptions& options, Arguments& arguments);

@@ -6,6 +6,7 @@
 // controlword, mode, target position, velocity or torque, or of an object only its maker knows.
 #include "cia402_status.h"
 #include "commands.h"
+#include "error_state.h"
 #include "interruption.h"
 #include "printable_excerpt.h"
 #include "result_codes.h"
@@ -170,6 +171,7 @@ int run_info(const ToolOptions& options, Arguments& arguments)
     if (read(kPositionActualObject, 0, value)) {
         std::cout << as_signed(value, 4) << '\n';
     }
+    failed = !print_error_state(session, node, std::cout) || failed;
     return failed ? kExitFailed : kExitDone;
 }
 

@@ -31,6 +31,8 @@ Options (before or after the command):
   --trace FILE          write every CAN frame in the candump log format
   --sim-drives LIST     the simulated drives, NODE:TYPE,... (default 1:1,2:3,3:4; TYPE 0 to 4,
                         any or generic); every other node-ID stays silent
+  --sim-fault LIST      simulated drives that suffer a fault once added, NODE:FAULT,...
+                        (following-error, over-current), to try emcy and info
   --allow-motion        on a real interface: let the command set the motor going
   --help                this text, or a command's (zephrel COMMAND --help)
   --version             the tool's version
@@ -49,7 +51,10 @@ const Command kCommands[] = {
      "those that answer. Each silent node costs one SDO time-out (100 ms unless set).\n",
      run_list},
     {"info", "NODE", "a node's device type, identity, mode and statusword decoded",
-     "Reads 0x1000, 0x1018:01 to 04, 0x6061, 0x6041 and 0x6064 by SDO.\n", run_info},
+     "Reads 0x1000, 0x1018:01 to 04, 0x6061, 0x6041 and 0x6064 by SDO, and why the drive\n"
+     "faulted: the error register 0x1001, the error history 0x1003 and the error code 0x603F,\n"
+     "each code named.\n",
+     run_info},
     {"sdo read", "NODE OBJECT [TYPE] [--eds FILE] [--to FILE]", "read an object by SDO",
      "OBJECT is INDEX[:SUB] in hexadecimal, with or without 0x (6041 is 0x6041, 1018:4 is\n"
      "0x1018:04), or an object's name in the EDS (--eds FILE) or the built-in list of CiA 301\n"
@@ -106,6 +111,26 @@ const Command kCommands[] = {
      "A line per node, refreshed every MS milliseconds (default 500), N times or until\n"
      "interrupted (default): state, statusword, mode display, position and velocity.\n",
      run_watch},
+    {"nmt", "NODE|all start|stop|preop|reset|reset-comm", "send an NMT command",
+     "Sends start remote node, stop remote node, enter pre-operational, reset node or reset\n"
+     "communication to the node, or to every node; after a reset of one node it waits for its\n"
+     "boot-up. On a real interface it needs --allow-motion: a started drive takes its receive\n"
+     "PDOs, a stopped or reset one leaves Operation Enabled (a hanging axis may drop).\n",
+     run_nmt},
+    {"heartbeat", "NODE [--producer MS] [--count N]", "watch a node's heartbeats",
+     "Sets the node's heartbeat producer time 0x1017 to MS when given, else reads it, and\n"
+     "shows the state each heartbeat reports whenever it changes, and when heartbeats stop\n"
+     "coming (none for one and a half periods) and come back; N lines or until interrupted.\n",
+     run_heartbeat},
+    {"emcy", "[NODE...] [--count N]", "show the emergencies nodes send, live",
+     "Each emergency of the nodes (of every node when none is given) with its error code\n"
+     "named, the error register and the maker's bytes; N of them or until interrupted.\n",
+     run_emcy},
+    {"pdo", "NODE", "a drive's PDO communication and mapping parameters, decoded",
+     "Reads receive PDOs 1 to 4 (0x1400.., 0x1600..) and transmit PDOs 1 to 4 (0x1800..,\n"
+     "0x1A00..) by SDO: COB-ID, transmission type, inhibit time, event timer and each mapped\n"
+     "object with its name.\n",
+     run_pdo},
     {"decode", "[FILE | - | ID#DATA]...", "name the CANopen meaning of each frame of a trace",
      "Reads candump log files (standard input when none or - is given) or frames given as\n"
      "ID#DATA. Exit status 1 when a line was no frame, 2 when a file could not be opened.\n",
@@ -176,6 +201,9 @@ ToolOptions take_tool_options(Arguments& arguments)
     options.trace_path = arguments.take_value("trace");
     if (const auto value = arguments.take_value("sim-drives")) {
         options.simulated_drives = parse_simulated_drives(*value);
+    }
+    if (const auto value = arguments.take_value("sim-fault")) {
+        options.simulated_faults = parse_simulated_faults(*value);
     }
     options.allow_motion = arguments.take_flag("allow-motion");
     return options;

@@ -2,8 +2,6 @@
 
 #include "zephrel.h"
 
-#include <dlfcn.h>
-
 #include <string>
 
 namespace zephrel::cli {
@@ -18,35 +16,7 @@ using SdoDownload = std::uint16_t (*)(std::uint8_t, std::uint8_t, std::uint16_t,
 // Room for the first try of an upload; a longer object is read again with room for all of it.
 constexpr std::uint32_t kFirstRoom = 256;
 
-// The master library that libzephrel.so has loaded: it looks in its own folder first, then
-// through the system's search, and so does this.
-void* loaded_master_library(std::uint8_t master_type)
-{
-    const char* file = master_type == ZEPHREL_MASTER_TOLVANE ? "libTolvane.so" : "libNimbrelW.so";
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&Zephrel_DLLVersion), &info) != 0 &&
-        info.dli_fname != nullptr) {
-        std::string folder = info.dli_fname;
-        const std::size_t slash = folder.rfind('/');
-        folder = slash == std::string::npos ? "." : folder.substr(0, slash);
-        if (void* handle = dlopen((folder + "/" + file).c_str(), RTLD_NOW | RTLD_NOLOAD)) {
-            return handle;
-        }
-    }
-    return dlopen(file, RTLD_NOW | RTLD_NOLOAD);
-}
-
 }  // namespace
-
-void* master_control(std::uint8_t master_type, const char* name)
-{
-    void* library = loaded_master_library(master_type);
-    if (library == nullptr) {
-        return nullptr;
-    }
-    const std::string prefix = master_type == ZEPHREL_MASTER_TOLVANE ? "TolvaneSim_" : "NimbrelSim_";
-    return dlsym(library, (prefix + name).c_str());
-}
 
 std::optional<std::uint32_t> last_sdo_abort(std::uint8_t master_type, std::uint8_t board,
                                             std::uint8_t node)

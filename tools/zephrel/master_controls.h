@@ -3,21 +3,13 @@
 // library of another make offers none of these controls, and the tool does without them.
 #pragma once
 
+#include "master_library.h"
+
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace zephrel::cli {
-
-// The control `name` ("SetDriveType") of the master library of master_type, null when that
-// library is not loaded or has no such control.
-void* master_control(std::uint8_t master_type, const char* name);
-
-template <typename Function>
-Function master_control_as(std::uint8_t master_type, const char* name)
-{
-    return reinterpret_cast<Function>(master_control(master_type, name));
-}
 
 // The abort code of the node's last SDO transfer (0 when it was not aborted); none when the
 // master library does not tell.

@@ -131,6 +131,16 @@ std::uint16_t Session::add_drive(std::uint8_t node, bool report)
         check(node_call("Zephrel_AddMotor", options_.board, node, ", type " + std::to_string(type)),
               result);
     }
+    if (result == 0 && !on_real_interface(options_)) {
+        for (const SimulatedFault& fault : options_.simulated_faults) {
+            const std::string error = fault.node == node ? inject_simulated_fault(
+                                                               options_.master_type, options_.board, fault)
+                                                         : "";
+            if (!error.empty()) {
+                std::cerr << "zephrel: " << error << '\n';
+            }
+        }
+    }
     return result;
 }
 

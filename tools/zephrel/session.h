@@ -21,6 +21,7 @@ struct ToolOptions {
     std::optional<std::string> interface_name;  // else ZEPHREL_CAN_INTERFACE, else virtual
     std::optional<std::string> trace_path;
     std::vector<SimulatedDrive> simulated_drives = default_simulated_drives();
+    std::vector<SimulatedFault> simulated_faults;
     bool allow_motion = false;
 };
 
@@ -48,6 +49,7 @@ public:
     // drive that stands there, else 1.
     std::uint16_t drive_type(std::uint8_t node) const;
     // Zephrel_AddMotor with the node's drive type; `report` false leaves a failure unreported.
+    // On the simulated network the node's drive then suffers the faults the options give it.
     std::uint16_t add_drive(std::uint8_t node, bool report = true);
     bool init_drive(std::uint8_t node);
 

@@ -2,6 +2,7 @@
 
 #include "arguments.h"
 #include "master_controls.h"
+#include "master_library.h"
 #include "printable_excerpt.h"
 #include "sim_master.h"
 #include "zephrel.h"
@@ -13,6 +14,14 @@ namespace {
 
 using SetDriveType = int (*)(std::uint8_t, std::uint8_t, std::uint16_t);
 using SetDefaultNodes = int (*)(std::uint16_t);
+using InjectDriveFault = int (*)(std::uint8_t, std::uint8_t, std::uint8_t);
+
+struct FaultName {
+    const char* word;
+    std::uint8_t fault;
+};
+constexpr FaultName kFaultNames[] = {{"following-error", SIM_DRIVE_FAULT_FOLLOWING_ERROR},
+                                     {"over-current", SIM_DRIVE_FAULT_OVER_CURRENT}};
 
 std::uint16_t parse_kind(const std::string& word)
 {
@@ -48,6 +57,42 @@ std::vector<SimulatedDrive> parse_simulated_drives(const std::string& text)
         drives.push_back({node, parse_kind(item.substr(colon + 1))});
     }
     return drives;
+}
+
+std::vector<SimulatedFault> parse_simulated_faults(const std::string& text)
+{
+    std::vector<SimulatedFault> faults;
+    std::istringstream items(text);
+    std::string item;
+    while (std::getline(items, item, ',')) {
+        const std::size_t colon = item.find(':');
+        const std::string word = colon == std::string::npos ? "" : item.substr(colon + 1);
+        const FaultName* found = nullptr;
+        for (const FaultName& name : kFaultNames) {
+            found = word == name.word ? &name : found;
+        }
+        if (found == nullptr) {
+            throw UsageError("a simulated fault is NODE:following-error or NODE:over-current, not '" +
+                             printable_excerpt(item) + "'");
+        }
+        const auto node = static_cast<std::uint8_t>(
+            parse_number(item.substr(0, colon), "the simulated fault's node", 1, 127));
+        faults.push_back({node, found->fault});
+    }
+    return faults;
+}
+
+std::string inject_simulated_fault(std::uint8_t master_type, std::uint8_t board,
+                                   const SimulatedFault& fault)
+{
+    const auto inject = master_control_as<InjectDriveFault>(master_type, "InjectDriveFault");
+    if (inject == nullptr) {
+        return "the master library offers no simulated network to give faults on";
+    }
+    if (inject(board, fault.node, fault.fault) == 0) {
+        return "no simulated drive at node " + std::to_string(fault.node) + " to give the fault";
+    }
+    return "";
 }
 
 std::string place_simulated_drives(std::uint8_t master_type, std::uint8_t board,
