@@ -45,8 +45,10 @@ a drive failed, 2 the command line (or ZEPHREL_CAN_INTERFACE) was wrong.
 
 const Command kCommands[] = {
     {"list", "[--nodes FIRST-LAST]", "list the nodes that answer on the board",
-     "Adds each node of the range (default 1-127) and reads the device type and identity of\n"
-     "those that answer. Each silent node costs one SDO time-out (100 ms unless set).\n",
+     "Asks every node of the range (default 1-127) at once for its device type, then adds\n"
+     "those that answer and reads their identity: the scan takes one SDO time-out (100 ms\n"
+     "unless set). A master library without the scan asks node after node, a time-out for\n"
+     "each silent one.\n",
      run_list},
     {"info", "NODE", "a node's device type, identity, mode and statusword decoded",
      "Reads 0x1000, 0x1018:01 to 04, 0x6061, 0x6041 and 0x6064 by SDO.\n", run_info},
