@@ -75,18 +75,21 @@ const Command kCommands[] = {
      "[--timeout S]",
      "move in profile position mode and wait for target reached",
      "Absolute unless --relative; defaults: velocity 10000, acceleration and deceleration\n"
-     "40000 (increments, /s, /s^2). --timeout S (default 30) bounds the wait.\n",
+     "40000 (increments, /s, /s^2). --timeout S (default 30) bounds the wait: when it runs\n"
+     "out, the drive is stopped (quick stop at the deceleration) and the command fails.\n",
      run_move},
     {"velocity", "NODE VELOCITY [--acceleration A] [--deceleration D] [--timeout S]",
      "run in profile velocity mode and wait for the velocity",
      "Defaults: acceleration and deceleration 20000. The drive runs on at the velocity after\n"
-     "the tool has ended: stop it with zephrel stop. --timeout S (default 30).\n",
+     "the tool has ended: stop it with zephrel stop. --timeout S (default 30): when it runs\n"
+     "out before the velocity is reached, the drive is stopped and the command fails.\n",
      run_velocity},
     {"home",
      "NODE [--method M] [--switch-speed V] [--zero-speed V] [--acceleration A] [--timeout S]",
      "home the drive and wait for homing attained",
      "Defaults: method 35 (the current position is home), switch speed 15000, zero speed\n"
-     "3000, acceleration 60000. --timeout S (default 60).\n",
+     "3000, acceleration 60000. --timeout S (default 60): when it runs out, the drive is\n"
+     "stopped and the command fails.\n",
      run_home},
     {"stop", "NODE [--deceleration D] [--timeout S]", "stop the drive and wait for standstill",
      "Quick stop with the deceleration (default 40000); the drive type 4 sequence disables\n"

@@ -181,6 +181,7 @@ int run_move(const ToolOptions& options, Arguments& arguments)
                    },
                    statusword::kFault, kProfilePosition, timeout};
     goal.stop_deceleration = deceleration;
+    goal.stop_at_timeout = true;
     DriveReading last;
     if (wait_for_drive(session, node, goal, last) != WaitResult::Reached) {
         return kExitFailed;
@@ -214,6 +215,7 @@ int run_velocity(const ToolOptions& options, Arguments& arguments)
                    },
                    statusword::kFault, kProfileVelocity, timeout};
     goal.stop_deceleration = deceleration;
+    goal.stop_at_timeout = true;
     DriveReading last;
     if (wait_for_drive(session, node, goal, last) != WaitResult::Reached) {
         return kExitFailed;
@@ -254,6 +256,7 @@ int run_home(const ToolOptions& options, Arguments& arguments)
                    },
                    statusword::kFault | statusword::kModeBit13, kHoming, timeout};
     goal.stop_deceleration = acceleration;
+    goal.stop_at_timeout = true;
     DriveReading last;
     if (wait_for_drive(session, node, goal, last) != WaitResult::Reached) {
         return kExitFailed;
