@@ -155,4 +155,21 @@ WaitResult wait_for_drive(Session& session, std::uint8_t node, const DriveGoal& 
     }
 }
 
+WaitResult stop_and_wait(Session& session, std::uint8_t node, std::uint32_t deceleration,
+                         double timeout_s, DriveReading& last)
+{
+    if (!session.check("Zephrel_MotionStop(node " + std::to_string(node) + ")",
+                       Zephrel_MotionStop(session.board(), node, deceleration))) {
+        return WaitResult::Failed;
+    }
+    DriveGoal goal{"standstill", Readout::Velocity,
+                   [](const DriveReading& reading) {
+                       return (reading.statusword & statusword::kTargetReached) != 0 &&
+                              reading.actual == 0;
+                   },
+                   statusword::kFault, 0, timeout_s};
+    goal.stop_deceleration = deceleration;
+    return wait_for_drive(session, node, goal, last);
+}
+
 }  // namespace zephrel::cli

@@ -45,6 +45,11 @@ enum class WaitResult { Reached, Failed, Interrupted };
 WaitResult wait_for_drive(Session& session, std::uint8_t node, const DriveGoal& goal,
                           DriveReading& last);
 
+// Stops the drive with Zephrel_MotionStop at `deceleration` and waits for standstill (target
+// reached at velocity 0); a failure is reported.
+WaitResult stop_and_wait(Session& session, std::uint8_t node, std::uint32_t deceleration,
+                         double timeout_s, DriveReading& last);
+
 const char* readout_name(Readout readout);
 
 }  // namespace zephrel::cli

@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -130,7 +131,11 @@ int run_list(const ToolOptions& options, Arguments& arguments)
     // The nodes that answered a scan of the range, or every node-ID when the master library
     // offers no scan: those are then asked one after another.
     std::vector<std::uint8_t> candidates;
-    const auto scanned = scan_nodes(session, first, last);
+    // The scan's own time-out in a session, whose board keeps the session's for every other
+    // request; run alone, the board has the scan's time-out already unless one was set.
+    const bool timeout_set =
+        options.sdo_timeout_ms.has_value() || std::getenv("ZEPHREL_SDO_TIMEOUT_MS") != nullptr;
+    const auto scanned = scan_nodes(session, first, last, timeout_set ? 0 : kScanSdoTimeoutMs);
     if (scanned) {
         for (const ScannedNode& found : *scanned) {
             candidates.push_back(found.node);

@@ -2,6 +2,7 @@
 // simulated network by default, on a real CAN interface when the configuration names one.
 #include "commands.h"
 #include "printable_excerpt.h"
+#include "shell.h"
 #include "masters/network_setting_rules.h"
 
 #include <cctype>
@@ -37,6 +38,30 @@ Options (before or after the command):
 
 Commands:
 )";
+
+int run(std::vector<std::string> words, const ToolOptions* session);
+
+// zephrel shell, and zephrel - (its words: the options after it).
+int run_session_command(const ToolOptions& options, Arguments& arguments, SessionKind kind)
+{
+    const bool keep_going = arguments.take_flag("keep-going");
+    arguments.expect_no_more();
+    return run_session(options, kind, keep_going,
+                       [](const std::vector<std::string>& words, const ToolOptions& session) {
+                           // What ends a command run alone ends only the line in a session.
+                           try {
+                               return run(words, &session);
+                           } catch (const std::exception& error) {
+                               std::cerr << "zephrel: " << error.what() << '\n';
+                               return kExitFailed;
+                           }
+                       });
+}
+
+int run_shell(const ToolOptions& options, Arguments& arguments)
+{
+    return run_session_command(options, arguments, SessionKind::Shell);
+}
 
 const char* const kToolEnd = R"(
 Errors name the library's result code and its meaning. Exit status: 0 done, 1 the library or
@@ -103,6 +128,17 @@ const Command kCommands[] = {
      "Reads candump log files (standard input when none or - is given) or frames given as\n"
      "ID#DATA. Exit status 1 when a line was no frame, 2 when a file could not be opened.\n",
      run_decode},
+    {"shell", "", "a session: commands typed one per line on one lasting network",
+     "Reads commands one per line, with line editing on a terminal, and runs them on one\n"
+     "network that lasts for the session: the board opens once, each drive is initialised\n"
+     "once, and on the simulated network a drive set going stays going for the next command\n"
+     "(velocity 1 5000, then watch 1). Options given before shell hold for every command; a\n"
+     "line may add --type and --allow-motion for itself. # starts a comment, exit (or the end\n"
+     "of the input, or Ctrl-C at the prompt) ends the session: a drive that a command of the\n"
+     "session set going and that still moves is stopped, and the board is shut down.\n"
+     "zephrel - [--keep-going] reads the commands from standard input (a file or a pipe) and\n"
+     "stops at the first that fails, with its exit status, unless --keep-going.\n",
+     run_shell},
 };
 
 void print_tool_help(std::ostream& out)
@@ -145,9 +181,10 @@ const Command* find_command(std::vector<std::string>& words)
     return nullptr;
 }
 
-ToolOptions take_tool_options(Arguments& arguments)
+// The options the words give, over `base` (a session's options, or the defaults).
+ToolOptions take_tool_options(Arguments& arguments, const ToolOptions& base)
 {
-    ToolOptions options;
+    ToolOptions options = base;
     if (const auto value = arguments.take_value("master")) {
         options.master_type = static_cast<std::uint8_t>(parse_number(*value, "--master", 1, 3));
         if (options.master_type == 2) {
@@ -165,16 +202,22 @@ ToolOptions take_tool_options(Arguments& arguments)
             *value, "--sdo-timeout", zephrel::masters::kSdoTimeoutMinMs,
             zephrel::masters::kSdoTimeoutMaxMs));
     }
-    options.interface_name = arguments.take_value("interface");
-    options.trace_path = arguments.take_value("trace");
+    if (const auto value = arguments.take_value("interface")) {
+        options.interface_name = value;
+    }
+    if (const auto value = arguments.take_value("trace")) {
+        options.trace_path = value;
+    }
     if (const auto value = arguments.take_value("sim-drives")) {
         options.simulated_drives = parse_simulated_drives(*value);
     }
-    options.allow_motion = arguments.take_flag("allow-motion");
+    options.allow_motion = base.allow_motion || arguments.take_flag("allow-motion");
     return options;
 }
 
-int run(std::vector<std::string> words)
+// A command line's words, run as the tool's whole command line or, given `session`, as one
+// line of that session.
+int run(std::vector<std::string> words, const ToolOptions* session)
 {
     for (const std::string& word : words) {
         if (word == "--version") {
@@ -209,10 +252,24 @@ int run(std::vector<std::string> words)
     Arguments arguments(words);
     const Command* command = nullptr;
     try {
-        const ToolOptions options = take_tool_options(arguments);
+        if (session != nullptr) {
+            refuse_session_settings(arguments);
+        }
+        const ToolOptions options = take_tool_options(arguments, session ? *session : ToolOptions{});
+        bool from_input = false;
         arguments.take_command([&](std::vector<std::string>& from_command) {
             command = find_command(from_command);
+            if (command == nullptr && !from_command.empty() && from_command[0] == "-") {
+                from_command.erase(from_command.begin());
+                from_input = true;
+            }
         });
+        if (session != nullptr && (from_input || (command != nullptr && command->run == run_shell))) {
+            throw UsageError("a session runs no session of its own");
+        }
+        if (from_input && !help) {
+            return run_session_command(options, arguments, SessionKind::Script);
+        }
         if (help) {
             if (command == nullptr) {
                 print_tool_help(std::cout);
@@ -247,7 +304,7 @@ int run(std::vector<std::string> words)
 int main(int argc, char** argv)
 {
     try {
-        return run(std::vector<std::string>(argv + 1, argv + argc));
+        return run(std::vector<std::string>(argv + 1, argv + argc), nullptr);
     } catch (const std::exception& error) {
         std::cerr << "zephrel: " << error.what() << '\n';
         return kExitFailed;

@@ -20,7 +20,7 @@ constexpr std::uint16_t kNoAnswer = 26;
 }  // namespace
 
 std::optional<std::vector<ScannedNode>> scan_nodes(const Session& session, std::uint8_t first,
-                                                   std::uint8_t last)
+                                                   std::uint8_t last, std::uint32_t timeout_ms)
 {
     const auto scan = master_control<ScanNodes>(session.options().master_type, "ScanNodes");
     if (scan == nullptr) {
@@ -31,9 +31,8 @@ std::optional<std::vector<ScannedNode>> scan_nodes(const Session& session, std::
     TerminalProgress progress;
     progress.show("asking nodes " + std::to_string(first) + " to " + std::to_string(last) +
                   " at once");
-    // The board's own SDO time-out: the one every other request of the command waits.
     const std::uint16_t result =
-        scan(session.board(), first, last, 0, results.data(), device_types.data());
+        scan(session.board(), first, last, timeout_ms, results.data(), device_types.data());
     progress.end();
     if (result != 0) {
         session.check("Sim_ScanNodes(board " + std::to_string(session.board()) + ")", result);

@@ -20,9 +20,10 @@ struct ScannedNode {
 };
 
 // The nodes from first to last that answered the scan (every result but the time-out), in
-// node order; nothing when the master library offers no scan. The board must be open.
+// node order; nothing when the master library offers no scan. The board must be open. The scan
+// waits `timeout_ms` for the answers, 0 for the board's SDO time-out.
 std::optional<std::vector<ScannedNode>> scan_nodes(const Session& session, std::uint8_t first,
-                                                   std::uint8_t last);
+                                                   std::uint8_t last, std::uint32_t timeout_ms);
 
 // A progress line on standard error, rewritten in place, only where standard error is a
 // terminal (a pipe or a file gets nothing of it); end() clears it.
