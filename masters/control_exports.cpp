@@ -303,3 +303,9 @@ SIM_CONTROL(DriveState)(uint8_t board, uint8_t node, SimDriveState* state) -> in
 {
     return state != nullptr && boards().drive_state(board, node, *state) ? 1 : 0;
 }
+
+SIM_CONTROL(ScanNodes)(uint8_t board, uint8_t first, uint8_t last, uint32_t timeout_ms,
+                       uint16_t* results, uint32_t* device_types) -> uint16_t
+{
+    return boards().scan_nodes(board, first, last, timeout_ms, results, device_types);
+}

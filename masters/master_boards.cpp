@@ -3,6 +3,8 @@
 #include "masters/process_end.h"
 #include "masters/sim_master.h"
 
+#include "canopen/protocol/communication_objects.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -329,6 +331,38 @@ u16 MasterBoards::add_node(u8 board, u8 node)
     // The simulated node at this node-ID powers on and sends its boot-up.
     found->node(node, node_kind(board, node));
     return found->engine().add_node(node);
+}
+
+u16 MasterBoards::scan_nodes(u8 board, u8 first, u8 last, u32 timeout_ms, u16* results,
+                             u32* device_types)
+{
+    u16 result = SIM_OK;
+    BoardNetwork* found = ready_network(board, result);
+    if (found == nullptr) {
+        return result;
+    }
+    if (!valid_node(first) || !valid_node(last) || first > last || results == nullptr ||
+        device_types == nullptr) {
+        return SIM_ERR_ARGUMENT;
+    }
+    std::vector<u8> nodes;
+    for (unsigned node = first; node <= last; ++node) {
+        nodes.push_back(static_cast<u8>(node));
+        // What stands at the node-ID powers on, as when the node is added: on a real bus it is
+        // on already.
+        found->node(static_cast<u8>(node), node_kind(board, static_cast<u8>(node)));
+    }
+    const auto answers = found->engine().sdo_scan(nodes, canopen::kDeviceTypeObject, 0,
+                                                  std::chrono::milliseconds(timeout_ms));
+    for (const canopen::master::SdoScanAnswer& answer : answers) {
+        u32 value = 0;
+        for (std::size_t i = 0; i < answer.data.size() && i < 4; ++i) {
+            value |= static_cast<u32>(answer.data[i]) << (8 * i);
+        }
+        results[answer.node] = static_cast<u16>(answer.outcome.result);
+        device_types[answer.node] = value;
+    }
+    return SIM_OK;
 }
 
 u16 MasterBoards::remove_node(u8 board, u8 node, bool reset)

@@ -49,6 +49,9 @@ public:
     u16 remove_node(u8 board, u8 node, bool reset);
     u16 nmt_change_state(u8 board, u8 node, u8 command);
     u16 nmt_heartbeat(u8 board, u8 node, u16 producer_ms, u16 consumer_ms);
+    // Sim_ScanNodes: the device type (0x1000) asked of nodes first to last at once; each
+    // node's result and value written at its node-ID in results and device_types.
+    u16 scan_nodes(u8 board, u8 first, u8 last, u32 timeout_ms, u16* results, u32* device_types);
     u16 sdo_read(u8 board, u8 node, u16 index, u8 subindex, u32* length, u8* data);
     u16 sdo_write(u8 board, u8 node, u16 index, u8 subindex, u32 length, const u8* data,
                   u32* abort_code, u8* reply);

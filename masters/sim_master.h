@@ -276,6 +276,19 @@ extern "C" {
  *   the fault is unknown.
  * PREFIX##Sim_DriveState: what the simulated drive is doing, written to *state. Returns 1, or 0
  *   (nothing written) when no drive stands there.
+ *
+ * PREFIX##Sim_ScanNodes: which nodes from first to last stand on the board's bus, on the virtual
+ *   bus and on SocketCAN alike: the device type (0x1000) is asked of all of them at once, added
+ *   or not, and their answers collected within one SDO time-out after the last request
+ *   (timeout_ms, 0 for the board's SDO time-out), where asking one after another costs a
+ *   time-out per silent node. On the virtual bus what stands at each node-ID powers on first,
+ *   as when it is added. For each node-ID n from first to last, results[n] is what SDOReadData
+ *   of 0x1000 would answer (0 with the device type in device_types[n], SIM_ERR_SDO_TIMEOUT for
+ *   a silent node, after the master's time-out abort; a node that answers with a segmented
+ *   upload is aborted with 0x08000000 and gets SIM_ERR_SDO_ABORTED) and device_types[n] is 0
+ *   unless the node sent it; the other entries of both arrays of 128 stay as they are. Returns
+ *   SIM_OK, SIM_ERR_BOARD, or SIM_ERR_ARGUMENT for a null array, a node-ID 0 or above 127, or
+ *   first above last.
  */
 #define ZEPHREL_SIM_CONTROL(PREFIX)                                                              \
     void PREFIX##Sim_Reset(void);                                                                \
@@ -330,7 +343,10 @@ extern "C" {
     int PREFIX##Sim_SetDefaultNodes(uint16_t drive_type);                                        \
     int PREFIX##Sim_PowerCycle(uint8_t board, uint8_t node);                                     \
     int PREFIX##Sim_InjectDriveFault(uint8_t board, uint8_t node, uint8_t fault);                \
-    int PREFIX##Sim_DriveState(uint8_t board, uint8_t node, SimDriveState* state);
+    int PREFIX##Sim_DriveState(uint8_t board, uint8_t node, SimDriveState* state);              \
+    uint16_t PREFIX##Sim_ScanNodes(uint8_t board, uint8_t first, uint8_t last,                   \
+                                   uint32_t timeout_ms, uint16_t* results,                       \
+                                   uint32_t* device_types);
 
 ZEPHREL_SIM_CONTROL(Tolvane)
 ZEPHREL_SIM_CONTROL(Nimbrel)

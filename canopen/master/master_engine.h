@@ -69,6 +69,14 @@ public:
                              std::vector<std::uint8_t>& data, std::uint32_t* abort_code = nullptr);
     SdoOutcome sdo_download(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
                             const std::uint8_t* data, std::size_t length);
+    // A scan of the bus: the object uploaded from each of the nodes at once, added or not
+    // (SdoClient::initiate_upload_from_each; a zero time-out is the SDO time-out).
+    std::vector<SdoScanAnswer> sdo_scan(const std::vector<std::uint8_t>& nodes,
+                                        std::uint16_t index, std::uint8_t subindex,
+                                        std::chrono::milliseconds timeout)
+    {
+        return sdo_.initiate_upload_from_each(nodes, index, subindex, timeout);
+    }
 
     // PDOWrite: the receive PDO goes out with its mapped length (see ReceivePdoSender::write).
     std::uint16_t pdo_write(std::uint16_t cob_id, std::uint8_t offset, std::uint8_t length,

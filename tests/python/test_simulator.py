@@ -125,3 +125,21 @@ def test_controls_refuse_arguments_c_would_take_otherwise(lib, sim, quiet_board,
     with pytest.raises(TypeError):
         control(sim)
     assert sim.get_object(BOARD, 7, 0x6040, 0) == b"\x0f\x00"
+
+
+def test_a_scan_finds_the_nodes_that_stand_and_their_device_types(sim, simulated_network):
+    sim.configure(None, 0, 50)
+    sim.set_default_nodes(zephrel.NODE_NONE)
+    for node, kind in ((2, 1), (40, 3), (127, zephrel.DRIVE_ANY_TYPE), (9, zephrel.NODE_GENERIC)):
+        sim.set_drive_type(BOARD, node, kind)
+    with pytest.raises(zephrel.ZephrelError) as refused:
+        sim.scan(BOARD)
+    assert refused.value.code == 1
+    simulated_network.start()
+    drive = 0x00020192
+    assert sim.scan(BOARD) == {2: drive, 9: drive, 40: drive, 127: drive}
+    assert sim.scan(BOARD, 10, 39) == {}
+    for first, last in ((5, 4), (0, 3), (1, 128)):
+        with pytest.raises(zephrel.ZephrelError) as refused:
+            sim.scan(BOARD, first, last)
+        assert refused.value.code == 2

@@ -151,6 +151,17 @@ bool SimMasterAccess::drive_state(std::uint8_t board, std::uint8_t node,
                board, node, &state) != 0;
 }
 
+SimMasterAccess::Scan SimMasterAccess::scan_nodes(std::uint8_t board, std::uint8_t first,
+                                                  std::uint8_t last, std::uint32_t timeout_ms) const
+{
+    Scan scan;
+    scan.results.fill(0xFFFF);
+    scan.result = as<std::uint16_t (*)(std::uint8_t, std::uint8_t, std::uint8_t, std::uint32_t,
+                                       std::uint16_t*, std::uint32_t*)>(control("ScanNodes"))(
+        board, first, last, timeout_ms, scan.results.data(), scan.device_types.data());
+    return scan;
+}
+
 void SimMasterAccess::set_clock(std::uint32_t (*clock)())
 {
     as<void (*)(std::uint32_t(*)())>(control("SetClock"))(clock);

@@ -50,6 +50,15 @@ public:
     bool power_cycle(std::uint8_t board, std::uint8_t node);
     bool inject_drive_fault(std::uint8_t board, std::uint8_t node, std::uint8_t fault);
     bool drive_state(std::uint8_t board, std::uint8_t node, SimDriveState& state) const;
+    // Sim_ScanNodes: the result and device type of each node-ID (entries outside first to last
+    // stay 0xFFFF and 0); the return value is the scan's own result.
+    struct Scan {
+        std::uint16_t result = 0;
+        std::array<std::uint16_t, 128> results{};
+        std::array<std::uint32_t, 128> device_types{};
+    };
+    Scan scan_nodes(std::uint8_t board, std::uint8_t first, std::uint8_t last,
+                    std::uint32_t timeout_ms) const;
 
     // Turns the recorder and the sync group log on, by default with more room than any test
     // fills (0 turns either off); they stay as set through reset().

@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "error_state.h"
 #include "interruption.h"
+#include "node_scan.h"
 #include "printable_excerpt.h"
 #include "result_codes.h"
 #include "sdo_access.h"
@@ -20,6 +21,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -82,11 +84,33 @@ int run_list(const ToolOptions& options, Arguments& arguments)
     if (!session.open(kScanSdoTimeoutMs)) {
         return kExitFailed;
     }
+    // The nodes that answered a scan of the range, or every node-ID when the master library
+    // offers no scan: those are then asked one after another.
+    std::vector<std::uint8_t> candidates;
+    // The scan's own time-out in a session, whose board keeps the session's for every other
+    // request; run alone, the board has the scan's time-out already unless one was set.
+    const bool timeout_set =
+        options.sdo_timeout_ms.has_value() || std::getenv("ZEPHREL_SDO_TIMEOUT_MS") != nullptr;
+    const auto scanned = scan_nodes(session, first, last, timeout_set ? 0 : kScanSdoTimeoutMs);
+    if (scanned) {
+        for (const ScannedNode& found : *scanned) {
+            candidates.push_back(found.node);
+        }
+    } else {
+        for (unsigned number = first; number <= last; ++number) {
+            candidates.push_back(static_cast<std::uint8_t>(number));
+        }
+    }
+    TerminalProgress progress;
     unsigned answering = 0;
     bool failed = false;
-    for (unsigned number = first; number <= last; ++number) {
-        const auto node = static_cast<std::uint8_t>(number);
+    for (const std::uint8_t node : candidates) {
+        if (!scanned) {
+            progress.show("node " + std::to_string(node) + " of " + std::to_string(first) +
+                          " to " + std::to_string(last));
+        }
         const std::uint16_t result = session.add_drive(node, false);
+        progress.end();
         if (result == kNoAnswer) {
             continue;
         }

@@ -26,4 +26,9 @@ bool interrupted()
     return noted.load(std::memory_order_relaxed);
 }
 
+void clear_interrupt()
+{
+    noted.store(false, std::memory_order_relaxed);
+}
+
 }  // namespace zephrel::cli

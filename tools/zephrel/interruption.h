@@ -7,5 +7,7 @@ namespace zephrel::cli {
 // From now on an interrupt is noted, not fatal.
 void catch_interrupts();
 bool interrupted();
+// Forgets an interrupt that was noted: a session goes on after the command it interrupted.
+void clear_interrupt();
 
 }  // namespace zephrel::cli

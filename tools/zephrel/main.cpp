@@ -2,6 +2,7 @@
 // simulated network by default, on a real CAN interface when the configuration names one.
 #include "commands.h"
 #include "printable_excerpt.h"
+#include "shell.h"
 #include "masters/network_setting_rules.h"
 
 #include <cctype>
@@ -40,6 +41,30 @@ Options (before or after the command):
 Commands:
 )";
 
+int run(std::vector<std::string> words, const ToolOptions* session);
+
+// zephrel shell, and zephrel - (its words: the options after it).
+int run_session_command(const ToolOptions& options, Arguments& arguments, SessionKind kind)
+{
+    const bool keep_going = arguments.take_flag("keep-going");
+    arguments.expect_no_more();
+    return run_session(options, kind, keep_going,
+                       [](const std::vector<std::string>& words, const ToolOptions& session) {
+                           // What ends a command run alone ends only the line in a session.
+                           try {
+                               return run(words, &session);
+                           } catch (const std::exception& error) {
+                               std::cerr << "zephrel: " << error.what() << '\n';
+                               return kExitFailed;
+                           }
+                       });
+}
+
+int run_shell(const ToolOptions& options, Arguments& arguments)
+{
+    return run_session_command(options, arguments, SessionKind::Shell);
+}
+
 const char* const kToolEnd = R"(
 Errors name the library's result code and its meaning. Exit status: 0 done, 1 the library or
 a drive failed, 2 the command line (or ZEPHREL_CAN_INTERFACE) was wrong.
@@ -47,8 +72,10 @@ a drive failed, 2 the command line (or ZEPHREL_CAN_INTERFACE) was wrong.
 
 const Command kCommands[] = {
     {"list", "[--nodes FIRST-LAST]", "list the nodes that answer on the board",
-     "Adds each node of the range (default 1-127) and reads the device type and identity of\n"
-     "those that answer. Each silent node costs one SDO time-out (100 ms unless set).\n",
+     "Asks every node of the range (default 1-127) at once for its device type, then adds\n"
+     "those that answer and reads their identity: the scan takes one SDO time-out (100 ms\n"
+     "unless set). A master library without the scan asks node after node, a time-out for\n"
+     "each silent one.\n",
      run_list},
     {"info", "NODE", "a node's device type, identity, mode and statusword decoded",
      "Reads 0x1000, 0x1018:01 to 04, 0x6061, 0x6041 and 0x6064 by SDO, and why the drive\n"
@@ -90,18 +117,21 @@ const Command kCommands[] = {
      "[--timeout S]",
      "move in profile position mode and wait for target reached",
      "Absolute unless --relative; defaults: velocity 10000, acceleration and deceleration\n"
-     "40000 (increments, /s, /s^2). --timeout S (default 30) bounds the wait.\n",
+     "40000 (increments, /s, /s^2). --timeout S (default 30) bounds the wait: when it runs\n"
+     "out, the drive is stopped (quick stop at the deceleration) and the command fails.\n",
      run_move},
     {"velocity", "NODE VELOCITY [--acceleration A] [--deceleration D] [--timeout S]",
      "run in profile velocity mode and wait for the velocity",
      "Defaults: acceleration and deceleration 20000. The drive runs on at the velocity after\n"
-     "the tool has ended: stop it with zephrel stop. --timeout S (default 30).\n",
+     "the tool has ended: stop it with zephrel stop. --timeout S (default 30): when it runs\n"
+     "out before the velocity is reached, the drive is stopped and the command fails.\n",
      run_velocity},
     {"home",
      "NODE [--method M] [--switch-speed V] [--zero-speed V] [--acceleration A] [--timeout S]",
      "home the drive and wait for homing attained",
      "Defaults: method 35 (the current position is home), switch speed 15000, zero speed\n"
-     "3000, acceleration 60000. --timeout S (default 60).\n",
+     "3000, acceleration 60000. --timeout S (default 60): when it runs out, the drive is\n"
+     "stopped and the command fails.\n",
      run_home},
     {"stop", "NODE [--deceleration D] [--timeout S]", "stop the drive and wait for standstill",
      "Quick stop with the deceleration (default 40000); the drive type 4 sequence disables\n"
@@ -135,6 +165,17 @@ const Command kCommands[] = {
      "Reads candump log files (standard input when none or - is given) or frames given as\n"
      "ID#DATA. Exit status 1 when a line was no frame, 2 when a file could not be opened.\n",
      run_decode},
+    {"shell", "", "a session: commands typed one per line on one lasting network",
+     "Reads commands one per line, with line editing on a terminal, and runs them on one\n"
+     "network that lasts for the session: the board opens once, each drive is initialised\n"
+     "once, and on the simulated network a drive set going stays going for the next command\n"
+     "(velocity 1 5000, then watch 1). Options given before shell hold for every command; a\n"
+     "line may add --type and --allow-motion for itself. # starts a comment, exit (or the end\n"
+     "of the input, or Ctrl-C at the prompt) ends the session: a drive that a command of the\n"
+     "session set going and that still moves is stopped, and the board is shut down.\n"
+     "zephrel - [--keep-going] reads the commands from standard input (a file or a pipe) and\n"
+     "stops at the first that fails, with its exit status, unless --keep-going.\n",
+     run_shell},
 };
 
 void print_tool_help(std::ostream& out)
@@ -177,9 +218,10 @@ const Command* find_command(std::vector<std::string>& words)
     return nullptr;
 }
 
-ToolOptions take_tool_options(Arguments& arguments)
+// The options the words give, over `base` (a session's options, or the defaults).
+ToolOptions take_tool_options(Arguments& arguments, const ToolOptions& base)
 {
-    ToolOptions options;
+    ToolOptions options = base;
     if (const auto value = arguments.take_value("master")) {
         options.master_type = static_cast<std::uint8_t>(parse_number(*value, "--master", 1, 3));
         if (options.master_type == 2) {
@@ -197,19 +239,25 @@ ToolOptions take_tool_options(Arguments& arguments)
             *value, "--sdo-timeout", zephrel::masters::kSdoTimeoutMinMs,
             zephrel::masters::kSdoTimeoutMaxMs));
     }
-    options.interface_name = arguments.take_value("interface");
-    options.trace_path = arguments.take_value("trace");
+    if (const auto value = arguments.take_value("interface")) {
+        options.interface_name = value;
+    }
+    if (const auto value = arguments.take_value("trace")) {
+        options.trace_path = value;
+    }
     if (const auto value = arguments.take_value("sim-drives")) {
         options.simulated_drives = parse_simulated_drives(*value);
     }
     if (const auto value = arguments.take_value("sim-fault")) {
         options.simulated_faults = parse_simulated_faults(*value);
     }
-    options.allow_motion = arguments.take_flag("allow-motion");
+    options.allow_motion = base.allow_motion || arguments.take_flag("allow-motion");
     return options;
 }
 
-int run(std::vector<std::string> words)
+// A command line's words, run as the tool's whole command line or, given `session`, as one
+// line of that session.
+int run(std::vector<std::string> words, const ToolOptions* session)
 {
     for (const std::string& word : words) {
         if (word == "--version") {
@@ -244,10 +292,24 @@ int run(std::vector<std::string> words)
     Arguments arguments(words);
     const Command* command = nullptr;
     try {
-        const ToolOptions options = take_tool_options(arguments);
+        if (session != nullptr) {
+            refuse_session_settings(arguments);
+        }
+        const ToolOptions options = take_tool_options(arguments, session ? *session : ToolOptions{});
+        bool from_input = false;
         arguments.take_command([&](std::vector<std::string>& from_command) {
             command = find_command(from_command);
+            if (command == nullptr && !from_command.empty() && from_command[0] == "-") {
+                from_command.erase(from_command.begin());
+                from_input = true;
+            }
         });
+        if (session != nullptr && (from_input || (command != nullptr && command->run == run_shell))) {
+            throw UsageError("a session runs no session of its own");
+        }
+        if (from_input && !help) {
+            return run_session_command(options, arguments, SessionKind::Script);
+        }
         if (help) {
             if (command == nullptr) {
                 print_tool_help(std::cout);
@@ -282,7 +344,7 @@ int run(std::vector<std::string> words)
 int main(int argc, char** argv)
 {
     try {
-        return run(std::vector<std::string>(argv + 1, argv + argc));
+        return run(std::vector<std::string>(argv + 1, argv + argc), nullptr);
     } catch (const std::exception& error) {
         std::cerr << "zephrel: " << error.what() << '\n';
         return kExitFailed;

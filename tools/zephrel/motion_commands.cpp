@@ -181,6 +181,7 @@ int run_move(const ToolOptions& options, Arguments& arguments)
                    },
                    statusword::kFault, kProfilePosition, timeout};
     goal.stop_deceleration = deceleration;
+    goal.stop_at_timeout = true;
     DriveReading last;
     if (wait_for_drive(session, node, goal, last) != WaitResult::Reached) {
         return kExitFailed;
@@ -214,6 +215,7 @@ int run_velocity(const ToolOptions& options, Arguments& arguments)
                    },
                    statusword::kFault, kProfileVelocity, timeout};
     goal.stop_deceleration = deceleration;
+    goal.stop_at_timeout = true;
     DriveReading last;
     if (wait_for_drive(session, node, goal, last) != WaitResult::Reached) {
         return kExitFailed;
@@ -254,6 +256,7 @@ int run_home(const ToolOptions& options, Arguments& arguments)
                    },
                    statusword::kFault | statusword::kModeBit13, kHoming, timeout};
     goal.stop_deceleration = acceleration;
+    goal.stop_at_timeout = true;
     DriveReading last;
     if (wait_for_drive(session, node, goal, last) != WaitResult::Reached) {
         return kExitFailed;
@@ -272,20 +275,9 @@ int run_stop(const ToolOptions& options, Arguments& arguments)
         return kExitUsage;
     }
     Session session(options);
-    if (!prepare(session, node, false) ||
-        !session.check(call_text("Zephrel_MotionStop", node),
-                       Zephrel_MotionStop(session.board(), node, deceleration))) {
-        return kExitFailed;
-    }
-    DriveGoal goal{"standstill", Readout::Velocity,
-                   [](const DriveReading& reading) {
-                       return (reading.statusword & statusword::kTargetReached) != 0 &&
-                              reading.actual == 0;
-                   },
-                   statusword::kFault, 0, timeout};
-    goal.stop_deceleration = deceleration;
     DriveReading last;
-    if (wait_for_drive(session, node, goal, last) != WaitResult::Reached) {
+    if (!prepare(session, node, false) ||
+        stop_and_wait(session, node, deceleration, timeout, last) != WaitResult::Reached) {
         return kExitFailed;
     }
     std::cout << node_text(node) << ": stopped, " << state_name(drive_state(last.statusword))

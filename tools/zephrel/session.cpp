@@ -64,13 +64,22 @@ Session::Session(const ToolOptions& options) : options_(options) {}
 
 Session::~Session()
 {
-    if (opened_) {
+    if (opened_ && options_.lasting == nullptr) {
         Zephrel_ShutdownMaster(options_.board);
     }
 }
 
 bool Session::open(std::optional<std::uint32_t> default_sdo_timeout_ms)
 {
+    LastingSession* const lasting = options_.lasting;
+    if (lasting != nullptr) {
+        if (lasting->opened) {
+            opened_ = true;
+            return true;
+        }
+        // The board's SDO time-out holds for the whole session: one command's default is not it.
+        default_sdo_timeout_ms.reset();
+    }
     // Decided, and the setting checked, before anything reaches the master library.
     const bool simulated = !on_real_interface(options_);
     // The master library reads its network's configuration from the environment when the board
@@ -101,6 +110,9 @@ bool Session::open(std::optional<std::uint32_t> default_sdo_timeout_ms)
             return false;
         }
     }
+    if (lasting != nullptr) {
+        lasting->opened = true;
+    }
     return true;
 }
 
@@ -121,6 +133,9 @@ std::uint16_t Session::drive_type(std::uint8_t node) const
 
 std::uint16_t Session::add_drive(std::uint8_t node, bool report)
 {
+    if (options_.lasting != nullptr && options_.lasting->added.count(node) != 0) {
+        return 0;
+    }
     const std::uint16_t type = drive_type(node);
     std::uint16_t result = Zephrel_AddMotor(options_.board, node, 0, 0, type);
     // 10: the master knew the node already; the library registers it all the same.
@@ -130,6 +145,9 @@ std::uint16_t Session::add_drive(std::uint8_t node, bool report)
     if (report) {
         check(node_call("Zephrel_AddMotor", options_.board, node, ", type " + std::to_string(type)),
               result);
+    }
+    if (result == 0 && options_.lasting != nullptr) {
+        options_.lasting->added.insert(node);
     }
     if (result == 0 && !on_real_interface(options_)) {
         for (const SimulatedFault& fault : options_.simulated_faults) {
@@ -146,6 +164,14 @@ std::uint16_t Session::add_drive(std::uint8_t node, bool report)
 
 bool Session::init_drive(std::uint8_t node)
 {
+    LastingSession* const lasting = options_.lasting;
+    if (lasting != nullptr) {
+        // Only the commands that set a drive going initialise it.
+        lasting->commanded.insert(node);
+        if (lasting->initialised.count(node) != 0) {
+            return true;
+        }
+    }
     if (!check(node_call("Zephrel_InitMotor", options_.board, node),
                Zephrel_InitMotor(options_.board, node, kEventTimeMs))) {
         return false;
@@ -159,7 +185,18 @@ bool Session::init_drive(std::uint8_t node)
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(kFirstReportPoll);
     }
+    if (lasting != nullptr) {
+        lasting->initialised.insert(node);
+    }
     return true;
+}
+
+void Session::forget_drive(std::uint8_t node)
+{
+    if (options_.lasting != nullptr) {
+        options_.lasting->added.erase(node);
+        options_.lasting->initialised.erase(node);
+    }
 }
 
 bool Session::check(const std::string& call, std::uint16_t result) const
@@ -190,6 +227,10 @@ std::uint16_t Session::read_object(std::uint8_t node, std::uint16_t index, std::
 std::uint16_t Session::write_object(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
                                     std::uint32_t value, std::uint8_t length)
 {
+    // A write may set a drive going (its controlword, mode, target): the session's end looks.
+    if (options_.lasting != nullptr) {
+        options_.lasting->commanded.insert(node);
+    }
     std::uint8_t data[4] = {};
     for (std::uint8_t i = 0; i < length && i < 4; ++i) {
         data[i] = static_cast<std::uint8_t>(value >> (8 * i));
