@@ -245,6 +245,14 @@ int run_nmt(const ToolOptions& options, Arguments& arguments)
         return kExitFailed;
     }
     std::cout << whom << ": " << command->name << " sent\n";
+    // In a session the node's state is no longer the one the library set up, and a reset took
+    // its PDO set-up and the library's boot-up handler (replaced to wait for the boot-up): the
+    // next command that moves it adds and initialises it again.
+    if (node == kAllNodes) {
+        session.forget_drives();
+    } else {
+        session.forget_drive(node);
+    }
     if (!resets || node == kAllNodes) {
         return kExitDone;
     }

@@ -199,6 +199,14 @@ void Session::forget_drive(std::uint8_t node)
     }
 }
 
+void Session::forget_drives()
+{
+    if (options_.lasting != nullptr) {
+        options_.lasting->added.clear();
+        options_.lasting->initialised.clear();
+    }
+}
+
 bool Session::check(const std::string& call, std::uint16_t result) const
 {
     if (result != 0) {

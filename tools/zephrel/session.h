@@ -69,6 +69,8 @@ public:
     // For a command that resets a node (its PDO configuration is gone with it): in a session the
     // next command adds and initialises the drive again.
     void forget_drive(std::uint8_t node);
+    // The same for every drive (an NMT command to all nodes).
+    void forget_drives();
 
     // Reports a failed call on standard error ("zephrel: CALL failed: CODE (MEANING)");
     // true when result is 0.
