@@ -128,12 +128,12 @@ struct SimulatedSlcanAdapter::Core {
         sent.id = static_cast<std::uint16_t>(frame->id);
         sent.length = frame->length;
         sent.data = frame->data;
-        if (bus->send(sent) != TransportResult::Ok) {
-            refuse();
-            return;
-        }
-        ++to_bus;
+        // Taken into the transmit queue: answered before it is on the bus, as an adapter does,
+        // so that the answer comes before the frames that answer it.
         answer("z");
+        if (bus->send(sent) == TransportResult::Ok) {
+            ++to_bus;
+        }
     }
 
     void on_command(const std::string& line)

@@ -115,6 +115,21 @@ struct SlcanTransport::Core {
     std::shared_ptr<const Receiver> receiver;
     std::shared_ptr<const ErrorReceiver> error_receiver;
 
+    // Frames and error frames wait here for the delivery thread, which hands them to the
+    // receivers in their order: a receiver that waits for a send under way (a trace writes a
+    // sent frame before the frames received after it) must not hold up the reader, which
+    // brings that send its answer.
+    struct Delivery {
+        bool error = false;
+        CanFrame frame;
+        CanErrorFrame error_frame;
+    };
+    std::mutex delivery_mutex;
+    std::condition_variable delivery_ready;
+    std::deque<Delivery> deliveries;
+    bool delivery_stopped = false;
+    std::thread delivery_thread;
+
     // The reader's own state.
     slcan::AnswerParser parser;
     std::vector<Answer> parsed;
@@ -285,11 +300,41 @@ struct SlcanTransport::Core {
         }
     }
 
+    void deliver(Delivery delivery)
+    {
+        const std::lock_guard<std::mutex> lock(delivery_mutex);
+        deliveries.push_back(delivery);
+        delivery_ready.notify_one();
+    }
+
+    void delivery_loop()
+    {
+        std::unique_lock<std::mutex> lock(delivery_mutex);
+        for (;;) {
+            delivery_ready.wait(lock, [&] { return delivery_stopped || !deliveries.empty(); });
+            if (delivery_stopped) {
+                return;
+            }
+            const Delivery next = deliveries.front();
+            deliveries.pop_front();
+            lock.unlock();
+            if (next.error) {
+                hand(&Core::error_receiver, next.error_frame);
+            } else {
+                hand(&Core::receiver, next.frame);
+            }
+            lock.lock();
+        }
+    }
+
     void raise(CanErrorFrame frame)
     {
         frame.time_us = steady_now_us();
         bus_state.store(next_bus_state(bus_state.load(), frame));
-        hand(&Core::error_receiver, frame);
+        Delivery delivery;
+        delivery.error = true;
+        delivery.error_frame = frame;
+        deliver(delivery);
     }
 
     static std::uint64_t steady_now_us()
@@ -346,7 +391,9 @@ struct SlcanTransport::Core {
         frame.data = raw.data;
         frame.time_us = time_us;
         bus_state.store(next_bus_state_after_frame(bus_state.load()));
-        hand(&Core::receiver, frame);
+        Delivery delivery;
+        delivery.frame = frame;
+        deliver(delivery);
     }
 
     // Gives the answer to the command it belongs to; the commands it passes over (their
@@ -486,10 +533,18 @@ struct SlcanTransport::Core {
         }
         port->interrupt();
         if (thread.joinable()) {
-            if (std::this_thread::get_id() == thread.get_id()) {
-                thread.detach();  // inside a receiver: the loop ends when it returns
+            thread.join();
+        }
+        {
+            const std::lock_guard<std::mutex> lock(delivery_mutex);
+            delivery_stopped = true;
+            delivery_ready.notify_one();
+        }
+        if (delivery_thread.joinable()) {
+            if (std::this_thread::get_id() == delivery_thread.get_id()) {
+                delivery_thread.detach();  // inside a receiver: the loop ends when it returns
             } else {
-                thread.join();
+                delivery_thread.join();
             }
         }
     }
@@ -521,8 +576,10 @@ SlcanTransport::Opened SlcanTransport::open_on(std::unique_ptr<SerialPort> port,
     core->port_name = port_name;
     core->options = options;
     try {
+        core->delivery_thread = std::thread([core] { core->delivery_loop(); });
         core->thread = std::thread([core] { core->read_loop(); });
     } catch (const std::system_error& e) {
+        core->stop();
         opened.error = e.code().value();
         opened.reason = "cannot start the receive thread";
         return opened;

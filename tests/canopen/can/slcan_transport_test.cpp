@@ -4,7 +4,9 @@
 // adapter left open, a full or silent adapter, an adapter pulled out.
 #include "canopen/can/simulated_slcan_adapter.h"
 #include "canopen/can/slcan_protocol.h"
+#include "canopen/can/frame_trace.h"
 #include "canopen/can/slcan_transport.h"
+#include "canopen/can/tracing_transport.h"
 #include "canopen/can/virtual_can_bus.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +14,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <thread>
 #include <string>
@@ -134,6 +139,54 @@ TEST_F(SlcanTransportTest, FramesCrossTheSerialLineBothWaysInTheirOrder)
     CanFrame extended_id;
     extended_id.id = 0x800;
     EXPECT_EQ(transport->send(extended_id), TransportResult::InvalidFrame);
+}
+
+// A trace holds back the receiver while it writes a frame being sent; the adapter's answer to
+// that send must still get through while other nodes' frames keep coming, and the trace lists
+// each request before its answer.
+TEST_F(SlcanTransportTest, AReceiverWaitingForASendUnderWayDoesNotHoldUpItsAnswer)
+{
+    open_transport();
+    peer->set_receiver([this](const CanFrame& frame) {
+        CanFrame answer = frame;
+        answer.id = static_cast<std::uint16_t>(frame.id - 0x80);
+        peer->send(answer);
+    });
+    std::atomic<bool> done{false};
+    std::thread other_nodes([&] {
+        for (std::uint32_t i = 0; !done.load(); ++i) {
+            peer->send(frame_number(0x181, i));
+            std::this_thread::sleep_for(100us);
+        }
+    });
+    const std::string path = ::testing::TempDir() + "slcan_trace." + std::to_string(::getpid()) + ".log";
+    std::atomic<std::uint32_t> answers{0};
+    {
+        TracingTransport traced(std::move(transport), std::make_shared<FrameTrace>(path), "slcan0");
+        traced.set_receiver([&](const CanFrame& frame) { answers += frame.id == 0x581 ? 1 : 0; });
+        for (std::uint32_t i = 0; i < 50; ++i) {
+            EXPECT_EQ(traced.send(frame_number(0x601, i)), TransportResult::Ok) << i;
+            const auto deadline = std::chrono::steady_clock::now() + 5s;
+            while (answers.load() <= i && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::yield();
+            }
+        }
+        done.store(true);
+        other_nodes.join();
+    }
+    std::ifstream file(path);
+    std::vector<std::string> tokens;
+    for (std::string stamp, name, token; file >> stamp >> name >> token;) {
+        if (token.rfind("181#", 0) != 0) {
+            tokens.push_back(token.substr(0, 4));
+        }
+    }
+    ASSERT_EQ(tokens.size(), 100u);
+    for (std::size_t i = 0; i < tokens.size(); i += 2) {
+        EXPECT_EQ(tokens[i], "601#") << i;
+        EXPECT_EQ(tokens[i + 1], "581#") << i;
+    }
+    std::remove(path.c_str());
 }
 
 TEST_F(SlcanTransportTest, TheTransportClosesTheChannelWhenItGoes)
