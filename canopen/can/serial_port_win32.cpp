@@ -8,13 +8,13 @@ namespace zephrel::canopen::can {
 
 namespace {
 
-// Errors after which the handle is of no more use: the adapter was unplugged.
+// Errors after which the handle is of no more use: the adapter was unplugged. (An aborted
+// call is not one of them: Wine aborts a wait for a byte when the port is written meanwhile.)
 bool is_gone(DWORD error)
 {
     return error == ERROR_ACCESS_DENIED || error == ERROR_BAD_COMMAND ||
            error == ERROR_DEVICE_NOT_CONNECTED || error == ERROR_GEN_FAILURE ||
-           error == ERROR_INVALID_HANDLE || error == ERROR_FILE_NOT_FOUND ||
-           error == ERROR_OPERATION_ABORTED || error == ERROR_NO_SUCH_DEVICE;
+           error == ERROR_INVALID_HANDLE || error == ERROR_FILE_NOT_FOUND;
 }
 
 // "COM5" and "\\.\COM12" both name the device \\.\COMn, the only form that reaches COM10 and
@@ -41,9 +41,20 @@ public:
         CloseHandle(stop_);
     }
 
+    // What has arrived, at once; else waits for the port's "a byte came" event and reads
+    // again. (A read that itself waits for its first byte is completed only at its time-out by
+    // some serial drivers, Wine's among them.)
     Transfer read(char* buffer, std::size_t size, std::chrono::milliseconds wait) override
     {
-        return transfer(false, buffer, size, wait);
+        Transfer result = transfer(false, buffer, size, std::chrono::milliseconds(0));
+        if (result.status != Transfer::Status::TimedOut) {
+            return result;
+        }
+        const Transfer event = wait_for_byte(wait);
+        if (event.status != Transfer::Status::Ok) {
+            return event;
+        }
+        return transfer(false, buffer, size, std::chrono::milliseconds(0));
     }
 
     Transfer write(const char* bytes, std::size_t size, std::chrono::milliseconds wait) override
@@ -58,6 +69,51 @@ public:
     }
 
 private:
+    Transfer wait_for_byte(std::chrono::milliseconds wait)
+    {
+        Transfer result;
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (overlapped.hEvent == nullptr) {
+            result.status = Transfer::Status::Gone;
+            result.error = static_cast<int>(GetLastError());
+            return result;
+        }
+        DWORD events = 0;
+        DWORD error = ERROR_SUCCESS;
+        bool came = false;
+        if (WaitCommEvent(port_, &events, &overlapped)) {
+            came = true;
+        } else if ((error = GetLastError()) == ERROR_IO_PENDING) {
+            HANDLE handles[2] = {overlapped.hEvent, stop_};
+            const DWORD woke = WaitForMultipleObjects(2, handles, FALSE,
+                                                      static_cast<DWORD>(wait.count()));
+            if (woke != WAIT_OBJECT_0) {
+                CancelIo(port_);
+            }
+            DWORD unused = 0;
+            error = GetOverlappedResult(port_, &overlapped, &unused, TRUE) ? ERROR_SUCCESS
+                                                                           : GetLastError();
+            came = woke == WAIT_OBJECT_0 && error == ERROR_SUCCESS;
+            if (woke == WAIT_OBJECT_0 + 1) {
+                CloseHandle(overlapped.hEvent);
+                result.status = Transfer::Status::Stopped;
+                return result;
+            }
+            if (woke != WAIT_OBJECT_0 && error == ERROR_OPERATION_ABORTED) {
+                error = ERROR_SUCCESS;  // our own cancel: a time-out
+            }
+        }
+        CloseHandle(overlapped.hEvent);
+        if (error != ERROR_SUCCESS && is_gone(error)) {
+            result.status = Transfer::Status::Gone;
+            result.error = static_cast<int>(error);
+        } else if (came) {
+            result.status = Transfer::Status::Ok;
+        }
+        return result;
+    }
+
     // Overlapped, so that a read waiting on one thread does not hold up a write on another
     // (synchronous I/O on one handle runs one call at a time).
     Transfer transfer(bool writing, char* bytes, std::size_t size, std::chrono::milliseconds wait)
@@ -154,12 +210,11 @@ SerialPortOpened open_serial_port(const std::string& name, unsigned baud)
         mode.fAbortOnError = FALSE;
         set = SetCommState(port, &mode) != 0;
     }
-    // A read returns what has arrived as soon as one byte is there; the wait is the caller's.
+    // A read returns at once with what has arrived; the waits are the caller's, for the
+    // port's event of a byte received.
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = MAXDWORD;
-    timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
-    timeouts.ReadTotalTimeoutConstant = MAXDWORD - 1;
-    if (!set || !SetCommTimeouts(port, &timeouts)) {
+    if (!set || !SetCommTimeouts(port, &timeouts) || !SetCommMask(port, EV_RXCHAR)) {
         opened.error = static_cast<int>(GetLastError());
         opened.reason = "not a serial port: " + serial_error_text(opened.error);
         CloseHandle(port);
