@@ -1,7 +1,5 @@
 #include "masters/board_network.h"
 
-#include "canopen/can/pcan_basic_transport.h"
-#include "canopen/can/socket_can_transport.h"
 #include "canopen/can/tracing_transport.h"
 #include "canopen/can/realtime.h"
 #include "masters/sim_master.h"
@@ -15,10 +13,6 @@
 namespace zephrel::masters {
 
 namespace {
-
-// The scheme of an interface name that puts the board on a PCAN-Basic channel:
-// "pcan:PCAN_USBBUS1".
-constexpr std::string_view kPcanScheme = "pcan:";
 
 // A delivered PDO that a node's own PDO overtook is delivered again, at most this often.
 constexpr int kDeliveryAttempts = 8;
@@ -40,49 +34,22 @@ std::unique_ptr<BoardNetwork> BoardNetwork::create(std::uint8_t board,
     }
     std::unique_ptr<BoardNetwork> network(new BoardNetwork());
     network->interface_ = settings.interface_of(board);
-    std::unique_ptr<canopen::can::CanTransport> master_side;
-    if (network->interface_ == NetworkSettings::kVirtual) {
-        network->simulated_ = std::make_unique<sim::SimulatedNetwork>(
-            settings.bit_rate,
-            settings.paced_bus ? canopen::can::BusPacing::Wire : canopen::can::BusPacing::Unpaced,
-            settings.realtime_priority);
-        master_side = network->simulated_->attach_master();
-    } else {
-        if (network->interface_.empty()) {
-            std::fprintf(stderr, "board %u: no CAN interface set for it (interfaces: %s)\n",
-                         static_cast<unsigned>(board), settings.interface.c_str());
-            result = SIM_ERR_NO_INTERFACE;
-            return nullptr;
-        }
-        const std::string_view name = network->interface_;
-        if (name.substr(0, kPcanScheme.size()) == kPcanScheme) {
-            auto opened = canopen::can::PcanBasicTransport::open(
-                std::string(name.substr(kPcanScheme.size())), settings.bit_rate);
-            if (opened.result != canopen::can::TransportResult::Ok) {
-                std::fprintf(stderr, "%s: %s\n", network->interface_.c_str(),
-                             opened.reason.c_str());
-                result = SIM_ERR_NO_INTERFACE;
-                return nullptr;
-            }
-            const canopen::can::PcanBasicTransport* pcan = opened.transport.get();
-            network->send_statistics_ = [pcan] {
-                const auto sent = pcan->send_statistics();
-                return SendStatistics{sent.queue_full, sent.not_sent};
-            };
-            master_side = std::move(opened.transport);
-        } else {
-            auto opened = canopen::can::SocketCanTransport::open(network->interface_);
-            if (opened.result != canopen::can::TransportResult::Ok) {
-                std::fprintf(stderr, "%s: %s\n", network->interface_.c_str(),
-                             opened.reason.c_str());
-                result = SIM_ERR_NO_INTERFACE;
-                return nullptr;
-            }
-            const canopen::can::SocketCanTransport* socket = opened.transport.get();
-            network->send_statistics_ = [socket] { return socket->send_statistics(); };
-            master_side = std::move(opened.transport);
-        }
+    if (network->interface_.empty()) {
+        std::fprintf(stderr, "board %u: no CAN interface set for it (interfaces: %s)\n",
+                     static_cast<unsigned>(board), settings.interface.c_str());
+        result = SIM_ERR_NO_INTERFACE;
+        return nullptr;
     }
+    BoardTransport opened = open_board_transport(network->interface_, settings);
+    if (opened.transport == nullptr) {
+        std::fprintf(stderr, "%s: %s\n", network->interface_.c_str(), opened.reason.c_str());
+        result = SIM_ERR_NO_INTERFACE;
+        return nullptr;
+    }
+    network->simulated_ = std::move(opened.simulated);
+    network->between_ = std::move(opened.between);
+    network->send_statistics_ = std::move(opened.send_statistics);
+    std::unique_ptr<canopen::can::CanTransport> master_side = std::move(opened.transport);
     if (trace != nullptr) {
         const std::string name =
             network->is_virtual() ? "vbus" + std::to_string(board) : network->interface_;
@@ -119,6 +86,7 @@ BoardNetwork::~BoardNetwork()
         simulated_->remove_nodes();
     }
     engine_.reset();
+    between_.reset();
     simulated_.reset();
 }
 
@@ -188,7 +156,7 @@ void BoardNetwork::deliver_pdo(std::uint16_t cob_id, const std::vector<std::uint
     }
 }
 
-std::optional<BoardNetwork::SendStatistics> BoardNetwork::send_statistics() const
+std::optional<TransportSendStatistics> BoardNetwork::send_statistics() const
 {
     if (!send_statistics_) {
         return std::nullopt;

@@ -1,12 +1,12 @@
-// One board's CAN network, as the settings select it: the master engine on SocketCAN, on a
-// PCAN-Basic channel ("pcan:PCAN_USBBUS1"), or on the virtual bus of a simulated network whose
-// nodes stand at the node-IDs the master adds or a test sets objects of.
+// One board's CAN network, as the settings select it (board_transports.h): the master engine on
+// SocketCAN, on a serial-line adapter, on a PCAN-Basic channel, or on the virtual bus of a
+// simulated network whose nodes stand at the node-IDs the master adds or a test sets objects of.
 #pragma once
 
 #include "canopen/can/frame_trace.h"
-#include "canopen/can/socket_can_transport.h"
 #include "canopen/master/master_engine.h"
 #include "canopen/slave/slave_node.h"
+#include "masters/board_transports.h"
 #include "masters/network_settings.h"
 #include "sim/simulated_network.h"
 #include "masters/sync_group_log.h"
@@ -38,7 +38,7 @@ public:
 
     canopen::master::MasterEngine& engine() { return *engine_; }
     bool is_virtual() const { return simulated_ != nullptr; }
-    // "virtual", or the SocketCAN interface the network is on.
+    // The interface the network is on, as the settings name it: "sim", "can0", "slcan:COM5".
     const std::string& interface_name() const { return interface_; }
 
     // The simulated node at the node-ID, set up as `kind` (see sim::SimulatedNode) and powered on
@@ -65,10 +65,9 @@ public:
     void settle_untimed();
 
     std::optional<canopen::can::BusStatistics> bus_statistics() const;
-    // What the adapter's transport (SocketCAN, PCAN-Basic) could not send at once or at all;
-    // none on the virtual bus.
-    using SendStatistics = canopen::can::SocketCanTransport::SendStatistics;
-    std::optional<SendStatistics> send_statistics() const;
+    // What the transport (SocketCAN, an adapter) could not send at once or at all; none on the
+    // virtual bus.
+    std::optional<TransportSendStatistics> send_statistics() const;
     // The records the sync group sent, while the log has room.
     SyncGroupLog& sync_group_log() { return sync_group_log_; }
 
@@ -80,8 +79,11 @@ private:
     std::unique_ptr<canopen::master::MasterEngine> engine_;
     std::string interface_;
     bool timers_ = true;
-    // The counts of the engine's transport on an adapter (the engine owns it), else empty.
-    std::function<SendStatistics()> send_statistics_;
+    // What stands between the engine's transport and the simulated network (the simulated
+    // adapter), if anything.
+    std::shared_ptr<void> between_;
+    // The send statistics of the engine's transport (the engine owns it), where it keeps them.
+    std::function<TransportSendStatistics()> send_statistics_;
 };
 
 }  // namespace zephrel::masters

@@ -12,8 +12,19 @@
 
 namespace zephrel::masters {
 
-// The name that puts a board on the in-process virtual bus with simulated nodes.
+// The names that put a board on the in-process virtual bus with simulated nodes: "sim", and
+// "virtual" as it has always been called.
 constexpr const char* kVirtualInterface = "virtual";
+constexpr const char* kSimInterface = "sim";
+// The simulated network reached through the simulated serial-line adapter on a pseudo-terminal,
+// so that everything above the transport runs over a real serial byte stream.
+constexpr const char* kSimOverSlcanInterface = "slcan:sim";
+
+// Whether the board's interface is the simulated network, whichever way it is reached.
+inline bool is_simulated_interface(std::string_view name)
+{
+    return name == kVirtualInterface || name == kSimInterface || name == kSimOverSlcanInterface;
+}
 
 // Longer than any name a transport opens (SocketCAN's are at most 15 bytes), so that a name the
 // master repeats in its messages is never of any length.
@@ -64,7 +75,8 @@ inline std::string interface_setting_problem(std::string_view setting)
 {
     using interface_setting_detail::blank;
     if (setting.empty()) {
-        return "no interface named: give virtual or a CAN interface such as can0";
+        return "no interface named: give sim, a CAN interface such as can0, or an adapter such "
+               "as slcan:/dev/ttyACM0";
     }
     if (blank(setting.front()) || blank(setting.back())) {
         return "the interface name starts or ends with a blank";

@@ -1,7 +1,8 @@
-// How the master library reaches its CAN network: the virtual bus with simulated nodes, or a
-// SocketCAN interface or a PCAN-Basic channel; the bit rate; the SDO time-out. Read from the
-// environment and the settings file beside the master library (settings_file.h) when a board's
-// network is first set up (see the README), or set by the control interface.
+// How the master library reaches its CAN network: the virtual bus with simulated nodes, a
+// SocketCAN interface, a serial-line adapter or a PCAN-Basic channel; the bit rate; the SDO
+// time-out. Read from the environment and the settings file beside the master library
+// (settings_file.h) when a board's network is first set up (see the README), or set by the
+// control interface.
 #pragma once
 
 #include "masters/network_setting_rules.h"
@@ -15,10 +16,10 @@ namespace zephrel::masters {
 struct NetworkSettings {
     static constexpr const char* kVirtual = kVirtualInterface;
 
-    // One interface for every board ("virtual", or a SocketCAN interface such as can0), or
-    // one per board in board order separated by commas, each "virtual" or a SocketCAN
-    // interface: "can0,can1" puts board 0 on can0 and board 1 on can1, and a board beyond the
-    // list has none. What it may be is interface_setting_problem's rule, which the tool shares.
+    // One interface for every board ("sim" or "virtual", a SocketCAN interface such as can0,
+    // an adapter such as slcan:/dev/ttyACM0: board_transports.cpp's schemes), or one per board
+    // in board order separated by commas: "can0,can1" puts board 0 on can0 and board 1 on
+    // can1, and a board beyond the list has none. What it may be is interface_setting_problem's rule, which the tool shares.
     std::string interface = kVirtual;
     std::uint32_t bit_rate = 1000000;  // bit/s; the virtual bus accounts its bus time with it
     std::uint32_t sdo_timeout_ms = 500;
@@ -52,8 +53,8 @@ struct NetworkSettings {
     // is set up while it is not empty: InitMaster answers SIM_ERR_SETTING.
     std::string problem;
 
-    // The board's interface: "virtual", a SocketCAN interface, or empty when the list has no
-    // entry for the board.
+    // The board's interface as the setting names it, or empty when the list has no entry for
+    // the board.
     std::string interface_of(std::uint8_t board) const;
 
     // ZEPHREL_CAN_INTERFACE, ZEPHREL_CAN_BITRATE, ZEPHREL_SDO_TIMEOUT_MS,

@@ -43,3 +43,21 @@ cmake --build --preset default --target zephrel_demo
 build/default/bin/zephrel_demo build/default/demo | result_lines > build/default/demo-result.txt
 diff -u build/default/demo-result.txt "build/windows-$demo_arch/demo-result.txt"
 echo "the demo under Wine ($demo_arch) printed the result lines of the Linux demo"
+
+# The Windows serial port code against the simulated slcan adapter: Wine's COM5 is the Linux
+# tool's pseudo-terminal, and the Windows master library reads the simulated drives through
+# it as the Linux one reads them on the simulated network.
+cmake --build --preset default --target zephrel_cli zephrel_read_drives
+simulator_output=$(mktemp)
+build/default/bin/zephrel simulate --slcan > "$simulator_output" &
+simulator=$!
+trap 'kill -INT $simulator 2>/dev/null || true; rm -f "$simulator_output" "$WINEPREFIX/dosdevices/com5"; stop_wine' EXIT
+for _ in $(seq 100); do grep -q '^slcan adapter on ' "$simulator_output" && break; sleep 0.1; done
+ln -sf "$(awk '{print $4; exit}' "$simulator_output")" "$WINEPREFIX/dosdevices/com5"
+ZEPHREL_CAN_INTERFACE=slcan:COM5 wine "build/windows-$demo_arch/bin/zephrel_read_drives.exe" 1 2 3 \
+  | tr -d '\r' > "build/windows-$demo_arch/read-drives-slcan.txt"
+build/default/bin/zephrel_read_drives 1 2 3 > build/default/read-drives.txt
+diff -u build/default/read-drives.txt "build/windows-$demo_arch/read-drives-slcan.txt"
+kill -INT $simulator
+wait $simulator
+echo "the master library under Wine ($demo_arch) read the simulated drives through slcan:COM5"

@@ -43,6 +43,9 @@ int run_velocity(const ToolOptions& options, Arguments& arguments);
 int run_home(const ToolOptions& options, Arguments& arguments);
 int run_stop(const ToolOptions& options, Arguments& arguments);
 
+// The simulated drives behind a simulated adapter, until interrupted.
+int run_simulate(const ToolOptions& options, Arguments& arguments);
+
 constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;

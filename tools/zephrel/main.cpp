@@ -26,8 +26,9 @@ Options (before or after the command):
   --master 1|3          master library: 1 Tolvane, 3 NimbrelW (default 3)
   --board N             board number (default 0)
   --type 0..4           drive type of the node (default: the simulated drive's, else 1)
-  --interface NAME      CAN interface: virtual or a SocketCAN interface such as can0, or
-                        one per board: virtual,can0
+  --interface NAME      CAN interface: sim (the simulated network), a SocketCAN interface
+                        such as can0, or an adapter such as slcan:/dev/ttyACM0; or one per
+                        board: sim,can0
   --sdo-timeout MS      how long the master waits for each SDO answer (1 to 60000)
   --trace FILE          write every CAN frame in the candump log format
   --sim-drives LIST     the simulated drives, NODE:TYPE,... (default 1:1,2:3,3:4; TYPE 0 to 4,
@@ -176,6 +177,14 @@ const Command kCommands[] = {
      "zephrel - [--keep-going] reads the commands from standard input (a file or a pipe) and\n"
      "stops at the first that fails, with its exit status, unless --keep-going.\n",
      run_shell},
+    {"simulate", "--slcan [--sim-drives LIST]",
+     "offer the simulated drives behind a simulated slcan adapter",
+     "Starts the simulated network of drives (--sim-drives, default 1:1,2:3,3:4) at 1 Mbit/s\n"
+     "behind a simulated serial-line CAN adapter on a pseudo-terminal and prints its path:\n"
+     "any program that speaks the slcan protocol to a serial port reaches the drives there\n"
+     "(python-can's slcan interface, slcand, or ZEPHREL_CAN_INTERFACE=slcan:PATH). Runs until\n"
+     "Ctrl-C, then removes the pseudo-terminal. Linux only.\n",
+     run_simulate},
 };
 
 void print_tool_help(std::ostream& out)

@@ -49,7 +49,7 @@ std::string configured_interface(const ToolOptions& options)
 
 bool on_real_interface(const ToolOptions& options)
 {
-    return configured_interface(options) != masters::kVirtualInterface;
+    return !masters::is_simulated_interface(configured_interface(options));
 }
 
 std::string object_name(std::uint16_t index, std::uint8_t subindex)

@@ -169,7 +169,7 @@ TEST(CommandLine, TheInterfaceSettingIsReadByTheMastersRule)
                  "board 1) failed: 31 (master library: the CAN interface cannot be opened)\n",
                  1)},
         {with({"--interface", ""}),
-         bad("--interface ''", "no interface named: give virtual or a CAN interface such as can0")},
+         bad("--interface ''", "no interface named: give sim, a CAN interface such as can0, or an adapter such as slcan:/dev/ttyACM0")},
         {with({"--interface", " virtual"}), bad("--interface ' virtual'", blank_ends)},
         {with({"--interface", "virtual "}), bad("--interface 'virtual '", blank_ends)},
         {with({"--interface", "vir tual"}),
