@@ -14,6 +14,7 @@
 
 #include "canopen/protocol/communication_objects.h"
 #include "canopen/tools/trace_decoding.h"
+#include "cia402/objects.h"
 
 #include <unistd.h>
 
@@ -31,10 +32,10 @@ constexpr std::uint16_t kNoAnswer = 26;
 constexpr std::uint32_t kScanSdoTimeoutMs = 100;
 
 constexpr std::uint16_t kIdentityObject = 0x1018;
-constexpr std::uint16_t kStatuswordObject = 0x6041;
-constexpr std::uint16_t kModeDisplayObject = 0x6061;
-constexpr std::uint16_t kPositionActualObject = 0x6064;
-constexpr std::uint16_t kVelocityActualObject = 0x606C;
+constexpr std::uint16_t kStatuswordObject = cia402::object::kStatusword;
+constexpr std::uint16_t kModeDisplayObject = cia402::object::kModesOfOperationDisplay;
+constexpr std::uint16_t kPositionActualObject = cia402::object::kPositionActualValue;
+constexpr std::uint16_t kVelocityActualObject = cia402::object::kVelocityActualValue;
 
 // The data types an object is read or written as.
 struct DataType {
