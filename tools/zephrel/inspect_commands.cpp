@@ -10,6 +10,7 @@
 #include "motion_gate.h"
 #include "printable_excerpt.h"
 #include "result_codes.h"
+#include "sim_master.h"
 #include "zephrel.h"
 
 #include "canopen/protocol/communication_objects.h"
@@ -27,7 +28,7 @@ namespace zephrel::cli {
 namespace {
 
 // A node that does not answer an SDO within the time-out: the master's result 26.
-constexpr std::uint16_t kNoAnswer = 26;
+constexpr std::uint16_t kNoAnswer = SIM_ERR_SDO_TIMEOUT;
 // A scan waits this long for each node unless the options or the environment say otherwise.
 constexpr std::uint32_t kScanSdoTimeoutMs = 100;
 
