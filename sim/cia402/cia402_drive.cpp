@@ -45,7 +45,7 @@ constexpr std::uint16_t kMotionObjects[] = {
     object::kMaxMotorSpeed,       object::kTargetVelocity,        object::kVelocityWindow,
     object::kVelocityThreshold,   object::kTargetTorque,          object::kTorqueSlope,
     object::kMaxTorque,           object::kTorqueLimitControl,    object::kTorqueLimitValue,
-    object::kQuickStopOptionCode,     object::kFaultReactionOptionCode,
+    object::kQuickStopOptionCode, object::kFaultReactionOptionCode,
 };
 std::uint64_t raw(double value) { return static_cast<std::uint64_t>(std::llround(value)); }
 
