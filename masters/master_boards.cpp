@@ -21,25 +21,6 @@ static_assert(SIM_DRIVE_ANY_TYPE == sim::cia402::kAnyDriveType);
 static_assert(SIM_NODE_GENERIC == sim::SimulatedNode::kGeneric);
 static_assert(SIM_NODE_NONE == sim::SimulatedNode::kNone);
 
-// The engine's results are passed through as the operations' results.
-static_assert(canopen::master::result::kOk == SIM_OK);
-static_assert(canopen::master::result::kArgument == SIM_ERR_ARGUMENT);
-static_assert(canopen::master::result::kNodeNotAdded == SIM_ERR_NODE_NOT_ADDED);
-static_assert(canopen::master::result::kNodeAlreadyAdded == SIM_ERR_NODE_ALREADY_ADDED);
-static_assert(canopen::master::result::kSdoNoObject == SIM_ERR_SDO_NO_OBJECT);
-static_assert(canopen::master::result::kSdoNoSubindex == SIM_ERR_SDO_NO_SUBINDEX);
-static_assert(canopen::master::result::kSdoWriteOnly == SIM_ERR_SDO_WRITE_ONLY);
-static_assert(canopen::master::result::kSdoReadOnly == SIM_ERR_SDO_READ_ONLY);
-static_assert(canopen::master::result::kSdoLength == SIM_ERR_SDO_LENGTH);
-static_assert(canopen::master::result::kSdoAborted == SIM_ERR_SDO_ABORTED);
-static_assert(canopen::master::result::kSdoTimeout == SIM_ERR_SDO_TIMEOUT);
-static_assert(canopen::master::result::kPdoInstalled == SIM_ERR_PDO_INSTALLED);
-static_assert(canopen::master::result::kPdoNotInstalled == SIM_ERR_PDO_NOT_INSTALLED);
-static_assert(canopen::master::result::kSdoProtocol == SIM_ERR_SDO_PROTOCOL);
-static_assert(canopen::master::result::kSyncGroupFull == SIM_ERR_SYNC_GROUP_FULL);
-static_assert(canopen::master::result::kSendFailed == SIM_ERR_SEND_FAILED);
-static_assert(canopen::master::result::kNoPdoData == SIM_ERR_NO_PDO_DATA);
-
 using canopen::master::MasterEngine;
 using canopen::master::MasterEvent;
 

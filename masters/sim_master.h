@@ -76,28 +76,8 @@
 
 #include <stdint.h>
 
-#define SIM_OK 0u
-#define SIM_ERR_BOARD 1u
-#define SIM_ERR_ARGUMENT 2u
-#define SIM_ERR_NODE_NOT_ADDED 3u
-#define SIM_ERR_NO_EVENT 4u
-#define SIM_ERR_NODE_ALREADY_ADDED 10u
-#define SIM_ERR_SDO_NO_OBJECT 20u
-#define SIM_ERR_SDO_NO_SUBINDEX 21u
-#define SIM_ERR_SDO_WRITE_ONLY 22u
-#define SIM_ERR_SDO_READ_ONLY 23u
-#define SIM_ERR_SDO_LENGTH 24u
-#define SIM_ERR_SDO_ABORTED 25u
-#define SIM_ERR_SDO_TIMEOUT 26u
-#define SIM_ERR_PDO_INSTALLED 27u
-#define SIM_ERR_PDO_NOT_INSTALLED 28u
-#define SIM_ERR_SDO_PROTOCOL 29u
-#define SIM_ERR_SYNC_GROUP_FULL 30u
-#define SIM_ERR_NO_INTERFACE 31u
-#define SIM_ERR_SEND_FAILED 32u
-#define SIM_ERR_NO_PDO_DATA 33u
-#define SIM_ERR_TRACE 36u
-#define SIM_ERR_SETTING 37u
+/* The results above, written once for the master engine and this interface. */
+#include "canopen/master/result_codes.h"
 
 /* What stands at a node-ID of the virtual bus (Sim_SetDriveType, Sim_SetDefaultNodes). */
 #define SIM_DRIVE_ANY_TYPE 0xFFFEu /* a CiA 402 drive with the objects of every drive type */

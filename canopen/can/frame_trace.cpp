@@ -61,7 +61,13 @@ private:
     bool held_ = false;
 };
 #else
-struct PipeSignalHeld {
+// Windows has no SIGPIPE.
+class PipeSignalHeld {
+public:
+    PipeSignalHeld() {}
+    ~PipeSignalHeld() {}
+    PipeSignalHeld(const PipeSignalHeld&) = delete;
+    PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
 };
 #endif
 

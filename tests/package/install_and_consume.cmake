@@ -36,6 +36,7 @@ run("install" ${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix})
 
 foreach(file IN ITEMS ${LIBDIR}/${LIBRARY_FILE} ${LIBDIR}/libTolvane.so ${LIBDIR}/libNimbrelW.so
                       include/zephrel.h include/zephrel_sim/sim_master.h
+                      include/zephrel_sim/canopen/master/result_codes.h
                       ${LIBDIR}/pkgconfig/zephrel.pc ${BINDIR}/zephrel_can_decode)
   if(NOT EXISTS ${prefix}/${file} OR IS_SYMLINK ${prefix}/${file})
     message(FATAL_ERROR "the install holds no file ${file}")

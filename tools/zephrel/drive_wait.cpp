@@ -1,5 +1,6 @@
 #include "drive_wait.h"
 
+#include "cia402/objects.h"
 #include "cia402_status.h"
 #include "interruption.h"
 #include "result_codes.h"
@@ -19,9 +20,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kPoll = std::chrono::milliseconds(20);
 constexpr auto kProgressEvery = std::chrono::milliseconds(250);
-constexpr std::uint16_t kStatuswordObject = 0x6041;
-constexpr std::uint16_t kPositionActualObject = 0x6064;
-constexpr std::uint16_t kVelocityActualObject = 0x606C;
+constexpr std::uint16_t kStatuswordObject = cia402::object::kStatusword;
+constexpr std::uint16_t kPositionActualObject = cia402::object::kPositionActualValue;
+constexpr std::uint16_t kVelocityActualObject = cia402::object::kVelocityActualValue;
 
 double seconds_since(Clock::time_point start)
 {

@@ -12,10 +12,12 @@
 #include "printable_excerpt.h"
 #include "result_codes.h"
 #include "sdo_access.h"
+#include "sim_master.h"
 #include "zephrel.h"
 
 #include "canopen/protocol/communication_objects.h"
 #include "canopen/tools/trace_decoding.h"
+#include "cia402/objects.h"
 
 #include <unistd.h>
 
@@ -29,15 +31,15 @@ namespace zephrel::cli {
 namespace {
 
 // A node that does not answer an SDO within the time-out: the master's result 26.
-constexpr std::uint16_t kNoAnswer = 26;
+constexpr std::uint16_t kNoAnswer = SIM_ERR_SDO_TIMEOUT;
 // A scan waits this long for each node unless the options or the environment say otherwise.
 constexpr std::uint32_t kScanSdoTimeoutMs = 100;
 
 constexpr std::uint16_t kIdentityObject = 0x1018;
-constexpr std::uint16_t kStatuswordObject = 0x6041;
-constexpr std::uint16_t kModeDisplayObject = 0x6061;
-constexpr std::uint16_t kPositionActualObject = 0x6064;
-constexpr std::uint16_t kVelocityActualObject = 0x606C;
+constexpr std::uint16_t kStatuswordObject = cia402::object::kStatusword;
+constexpr std::uint16_t kModeDisplayObject = cia402::object::kModesOfOperationDisplay;
+constexpr std::uint16_t kPositionActualObject = cia402::object::kPositionActualValue;
+constexpr std::uint16_t kVelocityActualObject = cia402::object::kVelocityActualValue;
 
 std::int64_t as_signed(std::uint32_t value, std::uint8_t size)
 {

@@ -2,6 +2,7 @@
 // homing and stopping it, each followed by a wait for the drive. On a real interface the drive
 // type must be named (each type gets its own sequence) and the commands that set the motor
 // going need --allow-motion.
+#include "cia402/modes_of_operation.h"
 #include "cia402_status.h"
 #include "commands.h"
 #include "drive_wait.h"
@@ -20,9 +21,9 @@ enum class Motion { None, Moves };
 // switch-on or switch-off sequence of its own.
 constexpr std::uint16_t kTypeWithoutPowerSequence = 0;
 
-constexpr std::int8_t kProfilePosition = 1;
-constexpr std::int8_t kProfileVelocity = 3;
-constexpr std::int8_t kHoming = 6;
+constexpr std::int8_t kProfilePosition = cia402::mode::kProfilePosition;
+constexpr std::int8_t kProfileVelocity = cia402::mode::kProfileVelocity;
+constexpr std::int8_t kHoming = cia402::mode::kHoming;
 
 // Whether the command may run where the options point; reported when not.
 bool allowed_here(const ToolOptions& options, Motion motion)
