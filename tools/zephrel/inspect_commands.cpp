@@ -6,6 +6,7 @@
 // controlword, mode, target position, velocity or torque, or of an object only its maker knows.
 #include "cia402_status.h"
 #include "commands.h"
+#include "console.h"
 #include "interruption.h"
 #include "motion_gate.h"
 #include "printable_excerpt.h"
@@ -15,7 +16,6 @@
 #include "canopen/protocol/communication_objects.h"
 #include "canopen/tools/trace_decoding.h"
 
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -317,7 +317,7 @@ int run_watch(const ToolOptions& options, Arguments& arguments)
             return kExitFailed;
         }
     }
-    const bool terminal = isatty(STDOUT_FILENO) != 0;
+    const bool terminal = standard_output_is_terminal();
     catch_interrupts();
     for (std::uint32_t round = 0; (count == 0 || round < count) && !interrupted(); ++round) {
         if (terminal && round > 0) {

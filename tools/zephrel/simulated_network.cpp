@@ -1,11 +1,10 @@
 #include "simulated_network.h"
 
 #include "arguments.h"
+#include "loaded_master_library.h"
 #include "printable_excerpt.h"
 #include "sim_master.h"
 #include "zephrel.h"
-
-#include <dlfcn.h>
 
 #include <sstream>
 
@@ -15,29 +14,11 @@ namespace {
 using SetDriveType = int (*)(std::uint8_t, std::uint8_t, std::uint16_t);
 using SetDefaultNodes = int (*)(std::uint16_t);
 
-// The master library that libzephrel.so has loaded: it looks in its own folder first, then
-// through the system's search, and so does this.
-void* loaded_master_library(std::uint8_t master_type)
-{
-    const char* file = master_type == ZEPHREL_MASTER_TOLVANE ? "libTolvane.so" : "libNimbrelW.so";
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&Zephrel_DLLVersion), &info) != 0 &&
-        info.dli_fname != nullptr) {
-        std::string folder = info.dli_fname;
-        const std::size_t slash = folder.rfind('/');
-        folder = slash == std::string::npos ? "." : folder.substr(0, slash);
-        if (void* handle = dlopen((folder + "/" + file).c_str(), RTLD_NOW | RTLD_NOLOAD)) {
-            return handle;
-        }
-    }
-    return dlopen(file, RTLD_NOW | RTLD_NOLOAD);
-}
-
 template <typename Function>
 Function control(void* library, std::uint8_t master_type, const char* name)
 {
     const std::string prefix = master_type == ZEPHREL_MASTER_TOLVANE ? "TolvaneSim_" : "NimbrelSim_";
-    return reinterpret_cast<Function>(dlsym(library, (prefix + name).c_str()));
+    return reinterpret_cast<Function>(exported_function(library, (prefix + name).c_str()));
 }
 
 std::uint16_t parse_kind(const std::string& word)
