@@ -2,11 +2,11 @@
 
 #include "cia402/objects.h"
 #include "cia402_status.h"
+#include "console.h"
 #include "interruption.h"
 #include "result_codes.h"
 #include "zephrel.h"
 
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -31,7 +31,7 @@ double seconds_since(Clock::time_point start)
 
 class ProgressLine {
 public:
-    ProgressLine() : terminal_(isatty(STDOUT_FILENO) != 0) {}
+    ProgressLine() : terminal_(standard_output_is_terminal()) {}
 
     void show(const std::string& text)
     {

@@ -6,6 +6,7 @@
 // controlword, mode, target position, velocity or torque, or of an object only its maker knows.
 #include "cia402_status.h"
 #include "commands.h"
+#include "console.h"
 #include "error_state.h"
 #include "interruption.h"
 #include "node_scan.h"
@@ -19,7 +20,6 @@
 #include "canopen/tools/trace_decoding.h"
 #include "cia402/objects.h"
 
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -225,7 +225,7 @@ int run_watch(const ToolOptions& options, Arguments& arguments)
             return kExitFailed;
         }
     }
-    const bool terminal = isatty(STDOUT_FILENO) != 0;
+    const bool terminal = standard_output_is_terminal();
     catch_interrupts();
     for (std::uint32_t round = 0; (count == 0 || round < count) && !interrupted(); ++round) {
         if (terminal && round > 0) {

@@ -2,8 +2,12 @@
 
 #include "interruption.h"
 
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <poll.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -24,6 +28,18 @@ constexpr int kInterruptPollMs = 100;
 
 enum class Ready { Input, Interrupted };
 
+#ifdef _WIN32
+// A console's read returns at Ctrl-C by itself, and a pipe's at its end: the read is the wait.
+Ready wait_for_input()
+{
+    return interrupted() ? Ready::Interrupted : Ready::Input;
+}
+
+long read_input(char* buffer, unsigned size)
+{
+    return _read(0, buffer, size);
+}
+#else
 Ready wait_for_input()
 {
     for (;;) {
@@ -36,6 +52,12 @@ Ready wait_for_input()
         }
     }
 }
+
+long read_input(char* buffer, unsigned size)
+{
+    return static_cast<long>(read(STDIN_FILENO, buffer, size));
+}
+#endif
 
 #ifdef ZEPHREL_HAVE_LIBEDIT
 // The line libedit handed over, by its callback; null at the end of the input.
@@ -109,7 +131,7 @@ LineInput::Got LineInput::next_plain(std::string& line)
             return Got::Interrupted;
         }
         char buffer[4096];
-        const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
+        const long count = read_input(buffer, sizeof buffer);
         if (count > 0) {
             pending_.append(buffer, static_cast<std::size_t>(count));
         } else if (count == 0 || errno != EINTR) {

@@ -1,6 +1,7 @@
 // zephrel: commissioning and diagnosis of CiA 402 drives through the Zephrel library, on the
 // simulated network by default, on a real CAN interface when the configuration names one.
 #include "commands.h"
+#include "console.h"
 #include "printable_excerpt.h"
 #include "shell.h"
 #include "masters/network_setting_rules.h"
@@ -352,6 +353,7 @@ int run(std::vector<std::string> words, const ToolOptions* session)
 
 int main(int argc, char** argv)
 {
+    use_plain_line_ends();
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc), nullptr);
     } catch (const std::exception& error) {

@@ -1,8 +1,7 @@
 #include "node_scan.h"
 
+#include "console.h"
 #include "master_library.h"
-
-#include <unistd.h>
 
 #include <array>
 #include <iostream>
@@ -47,7 +46,7 @@ std::optional<std::vector<ScannedNode>> scan_nodes(const Session& session, std::
     return answering;
 }
 
-TerminalProgress::TerminalProgress() : terminal_(isatty(STDERR_FILENO) != 0) {}
+TerminalProgress::TerminalProgress() : terminal_(standard_error_is_terminal()) {}
 
 void TerminalProgress::show(const std::string& text)
 {

@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include "arguments.h"
+#include "environment.h"
 #include "printable_excerpt.h"
 #include "result_codes.h"
 #include "zephrel.h"
@@ -85,15 +86,17 @@ bool Session::open(std::optional<std::uint32_t> default_sdo_timeout_ms)
     // The master library reads its network's configuration from the environment when the board
     // is first set up.
     if (options_.interface_name) {
-        setenv("ZEPHREL_CAN_INTERFACE", options_.interface_name->c_str(), 1);
+        set_environment_variable("ZEPHREL_CAN_INTERFACE", options_.interface_name->c_str());
     }
     if (options_.sdo_timeout_ms) {
-        setenv("ZEPHREL_SDO_TIMEOUT_MS", std::to_string(*options_.sdo_timeout_ms).c_str(), 1);
+        set_environment_variable("ZEPHREL_SDO_TIMEOUT_MS",
+                                 std::to_string(*options_.sdo_timeout_ms).c_str());
     } else if (default_sdo_timeout_ms) {
-        setenv("ZEPHREL_SDO_TIMEOUT_MS", std::to_string(*default_sdo_timeout_ms).c_str(), 0);
+        set_environment_variable("ZEPHREL_SDO_TIMEOUT_MS",
+                                 std::to_string(*default_sdo_timeout_ms).c_str(), true);
     }
     if (options_.trace_path) {
-        setenv("ZEPHREL_CAN_TRACE", options_.trace_path->c_str(), 1);
+        set_environment_variable("ZEPHREL_CAN_TRACE", options_.trace_path->c_str());
     }
     const std::string call = "Zephrel_InitMaster(master type " +
                              std::to_string(options_.master_type) + ", board " +

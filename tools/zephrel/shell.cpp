@@ -1,13 +1,12 @@
 #include "shell.h"
 
 #include "cia402_status.h"
+#include "console.h"
 #include "drive_wait.h"
 #include "interruption.h"
 #include "line_input.h"
 #include "result_codes.h"
 #include "zephrel.h"
-
-#include <unistd.h>
 
 #include <iostream>
 
@@ -145,7 +144,7 @@ int run_session(const ToolOptions& options, SessionKind kind, bool keep_going,
     session_options.lasting = &lasting;
     catch_interrupts();
     const bool interactive =
-        kind == SessionKind::Shell && isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
+        kind == SessionKind::Shell && standard_input_is_terminal() && standard_output_is_terminal();
     int status = 0;
     {
         LineInput input(interactive);

@@ -2,6 +2,7 @@
 // exit status it must give, before any network is set up; each good one taken as the number or
 // object it stands for. A command that is then refused on an interface that does not exist
 // (the motion gate) shows that its words were taken without reaching a network.
+#include "process_run.h"
 #include "tool_process.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,13 @@ TEST(CommandLine, AnObjectIsReadInHexadecimalWithOrWithout0x)
     });
 }
 
+// What the master library says of an interface that it cannot reach: Windows has no SocketCAN.
+#ifdef _WIN32
+const std::string kNoSuchInterface = "zephrel-none: SocketCAN exists on Linux only\n";
+#else
+const std::string kNoSuchInterface = "zephrel-none: no such CAN interface\n";
+#endif
+
 // The tool reads the interface setting by the master's own rule, so that it knows before
 // anything is sent whether the board is on the simulated network; a setting the master would
 // refuse is refused at once.
@@ -165,8 +173,8 @@ TEST(CommandLine, TheInterfaceSettingIsReadByTheMastersRule)
         {with({"--interface", "virtual, zephrel-none"}), status_read},
         {read, status_read, {"ZEPHREL_CAN_INTERFACE="}},
         {with({"--board", "1", "--interface", "virtual, zephrel-none"}),
-         refused("zephrel-none: no such CAN interface\nzephrel: Zephrel_InitMaster(master type 3, "
-                 "board 1) failed: 31 (master library: the CAN interface cannot be opened)\n",
+         refused(kNoSuchInterface + "zephrel: Zephrel_InitMaster(master type 3, board 1) failed: "
+                                    "31 (master library: the CAN interface cannot be opened)\n",
                  1)},
         {with({"--interface", ""}),
          bad("--interface ''", "no interface named: give sim, a CAN interface such as can0, or an adapter such as slcan:/dev/ttyACM0")},
@@ -186,7 +194,7 @@ TEST(CommandLine, TheInterfaceSettingIsReadByTheMastersRule)
 // escaped, so that the message stays one line of plain text whatever the tool was given.
 TEST(CommandLine, WhatAMessageRepeatsIsCutAndEscaped)
 {
-    const std::string long_word(100000, 'c');
+    const std::string long_word(kLongestWord, 'c');
     const std::string cut = std::string(64, 'c') + "...";
     const std::string unprintable = "the interface name holds a blank, a control character or "
                                     "one that is not printable ASCII";
