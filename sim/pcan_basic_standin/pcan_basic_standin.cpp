@@ -104,17 +104,20 @@ struct Channel {
     }
 };
 
+// Never destroyed: at process exit a master library that still holds a channel uninitialises
+// it from its own exit code, which may run after this library's (as with the real one, whose
+// channels outlive every caller).
 std::mutex& table_mutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static std::mutex* const mutex = new std::mutex;
+    return *mutex;
 }
 
 // Channels are made on first use and stay: calls on other threads may hold one.
 std::map<pcan::Handle, std::shared_ptr<Channel>>& table()
 {
-    static std::map<pcan::Handle, std::shared_ptr<Channel>> channels;
-    return channels;
+    static auto* const channels = new std::map<pcan::Handle, std::shared_ptr<Channel>>;
+    return *channels;
 }
 
 bool plugged_at_load(pcan::Handle handle)

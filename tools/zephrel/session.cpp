@@ -2,6 +2,7 @@
 
 #include "arguments.h"
 #include "environment.h"
+#include "master_library.h"
 #include "printable_excerpt.h"
 #include "result_codes.h"
 #include "zephrel.h"
@@ -70,6 +71,32 @@ Session::~Session()
     }
 }
 
+bool Session::simulated_network_confirmed()
+{
+    // The tool took the board for the simulated network because neither --interface nor
+    // ZEPHREL_CAN_INTERFACE names another; the master library may still have its interface from
+    // elsewhere (its settings file beside it). Its board is set up, but no frame has been sent:
+    // a real bus is refused here, before the commands' gate would have been needed.
+    using BoardInterface = std::uint32_t (*)(std::uint8_t, char*, std::uint32_t);
+    const auto board_interface =
+        master_control_as<BoardInterface>(options_.master_type, "BoardInterface");
+    if (board_interface == nullptr) {
+        return true;  // no simulated network to put drives on: that step refuses
+    }
+    char name[256] = {};
+    board_interface(options_.board, name, sizeof name);
+    if (masters::is_simulated_interface(name)) {
+        return true;
+    }
+    std::cerr << "zephrel: board " << unsigned{options_.board} << " runs on the CAN interface "
+              << printable_excerpt(name)
+              << " that the master library's settings name; give it with --interface "
+                 "(and --type, --allow-motion where a command needs them)\n";
+    Zephrel_ShutdownMaster(options_.board);
+    opened_ = false;
+    return false;
+}
+
 bool Session::open(std::optional<std::uint32_t> default_sdo_timeout_ms)
 {
     LastingSession* const lasting = options_.lasting;
@@ -105,6 +132,9 @@ bool Session::open(std::optional<std::uint32_t> default_sdo_timeout_ms)
         return false;
     }
     opened_ = true;
+    if (simulated && !simulated_network_confirmed()) {
+        return false;
+    }
     if (simulated) {
         const std::string error =
             place_simulated_drives(options_.master_type, options_.board, options_.simulated_drives);

@@ -86,6 +86,9 @@ public:
     const ToolOptions& options() const { return options_; }
 
 private:
+    // After InitMaster: whether the master library runs the board on the simulated network, as
+    // the tool took it to; says why not.
+    bool simulated_network_confirmed();
     ToolOptions options_;
     bool opened_ = false;
 };
