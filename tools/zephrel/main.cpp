@@ -178,6 +178,8 @@ const Command kCommands[] = {
      "zephrel - [--keep-going] reads the commands from standard input (a file or a pipe) and\n"
      "stops at the first that fails, with its exit status, unless --keep-going.\n",
      run_shell},
+#ifndef _WIN32
+    // The simulated adapter stands on a pseudo-terminal, which Windows has not.
     {"simulate", "--slcan [--sim-drives LIST]",
      "offer the simulated drives behind a simulated slcan adapter",
      "Starts the simulated network of drives (--sim-drives, default 1:1,2:3,3:4) at 1 Mbit/s\n"
@@ -186,6 +188,7 @@ const Command kCommands[] = {
      "(python-can's slcan interface, slcand, or ZEPHREL_CAN_INTERFACE=slcan:PATH). Runs until\n"
      "Ctrl-C, then removes the pseudo-terminal. Linux only.\n",
      run_simulate},
+#endif
 };
 
 void print_tool_help(std::ostream& out)
