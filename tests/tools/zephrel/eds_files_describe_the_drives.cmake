@@ -3,7 +3,7 @@
 # drives as they power on.
 foreach(type RANGE 0 4)
   math(EXPR node "${type} + 1")
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env ZEPHREL_CAN_INTERFACE=virtual ${TOOL}
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ZEPHREL_CAN_INTERFACE=virtual ${EMULATOR} ${TOOL}
                           --sim-drives ${node}:${type} dump ${node}
                           --eds ${EDS_DIR}/zephrel_drive_type_${type}.eds
                   OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)

@@ -9,9 +9,9 @@ endfunction()
 
 set(alone ${CMAKE_CURRENT_BINARY_DIR}/zephrel_move_alone.log)
 set(session ${CMAKE_CURRENT_BINARY_DIR}/zephrel_two_moves.log)
-execute_process(COMMAND ${TOOL} --trace ${alone} move 1 2000 --velocity 40000
+execute_process(COMMAND ${EMULATOR} ${TOOL} --trace ${alone} move 1 2000 --velocity 40000
                 OUTPUT_QUIET RESULT_VARIABLE status)
-execute_process(COMMAND ${TOOL} --trace ${session} - INPUT_FILE ${INPUT}
+execute_process(COMMAND ${EMULATOR} ${TOOL} --trace ${session} - INPUT_FILE ${INPUT}
                 OUTPUT_QUIET RESULT_VARIABLE session_status)
 if(NOT status EQUAL 0 OR NOT session_status EQUAL 0)
   message(FATAL_ERROR "the move exited ${status}, the session ${session_status}")
