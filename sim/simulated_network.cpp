@@ -12,6 +12,10 @@ namespace {
 
 // A PDO given to a node is looked for among its first four transmit PDOs.
 constexpr std::uint16_t kTransmitPdosLooked = 4;
+// A drive's CAN controller and its driver hold a few dozen frames waiting for the bus, not the
+// thousand of a SocketCAN interface: once an overload ends, what waited there is out within
+// a fraction of an SDO time-out, so that every node answers again.
+constexpr std::size_t kNodeTransmitQueueLength = 32;
 // Event timers of a few milliseconds are kept to the millisecond they are due at most 2 ms
 // late; a finer tick costs the bus its pace when many nodes run.
 constexpr std::chrono::milliseconds kTickerPeriod{2};
@@ -78,7 +82,7 @@ canopen::SlaveNode* SimulatedNetwork::node(std::uint8_t node_id, std::uint16_t k
     std::lock_guard<std::mutex> lock(nodes_mutex_);
     auto& entry = nodes_[node_id];
     if (entry == nullptr) {
-        entry = SimulatedNode::create(bus_.attach(), node_id, kind);
+        entry = SimulatedNode::create(bus_.attach(kNodeTransmitQueueLength), node_id, kind);
         if (entry == nullptr) {
             nodes_.erase(node_id);
             return nullptr;

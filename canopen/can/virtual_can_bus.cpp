@@ -42,6 +42,7 @@ struct EndpointState {
     bool takes_everything = true;  // no filters set yet
     std::vector<CanFilter> filters;
     std::deque<QueuedFrame> transmit_queue;
+    std::size_t transmit_queue_length = VirtualCanBus::kTransmitQueueLength;
 };
 
 using Endpoints = std::vector<std::shared_ptr<EndpointState>>;
@@ -98,7 +99,7 @@ struct BusCore {
         if (closed) {
             return TransportResult::Closed;
         }
-        if (sender->transmit_queue.size() >= VirtualCanBus::kTransmitQueueLength) {
+        if (sender->transmit_queue.size() >= sender->transmit_queue_length) {
             ++refused_count;
             return TransportResult::SendFailed;
         }
@@ -448,9 +449,10 @@ VirtualCanBus::~VirtualCanBus()
     impl_->delivery.join();
 }
 
-std::unique_ptr<CanTransport> VirtualCanBus::attach()
+std::unique_ptr<CanTransport> VirtualCanBus::attach(std::size_t transmit_queue_length)
 {
     auto state = std::make_shared<EndpointState>();
+    state->transmit_queue_length = std::max<std::size_t>(transmit_queue_length, 1);
     impl_->core->attach(state);
     return std::make_unique<VirtualEndpoint>(impl_->core, std::move(state));
 }

@@ -79,12 +79,12 @@ public:
     VirtualCanBus& operator=(const VirtualCanBus&) = delete;
 
     // A new endpoint on the bus; it stays attached until destroyed. Its send() answers Ok,
-    // InvalidFrame (nothing sent), SendFailed (kTransmitQueueLength of its frames wait for the
-    // bus, e.g. on a saturated bus or behind a receiver that blocks) or Closed (the bus is gone).
-    // Frames it sent before it was destroyed still go out (it hears of them no more).
-    // Destroying an endpoint waits until a call of its receivers that is under way has
-    // returned, so no call follows; inside a receiver it does not wait.
-    std::unique_ptr<CanTransport> attach();
+    // InvalidFrame (nothing sent), SendFailed (`transmit_queue_length` of its frames wait for
+    // the bus, e.g. on a saturated bus or behind a receiver that blocks; 0 counts as 1) or
+    // Closed (the bus is gone). Frames it sent before it was destroyed still go out (it hears
+    // of them no more). Destroying an endpoint waits until a call of its receivers that is
+    // under way has returned, so no call follows; inside a receiver it does not wait.
+    std::unique_ptr<CanTransport> attach(std::size_t transmit_queue_length = kTransmitQueueLength);
 
     BusStatistics statistics() const;
 
@@ -100,7 +100,8 @@ public:
     // receivers answer each other without end it does not return.
     void wait_until_idle() const;
 
-    // Frames that may wait at one endpoint, as a SocketCAN interface's transmit queue holds.
+    // Frames that may wait at one endpoint unless it asks for another length, as a SocketCAN
+    // interface's transmit queue holds.
     static constexpr std::size_t kTransmitQueueLength = 1024;
 
 private:

@@ -6,7 +6,6 @@
 #include "canopen/slave/pdo_objects.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace zephrel::canopen {
 
@@ -17,8 +16,6 @@ constexpr std::uint16_t kSyncCobIdIndex = kSyncCobIdObject;
 constexpr std::uint16_t kDeviceNameIndex = 0x1008;
 constexpr std::uint16_t kIdentityIndex = 0x1018;
 constexpr std::uint16_t kSdoServerIndex = 0x1200;
-// How often a frame pending on a full transmit queue is tried again.
-constexpr auto kPendingRetry = std::chrono::microseconds(200);
 
 can::CanFrame frame_of(std::uint16_t id, const std::uint8_t* data, std::uint8_t length,
                        SlaveTime now)
@@ -79,6 +76,12 @@ SlaveNode::SlaveNode(std::unique_ptr<can::CanTransport> transport, std::uint8_t 
     add_standard_objects(options);
     dictionary_.set_open(options.open_dictionary);
     transport_->set_receiver([this](const can::CanFrame& frame) { on_frame(frame); });
+    // One of its frames left the transmit queue: there is room for a pending one.
+    transport_->set_sent_receiver([this](const can::CanFrame&) {
+        if (pending_.load()) {
+            flush();
+        }
+    });
 }
 
 SlaveNode::~SlaveNode()
@@ -136,12 +139,14 @@ void SlaveNode::add_standard_objects(const SlaveOptions& options)
 
 void SlaveNode::queue(const can::CanFrame& frame)
 {
-    outbox_.push_back(frame);
+    outbox_.push_back(OutgoingFrame{frame, now_});
 }
 
 void SlaveNode::queue(const std::vector<can::CanFrame>& frames)
 {
-    outbox_.insert(outbox_.end(), frames.begin(), frames.end());
+    for (const can::CanFrame& frame : frames) {
+        queue(frame);
+    }
 }
 
 void SlaveNode::flush()
@@ -150,35 +155,40 @@ void SlaveNode::flush()
     // frame straight back to this node on the same thread carries on with the same outbox.
     std::lock_guard<std::recursive_mutex> sending(send_mutex_);
     for (;;) {
-        can::CanFrame frame;
+        OutgoingFrame next;
         can::CanTransport* transport = nullptr;
         {
             std::lock_guard<std::recursive_mutex> lock(mutex_);
+            drop_stale_frames();
             if (outbox_.empty() || transport_ == nullptr) {
+                pending_.store(false);
                 return;
             }
-            frame = outbox_.front();
+            // Set while a flush runs too: a frame that leaves the queue meanwhile brings
+            // another flush after this one, so that a refusal never misses the room it made.
+            pending_.store(true);
+            next = outbox_.front();
             outbox_.pop_front();
             transport = transport_.get();
         }
-        if (!send_pending(*transport, frame)) {
-            lost_frames_.fetch_add(1, std::memory_order_relaxed);
+        const can::TransportResult result = transport->send(next.frame);
+        if (result == can::TransportResult::SendFailed) {
+            // It keeps its place at the head; the frames behind it wait with it.
+            std::lock_guard<std::recursive_mutex> lock(mutex_);
+            outbox_.push_front(next);
+            return;
+        }
+        if (result != can::TransportResult::Ok && result != can::TransportResult::Closed) {
+            lost_frames_.fetch_add(1, std::memory_order_relaxed);  // a closed bus loses nothing more
         }
     }
 }
 
-bool SlaveNode::send_pending(can::CanTransport& transport, const can::CanFrame& frame)
+void SlaveNode::drop_stale_frames()
 {
-    const auto deadline = std::chrono::steady_clock::now() + kPendingFrameLimit;
-    for (;;) {
-        const can::TransportResult result = transport.send(frame);
-        if (result == can::TransportResult::Ok) {
-            return true;
-        }
-        if (result != can::TransportResult::SendFailed || std::chrono::steady_clock::now() >= deadline) {
-            return result == can::TransportResult::Closed;  // a closed bus loses nothing more
-        }
-        std::this_thread::sleep_for(kPendingRetry);
+    while (!outbox_.empty() && now_ - outbox_.front().produced >= kPendingFrameLimit) {
+        outbox_.pop_front();
+        lost_frames_.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
@@ -357,6 +367,10 @@ void SlaveNode::power_off()
 {
     Session session(*this);
     powered_ = false;
+    if (pending_.load()) {
+        lost_frames_.fetch_add(outbox_.size(), std::memory_order_relaxed);
+        outbox_.clear();
+    }
     sdo_.reset();
     receive_pdos_.clear();
     transmit_pdos_.stop();

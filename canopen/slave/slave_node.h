@@ -40,8 +40,12 @@
 // The node sets its transport's acceptance filters to what it listens to: NMT, its SYNC
 // (0x1005), its SDO requests and its valid receive PDOs, kept up to date as they change. A frame
 // the transport refuses because its transmit queue is full stays pending, as in a CAN
-// controller, and is tried again for up to kPendingFrameLimit; one that cannot be sent by then
-// is dropped and counted in lost_frames().
+// controller, with the frames produced after it behind it; they are tried again whenever one
+// of the node's frames has left the queue (a transport that tells, see set_sent_receiver) and
+// at the node's next call. No thread waits for them meanwhile: the node goes on taking frames,
+// as a controller receives while its transmit buffers are full. A frame still pending
+// kPendingFrameLimit after it was produced, on the node's time, is dropped and counted in
+// lost_frames(), as are the frames pending when the node is switched off.
 //
 // Time is passed in (power_on, process); frames that need the time (an NMT start, a reset)
 // use the latest time the node was given.
@@ -178,17 +182,24 @@ private:
     void boot(NmtReset reset);
     void queue(const can::CanFrame& frame);
     void queue(const std::vector<can::CanFrame>& frames);
+    // Sends the outbox's frames in order until the transport refuses one for a full queue.
     void flush();
-    // Sends the frame, retrying while the transport's queue is full; false when it is lost.
-    bool send_pending(can::CanTransport& transport, const can::CanFrame& frame);
+    // The frames produced longer than kPendingFrameLimit ago leave the outbox, counted lost.
+    void drop_stale_frames();
     std::vector<can::CanFilter> listened_ids() const;
     void refresh_filters();
 
     const std::uint8_t node_id_;
     mutable std::recursive_mutex mutex_;
     int depth_ = 0;  // nesting of Sessions on the thread that holds mutex_
-    std::deque<can::CanFrame> outbox_;
+    struct OutgoingFrame {
+        can::CanFrame frame;
+        SlaveTime produced;
+    };
+    std::deque<OutgoingFrame> outbox_;
     std::recursive_mutex send_mutex_;  // keeps the outbox's order on the bus
+    // Set while frames wait in the outbox for room in the transmit queue.
+    std::atomic<bool> pending_{false};
     std::atomic<std::uint64_t> lost_frames_{0};
     // Set when what the node listens to may have changed; the filters follow at the end of the
     // outermost call.

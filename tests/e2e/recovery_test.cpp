@@ -4,7 +4,9 @@
 #include "e2e_fixture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
+#include <vector>
 
 namespace zephrel::testing {
 namespace {
@@ -84,6 +86,45 @@ TEST_F(EndToEndTest, ASecondSoftResetClearsAFaultThatTheFirstLeftStanding)
         << "Switch On Disabled";
     EXPECT_EQ(Zephrel_Servo_ON_OFF(kBoard, 63, 1), ZEPHREL_OK);
     EXPECT_TRUE(eventually([&] { return drive_state(63).state == 4; }, 5.0));
+}
+
+// Sixteen axes streaming every 5 ms ask more of a 1 Mbit/s wire than it carries: the drives'
+// transmit queues fill and frames are lost, as on a real bus. Once the stream has stopped,
+// every drive answers again within one SDO time-out.
+TEST_F(EndToEndTest, AfterAnOverloadOfTheBusEveryDriveAnswersWithinOneSdoTimeOut)
+{
+    constexpr std::uint8_t kAxes = 16;
+    std::vector<Drive> drives;
+    std::vector<std::uint8_t> nodes;
+    for (std::uint8_t i = 0; i < kAxes; ++i) {
+        nodes.push_back(static_cast<std::uint8_t>(100 + i));
+        drives.push_back({nodes.back(), 1});
+    }
+    start(drives);
+    for (const std::uint8_t node : nodes) {
+        ASSERT_EQ(Zephrel_IPInitial(kBoard, node), ZEPHREL_OK);
+    }
+    const std::vector<std::int32_t> targets(kAxes, 200000);
+    const std::vector<std::uint8_t> relative(kAxes, 0);
+    ASSERT_EQ(Zephrel_IP_LineMove(kBoard, kAxes, nodes.data(), targets.data(), relative.data(), 20000,
+                                  100, 100, 0),
+              ZEPHREL_OK);
+    ASSERT_TRUE(eventually([&] { return sim().sync_group_counts(kBoard).cycles_sent > 0; }));
+    // Long enough for queues as deep as a SocketCAN interface's to fill.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    SimBusStatistics bus{};
+    ASSERT_TRUE(sim().bus_statistics(kBoard, bus));
+    ASSERT_GT(bus.refused, 0u) << "the stream overloaded the bus";
+    EXPECT_EQ(Zephrel_IP_Stop(kBoard, 0), ZEPHREL_OK);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    sim().configure("", 0, 500);
+    for (const std::uint8_t node : nodes) {
+        std::uint32_t length = 2;
+        std::uint8_t data[8] = {};
+        EXPECT_EQ(Zephrel_SDOReadData(kBoard, node, 0x6041, 0, &length, data), ZEPHREL_OK)
+            << "node " << int(node);
+    }
 }
 
 struct FaultCase {

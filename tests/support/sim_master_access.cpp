@@ -120,6 +120,11 @@ bool SimMasterAccess::can_status(std::uint8_t board, SimCanStatus& status) const
     return as<int (*)(std::uint8_t, SimCanStatus*)>(control("CanStatus"))(board, &status) != 0;
 }
 
+bool SimMasterAccess::bus_statistics(std::uint8_t board, SimBusStatistics& statistics) const
+{
+    return as<int (*)(std::uint8_t, SimBusStatistics*)>(control("BusStatistics"))(board, &statistics) != 0;
+}
+
 bool SimMasterAccess::set_drive_type(std::uint8_t board, std::uint8_t node,
                                      std::uint16_t drive_type)
 {

@@ -41,6 +41,8 @@ public:
     std::string board_interface(std::uint8_t board) const;
     // The board's CAN controller and transmit queue; false for a board without network.
     bool can_status(std::uint8_t board, SimCanStatus& status) const;
+    // The board's virtual bus as it counted itself; false for a board without one.
+    bool bus_statistics(std::uint8_t board, SimBusStatistics& statistics) const;
 
     // The simulated nodes: what stands at a node-ID set up from now on (a drive type 0 to 4,
     // SIM_DRIVE_ANY_TYPE, SIM_NODE_GENERIC), and at every node-ID not named; a power cycle, a

@@ -13,13 +13,14 @@ namespace {
 
 using ::testing::ElementsAreArray;
 
-// A transport whose receiver the test calls itself; it refuses the sends it is told to refuse
+// A transport whose receivers the test calls itself; it refuses the sends it is told to refuse
 // as a full transmit queue does.
 class ScriptedTransport final : public can::CanTransport {
 public:
     struct Shared {
         std::mutex mutex;
         Receiver receiver;
+        Receiver sent_receiver;
         std::vector<std::uint16_t> filter_ids;  // of exact filters, as last set
         Frames sent;
         int refusals = 0;  // sends still to be refused; negative: all of them
@@ -38,6 +39,11 @@ public:
         return can::TransportResult::Ok;
     }
     void set_receiver(Receiver receiver) override { shared_->receiver = std::move(receiver); }
+    bool set_sent_receiver(Receiver receiver) override
+    {
+        shared_->sent_receiver = std::move(receiver);
+        return true;
+    }
     void set_filters(const std::vector<can::CanFilter>& filters) override
     {
         const std::lock_guard<std::mutex> lock(shared_->mutex);
@@ -62,6 +68,8 @@ protected:
     }
 
     void deliver(const std::string& text) { shared_->receiver(frame_of(text)); }
+    // One of the node's frames has left the transmit queue: there is room again.
+    void frame_left_queue() { shared_->sent_receiver(frame_of("705#05")); }
     Frames take()
     {
         const std::lock_guard<std::mutex> lock(shared_->mutex);
@@ -108,11 +116,21 @@ TEST_F(TransportRequestsTest, TheFiltersFollowWhatTheNodeListensTo)
     }
 }
 
-TEST_F(TransportRequestsTest, AnAnswerWaitsWhileTheTransmitQueueIsFull)
+// The node goes on taking frames while its answers wait: nothing blocks the thread that
+// delivers them.
+TEST_F(TransportRequestsTest, AnAnswerWaitsWhileTheTransmitQueueIsFullAndGoesWhenThereIsRoom)
 {
-    refuse(5);
+    refuse(1);
     deliver(upload_request(0x1000, 0));
+    EXPECT_TRUE(take().empty()) << "pending";
+    frame_left_queue();
     EXPECT_EQ(take(), (Frames{response(0x43, 0x1000, 0, 0)}));
+
+    // An answer that follows a pending one goes out behind it.
+    refuse(1);
+    deliver(upload_request(0x1000, 0));
+    deliver(upload_request(0x1018, 1));
+    EXPECT_EQ(take(), (Frames{response(0x43, 0x1000, 0, 0), response(0x43, 0x1018, 1, 0)}));
     EXPECT_EQ(node_->lost_frames(), 0u);
 }
 
@@ -120,13 +138,24 @@ TEST_F(TransportRequestsTest, AnAnswerThatNeverGetsOutIsCountedLost)
 {
     refuse(-1);
     deliver(upload_request(0x1000, 0));
-    EXPECT_TRUE(take().empty());
+    node_->process(SlaveNode::kPendingFrameLimit - std::chrono::microseconds(1));
+    EXPECT_EQ(node_->lost_frames(), 0u) << "still pending";
+    node_->process(SlaveNode::kPendingFrameLimit);
     EXPECT_EQ(node_->lost_frames(), 1u);
-    // The next answer goes out once the queue has room again.
+    // The next answer goes out once the queue has room again, without the one dropped.
     refuse(0);
-    deliver(upload_request(0x1000, 0));
-    EXPECT_EQ(take(), (Frames{response(0x43, 0x1000, 0, 0)}));
+    deliver(upload_request(0x1018, 1));
+    EXPECT_EQ(take(), (Frames{response(0x43, 0x1018, 1, 0)}));
     EXPECT_EQ(node_->lost_frames(), 1u);
+
+    // Switched off, the node loses what was pending.
+    refuse(-1);
+    deliver(upload_request(0x1000, 0));
+    node_->power_off();
+    EXPECT_EQ(node_->lost_frames(), 2u);
+    refuse(0);
+    frame_left_queue();
+    EXPECT_TRUE(take().empty());
 }
 
 }  // namespace
