@@ -12,6 +12,7 @@
 #include <unistd.h>
 #endif
 
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -75,8 +76,9 @@ private:
 };
 
 struct Channel {
+    // Set under the channel table's mutex, read by the calls under the channel's own.
+    std::atomic<bool> plugged{false};
     // Under the channel table's mutex: the set-up and what the controls change.
-    bool plugged = false;
     std::map<std::uint8_t, std::uint16_t> kinds;
     std::unique_ptr<zephrel::sim::SimulatedNetwork> network;
     std::unique_ptr<CanTransport> adapter;  // the adapter's place on the network's bus
