@@ -1,6 +1,5 @@
 #include "masters/board_network.h"
 
-#include "canopen/can/socket_can_transport.h"
 #include "canopen/can/tracing_transport.h"
 #include "canopen/can/realtime.h"
 #include "masters/sim_master.h"
@@ -8,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 #include <thread>
 
 namespace zephrel::masters {
@@ -26,34 +26,30 @@ std::unique_ptr<BoardNetwork> BoardNetwork::create(std::uint8_t board,
                                                    std::shared_ptr<canopen::can::FrameTrace> trace,
                                                    std::uint16_t& result)
 {
+    // The master's one line of why, as there is no other place to tell it.
+    if (!settings.problem.empty()) {
+        std::fprintf(stderr, "%s\n", settings.problem.c_str());
+        result = SIM_ERR_SETTING;
+        return nullptr;
+    }
     std::unique_ptr<BoardNetwork> network(new BoardNetwork());
     network->interface_ = settings.interface_of(board);
-    std::unique_ptr<canopen::can::CanTransport> master_side;
-    if (network->interface_ == NetworkSettings::kVirtual) {
-        network->simulated_ = std::make_unique<sim::SimulatedNetwork>(
-            settings.bit_rate,
-            settings.paced_bus    ? canopen::can::BusPacing::Wire
-            : settings.inline_bus ? canopen::can::BusPacing::Inline
-                                  : canopen::can::BusPacing::Unpaced,
-            settings.realtime_priority);
-        master_side = network->simulated_->attach_master();
-    } else {
-        // The master's one line of why, as there is no other place to tell it.
-        if (network->interface_.empty()) {
-            std::fprintf(stderr, "board %u: no CAN interface set for it (interfaces: %s)\n",
-                         static_cast<unsigned>(board), settings.interface.c_str());
-            result = SIM_ERR_NO_INTERFACE;
-            return nullptr;
-        }
-        auto opened = canopen::can::SocketCanTransport::open(network->interface_);
-        if (opened.result != canopen::can::TransportResult::Ok) {
-            std::fprintf(stderr, "%s: %s\n", network->interface_.c_str(), opened.reason.c_str());
-            result = SIM_ERR_NO_INTERFACE;
-            return nullptr;
-        }
-        network->socket_ = opened.transport.get();
-        master_side = std::move(opened.transport);
+    if (network->interface_.empty()) {
+        std::fprintf(stderr, "board %u: no CAN interface set for it (interfaces: %s)\n",
+                     static_cast<unsigned>(board), settings.interface.c_str());
+        result = SIM_ERR_NO_INTERFACE;
+        return nullptr;
     }
+    BoardTransport opened = open_board_transport(network->interface_, settings);
+    if (opened.transport == nullptr) {
+        std::fprintf(stderr, "%s: %s\n", network->interface_.c_str(), opened.reason.c_str());
+        result = SIM_ERR_NO_INTERFACE;
+        return nullptr;
+    }
+    network->simulated_ = std::move(opened.simulated);
+    network->between_ = std::move(opened.between);
+    network->send_statistics_ = std::move(opened.send_statistics);
+    std::unique_ptr<canopen::can::CanTransport> master_side = std::move(opened.transport);
     if (trace != nullptr) {
         const std::string name =
             network->is_virtual() ? "vbus" + std::to_string(board) : network->interface_;
@@ -90,6 +86,7 @@ BoardNetwork::~BoardNetwork()
         simulated_->remove_nodes();
     }
     engine_.reset();
+    between_.reset();
     simulated_.reset();
 }
 
@@ -159,12 +156,12 @@ void BoardNetwork::deliver_pdo(std::uint16_t cob_id, const std::vector<std::uint
     }
 }
 
-std::optional<canopen::can::SocketCanTransport::SendStatistics> BoardNetwork::send_statistics() const
+std::optional<TransportSendStatistics> BoardNetwork::send_statistics() const
 {
-    if (socket_ == nullptr) {
+    if (!send_statistics_) {
         return std::nullopt;
     }
-    return socket_->send_statistics();
+    return send_statistics_();
 }
 
 std::optional<canopen::can::BusStatistics> BoardNetwork::bus_statistics() const

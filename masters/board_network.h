@@ -1,17 +1,18 @@
-// One board's CAN network, as the settings select it: the master engine on SocketCAN, or on the
-// virtual bus of a simulated network whose nodes stand at the node-IDs the master adds or a
-// test sets objects of.
+// One board's CAN network, as the settings select it (board_transports.h): the master engine on
+// SocketCAN, on a serial-line adapter, on a PCAN-Basic channel, or on the virtual bus of a
+// simulated network whose nodes stand at the node-IDs the master adds or a test sets objects of.
 #pragma once
 
 #include "canopen/can/frame_trace.h"
-#include "canopen/can/socket_can_transport.h"
 #include "canopen/master/master_engine.h"
 #include "canopen/slave/slave_node.h"
+#include "masters/board_transports.h"
 #include "masters/network_settings.h"
 #include "sim/simulated_network.h"
 #include "masters/sync_group_log.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,9 +22,11 @@ namespace zephrel::masters {
 
 class BoardNetwork {
 public:
-    // The network the settings describe for the board, or null with SIM_ERR_NO_INTERFACE in
-    // `result` when they name no interface for it or its SocketCAN interface cannot be opened
-    // (the reason goes to standard error as "can0: no such CAN interface"). With a trace, the master's frames go to it
+    // The network the settings describe for the board, or null with SIM_ERR_SETTING in
+    // `result` when a setting cannot be used (settings.problem), with SIM_ERR_NO_INTERFACE when
+    // they name no interface for it or its SocketCAN interface or PCAN-Basic channel cannot be
+    // opened (the reason goes to standard error as "can0: no such CAN interface"). With a trace,
+    // the master's frames go to it
     // under the interface's name (vbus<board> on the virtual bus).
     static std::unique_ptr<BoardNetwork> create(std::uint8_t board, const NetworkSettings& settings,
                                                 canopen::master::EventSink& events,
@@ -35,7 +38,7 @@ public:
 
     canopen::master::MasterEngine& engine() { return *engine_; }
     bool is_virtual() const { return simulated_ != nullptr; }
-    // "virtual", or the SocketCAN interface the network is on.
+    // The interface the network is on, as the settings name it: "sim", "can0", "slcan:COM5".
     const std::string& interface_name() const { return interface_; }
 
     // The simulated node at the node-ID, set up as `kind` (see sim::SimulatedNode) and powered on
@@ -62,8 +65,9 @@ public:
     void settle_untimed();
 
     std::optional<canopen::can::BusStatistics> bus_statistics() const;
-    // What the SocketCAN transport could not send at once or at all; none on the virtual bus.
-    std::optional<canopen::can::SocketCanTransport::SendStatistics> send_statistics() const;
+    // What the transport (SocketCAN, an adapter) could not send at once or at all; none on the
+    // virtual bus.
+    std::optional<TransportSendStatistics> send_statistics() const;
     // The records the sync group sent, while the log has room.
     SyncGroupLog& sync_group_log() { return sync_group_log_; }
 
@@ -75,8 +79,11 @@ private:
     std::unique_ptr<canopen::master::MasterEngine> engine_;
     std::string interface_;
     bool timers_ = true;
-    // The engine's transport on a SocketCAN network (the engine owns it), else null.
-    canopen::can::SocketCanTransport* socket_ = nullptr;
+    // What stands between the engine's transport and the simulated network (the simulated
+    // adapter), if anything.
+    std::shared_ptr<void> between_;
+    // The send statistics of the engine's transport (the engine owns it), where it keeps them.
+    std::function<TransportSendStatistics()> send_statistics_;
 };
 
 }  // namespace zephrel::masters

@@ -6,6 +6,8 @@
 #include "masters/sim_master.h"
 #include "masters/master_boards.h"
 
+#include "canopen/protocol/sdo_protocol.h"
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -98,6 +100,30 @@ SIM_CONTROL(GetObject)(uint8_t board, uint8_t node, uint16_t index, uint8_t subi
                        uint8_t* data, uint32_t size) -> uint32_t
 {
     return boards().get_object(board, node, index, subindex, data, size);
+}
+
+SIM_CONTROL(SdoAbortCode)(uint8_t board, uint8_t node) -> uint32_t
+{
+    return boards().last_sdo_abort(board, node);
+}
+
+SIM_CONTROL(SdoAbortText)(uint32_t abort_code, char* text, uint32_t size) -> uint32_t
+{
+    const char* meaning = zephrel::canopen::sdo_abort_text(abort_code);
+    return meaning != nullptr ? copy_text(meaning, text, size) : copy_text("", text, size);
+}
+
+SIM_CONTROL(SdoUpload)(uint8_t board, uint8_t node, uint16_t index, uint8_t subindex,
+                       uint8_t* data, uint32_t size, uint32_t* length, uint32_t* abort_code)
+    -> uint16_t
+{
+    return boards().sdo_upload(board, node, index, subindex, data, size, length, abort_code);
+}
+
+SIM_CONTROL(SdoDownload)(uint8_t board, uint8_t node, uint16_t index, uint8_t subindex,
+                         const uint8_t* data, uint32_t length, uint32_t* abort_code) -> uint16_t
+{
+    return boards().sdo_download(board, node, index, subindex, data, length, abort_code);
 }
 
 SIM_CONTROL(InjectBootUp)(uint8_t board, uint8_t node) -> int
@@ -252,6 +278,22 @@ SIM_CONTROL(PowerCycle)(uint8_t board, uint8_t node) -> int
     return boards().power_cycle(board, node) ? 1 : 0;
 }
 
+SIM_CONTROL(Heartbeats)(uint8_t board, uint8_t node, uint8_t* state, uint32_t* count) -> int
+{
+    uint8_t reported = 0;
+    uint32_t heard = 0;
+    if (!boards().heartbeats(board, node, reported, heard)) {
+        return 0;
+    }
+    if (state != nullptr) {
+        *state = reported;
+    }
+    if (count != nullptr) {
+        *count = heard;
+    }
+    return 1;
+}
+
 SIM_CONTROL(InjectDriveFault)(uint8_t board, uint8_t node, uint8_t fault) -> int
 {
     return boards().inject_drive_fault(board, node, fault) ? 1 : 0;
@@ -260,4 +302,10 @@ SIM_CONTROL(InjectDriveFault)(uint8_t board, uint8_t node, uint8_t fault) -> int
 SIM_CONTROL(DriveState)(uint8_t board, uint8_t node, SimDriveState* state) -> int
 {
     return state != nullptr && boards().drive_state(board, node, *state) ? 1 : 0;
+}
+
+SIM_CONTROL(ScanNodes)(uint8_t board, uint8_t first, uint8_t last, uint32_t timeout_ms,
+                       uint16_t* results, uint32_t* device_types) -> uint16_t
+{
+    return boards().scan_nodes(board, first, last, timeout_ms, results, device_types);
 }

@@ -3,6 +3,8 @@
 #include "masters/process_end.h"
 #include "masters/sim_master.h"
 
+#include "canopen/protocol/communication_objects.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -18,25 +20,6 @@ namespace {
 static_assert(SIM_DRIVE_ANY_TYPE == sim::cia402::kAnyDriveType);
 static_assert(SIM_NODE_GENERIC == sim::SimulatedNode::kGeneric);
 static_assert(SIM_NODE_NONE == sim::SimulatedNode::kNone);
-
-// The engine's results are passed through as the operations' results.
-static_assert(canopen::master::result::kOk == SIM_OK);
-static_assert(canopen::master::result::kArgument == SIM_ERR_ARGUMENT);
-static_assert(canopen::master::result::kNodeNotAdded == SIM_ERR_NODE_NOT_ADDED);
-static_assert(canopen::master::result::kNodeAlreadyAdded == SIM_ERR_NODE_ALREADY_ADDED);
-static_assert(canopen::master::result::kSdoNoObject == SIM_ERR_SDO_NO_OBJECT);
-static_assert(canopen::master::result::kSdoNoSubindex == SIM_ERR_SDO_NO_SUBINDEX);
-static_assert(canopen::master::result::kSdoWriteOnly == SIM_ERR_SDO_WRITE_ONLY);
-static_assert(canopen::master::result::kSdoReadOnly == SIM_ERR_SDO_READ_ONLY);
-static_assert(canopen::master::result::kSdoLength == SIM_ERR_SDO_LENGTH);
-static_assert(canopen::master::result::kSdoAborted == SIM_ERR_SDO_ABORTED);
-static_assert(canopen::master::result::kSdoTimeout == SIM_ERR_SDO_TIMEOUT);
-static_assert(canopen::master::result::kPdoInstalled == SIM_ERR_PDO_INSTALLED);
-static_assert(canopen::master::result::kPdoNotInstalled == SIM_ERR_PDO_NOT_INSTALLED);
-static_assert(canopen::master::result::kSdoProtocol == SIM_ERR_SDO_PROTOCOL);
-static_assert(canopen::master::result::kSyncGroupFull == SIM_ERR_SYNC_GROUP_FULL);
-static_assert(canopen::master::result::kSendFailed == SIM_ERR_SEND_FAILED);
-static_assert(canopen::master::result::kNoPdoData == SIM_ERR_NO_PDO_DATA);
 
 using canopen::master::MasterEngine;
 using canopen::master::MasterEvent;
@@ -156,6 +139,10 @@ void MasterBoards::reset()
         mailbox_.clear();
         settings_ = NetworkSettings::from_environment();
         recorder_.reset();
+    }
+    {
+        std::lock_guard<std::mutex> lock(sdo_aborts_mutex_);
+        sdo_aborts_.clear();
     }
     // Outside the lock: a handler under way may still call the operations, and taking the
     // networks down waits for their threads.
@@ -328,6 +315,38 @@ u16 MasterBoards::add_node(u8 board, u8 node)
     return found->engine().add_node(node);
 }
 
+u16 MasterBoards::scan_nodes(u8 board, u8 first, u8 last, u32 timeout_ms, u16* results,
+                             u32* device_types)
+{
+    u16 result = SIM_OK;
+    BoardNetwork* found = ready_network(board, result);
+    if (found == nullptr) {
+        return result;
+    }
+    if (!valid_node(first) || !valid_node(last) || first > last || results == nullptr ||
+        device_types == nullptr) {
+        return SIM_ERR_ARGUMENT;
+    }
+    std::vector<u8> nodes;
+    for (unsigned node = first; node <= last; ++node) {
+        nodes.push_back(static_cast<u8>(node));
+        // What stands at the node-ID powers on, as when the node is added: on a real bus it is
+        // on already.
+        found->node(static_cast<u8>(node), node_kind(board, static_cast<u8>(node)));
+    }
+    const auto answers = found->engine().sdo_scan(nodes, canopen::kDeviceTypeObject, 0,
+                                                  std::chrono::milliseconds(timeout_ms));
+    for (const canopen::master::SdoScanAnswer& answer : answers) {
+        u32 value = 0;
+        for (std::size_t i = 0; i < answer.data.size() && i < 4; ++i) {
+            value |= static_cast<u32>(answer.data[i]) << (8 * i);
+        }
+        results[answer.node] = static_cast<u16>(answer.outcome.result);
+        device_types[answer.node] = value;
+    }
+    return SIM_OK;
+}
+
 u16 MasterBoards::remove_node(u8 board, u8 node, bool reset)
 {
     const u16 result = on_node(board, node, [&](MasterEngine& engine) {
@@ -341,9 +360,16 @@ u16 MasterBoards::remove_node(u8 board, u8 node, bool reset)
 
 u16 MasterBoards::nmt_change_state(u8 board, u8 node, u8 command)
 {
-    const u16 result = on_node(board, node, [&](MasterEngine& engine) {
-        return engine.nmt_command(node, command);
-    });
+    // Node-ID 0 addresses every node, as the NMT frame does.
+    u16 result = SIM_OK;
+    if (node == 0) {
+        BoardNetwork* found = ready_network(board, result);
+        result = found != nullptr ? found->engine().nmt_command(0, command) : result;
+    } else {
+        result = on_node(board, node, [&](MasterEngine& engine) {
+            return engine.nmt_command(node, command);
+        });
+    }
     if (BoardNetwork* found = existing_network(board)) {
         found->settle_untimed();
     }
@@ -362,18 +388,13 @@ u16 MasterBoards::sdo_read(u8 board, u8 node, u16 index, u8 subindex, u32* lengt
     if (length == nullptr || data == nullptr) {
         return SIM_ERR_ARGUMENT;
     }
-    return on_node(board, node, [&](MasterEngine& engine) {
-        std::vector<u8> value;
-        const u16 result = engine.sdo_upload(node, index, subindex, value);
-        if (result != SIM_OK) {
-            return result;
-        }
-        // The caller's buffer holds 8 bytes; a longer value is cut there.
-        const u32 size = static_cast<u32>(std::min<std::size_t>(value.size(), 8));
-        std::copy(value.begin(), value.begin() + size, data);
-        *length = size;
-        return static_cast<u16>(SIM_OK);
-    });
+    // The caller's buffer holds 8 bytes; a longer value is cut there.
+    u32 whole = 0;
+    const u16 result = sdo_upload(board, node, index, subindex, data, 8, &whole, nullptr);
+    if (result == SIM_OK) {
+        *length = std::min<u32>(whole, 8);
+    }
+    return result;
 }
 
 u16 MasterBoards::sdo_write(u8 board, u8 node, u16 index, u8 subindex, u32 length, const u8* data,
@@ -382,16 +403,78 @@ u16 MasterBoards::sdo_write(u8 board, u8 node, u16 index, u8 subindex, u32 lengt
     if (data == nullptr && length != 0) {
         return SIM_ERR_ARGUMENT;
     }
+    const u16 result = sdo_download(board, node, index, subindex, data, length, abort_code);
+    if (reply != nullptr) {
+        std::memset(reply, 0, 4);
+    }
+    return result;
+}
+
+u16 MasterBoards::sdo_upload(u8 board, u8 node, u16 index, u8 subindex, u8* data, u32 size,
+                             u32* length, u32* abort_code)
+{
+    if (abort_code != nullptr) {
+        *abort_code = 0;
+    }
+    if (length == nullptr || (data == nullptr && size != 0)) {
+        return SIM_ERR_ARGUMENT;
+    }
+    // An earlier transfer's abort must not be taken for this one's, even when this one never
+    // reaches the node.
+    note_sdo_abort(board, node, 0);
+    return on_node(board, node, [&](MasterEngine& engine) {
+        std::vector<u8> value;
+        u32 aborted = 0;
+        const u16 result = engine.sdo_upload(node, index, subindex, value, &aborted);
+        note_sdo_abort(board, node, aborted);
+        if (abort_code != nullptr) {
+            *abort_code = aborted;
+        }
+        if (result != SIM_OK) {
+            return result;
+        }
+        const std::size_t copied = std::min<std::size_t>(value.size(), size);
+        std::copy(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(copied), data);
+        *length = static_cast<u32>(value.size());
+        return static_cast<u16>(SIM_OK);
+    });
+}
+
+u16 MasterBoards::sdo_download(u8 board, u8 node, u16 index, u8 subindex, const u8* data,
+                               u32 length, u32* abort_code)
+{
+    if (abort_code != nullptr) {
+        *abort_code = 0;
+    }
+    if (data == nullptr && length != 0) {
+        return SIM_ERR_ARGUMENT;
+    }
+    note_sdo_abort(board, node, 0);
     return on_node(board, node, [&](MasterEngine& engine) {
         const auto outcome = engine.sdo_download(node, index, subindex, data, length);
+        note_sdo_abort(board, node, outcome.abort_code);
         if (abort_code != nullptr) {
             *abort_code = outcome.abort_code;
         }
-        if (reply != nullptr) {
-            std::memset(reply, 0, 4);
-        }
         return outcome.result;
     });
+}
+
+u32 MasterBoards::last_sdo_abort(u8 board, u8 node)
+{
+    std::lock_guard<std::mutex> lock(sdo_aborts_mutex_);
+    const auto found = sdo_aborts_.find({board, node});
+    return found != sdo_aborts_.end() ? found->second : 0;
+}
+
+void MasterBoards::note_sdo_abort(u8 board, u8 node, u32 abort_code)
+{
+    std::lock_guard<std::mutex> lock(sdo_aborts_mutex_);
+    if (abort_code == 0) {
+        sdo_aborts_.erase({board, node});
+    } else {
+        sdo_aborts_[{board, node}] = abort_code;
+    }
 }
 
 u16 MasterBoards::read_pdo_data(u8 board, u8 count, const u16* cob_ids, u8* lengths, u8* data)
@@ -631,6 +714,18 @@ bool MasterBoards::bus_statistics(u8 board, SimBusStatistics& statistics)
         return false;
     }
     statistics = SimBusStatistics{bus->frames, bus->refused, bus->busy_time_us, bus->elapsed_us};
+    return true;
+}
+
+bool MasterBoards::heartbeats(u8 board, u8 node, u8& state, u32& count)
+{
+    BoardNetwork* found = existing_network(board);
+    if (found == nullptr || node < 1 || node > 127) {
+        return false;
+    }
+    const canopen::master::NodeManager::Heard heard = found->engine().heard(node);
+    state = heard.reported;
+    count = heard.count;
     return true;
 }
 

@@ -50,6 +50,9 @@ public:
     u16 remove_node(u8 board, u8 node, bool reset);
     u16 nmt_change_state(u8 board, u8 node, u8 command);
     u16 nmt_heartbeat(u8 board, u8 node, u16 producer_ms, u16 consumer_ms);
+    // Sim_ScanNodes: the device type (0x1000) asked of nodes first to last at once; each
+    // node's result and value written at its node-ID in results and device_types.
+    u16 scan_nodes(u8 board, u8 first, u8 last, u32 timeout_ms, u16* results, u32* device_types);
     u16 sdo_read(u8 board, u8 node, u16 index, u8 subindex, u32* length, u8* data);
     u16 sdo_write(u8 board, u8 node, u16 index, u8 subindex, u32 length, const u8* data,
                   u32* abort_code, u8* reply);
@@ -76,6 +79,13 @@ public:
     void set_tx_pdo(u8 board, u16 cob_id, const u8* data, u8 length);
     void set_object(u8 board, u8 node, u16 index, u8 subindex, const u8* data, u32 length);
     u32 get_object(u8 board, u8 node, u16 index, u8 subindex, u8* data, u32 size);
+    // The code the last SDO transfer with the node was aborted with, 0 when none (see
+    // sim_master.h); uploads and downloads of any length, each telling its abort code.
+    u32 last_sdo_abort(u8 board, u8 node);
+    u16 sdo_upload(u8 board, u8 node, u16 index, u8 subindex, u8* data, u32 size, u32* length,
+                   u32* abort_code);
+    u16 sdo_download(u8 board, u8 node, u16 index, u8 subindex, const u8* data, u32 length,
+                     u32* abort_code);
     int inject(Event event, u8 board, u8 node, u8 state, const u8* data);
     // Counters of a board's sync group and bus; false for a board without a network.
     struct Statistics {
@@ -89,6 +99,8 @@ public:
     std::string board_interface(u8 board);
     // The board's CAN controller and transmit queue; false for a board without a network.
     bool can_status(u8 board, SimCanStatus& status);
+    // The node's error control messages as the board's master heard them (Sim_Heartbeats).
+    bool heartbeats(u8 board, u8 node, u8& state, u32& count);
     // The board's virtual bus's own counts; false for a board without one.
     bool bus_statistics(u8 board, SimBusStatistics& statistics);
 
@@ -149,6 +161,7 @@ private:
         return engine != nullptr ? static_cast<u16>(operation(*engine)) : result;
     }
     void deliver(u8 board, const canopen::master::MasterEvent& event);
+    void note_sdo_abort(u8 board, u8 node, u32 abort_code);
 
     std::mutex mutex_;
     CallRecorder recorder_;
@@ -156,6 +169,10 @@ private:
     std::shared_ptr<canopen::can::FrameTrace> trace_;  // of settings_.trace_path, opened when first used
     std::map<u8, Board> boards_;
     std::map<std::pair<u8, u8>, u16> node_kinds_;  // by board and node, from SetDriveType
+    // By board and node, the abort code of the node's last SDO transfer; its own lock, taken
+    // only for the moment of reading or writing an entry, never while a transfer runs.
+    std::mutex sdo_aborts_mutex_;
+    std::map<std::pair<u8, u8>, u32> sdo_aborts_;
     u32 sync_group_log_room_ = 0;  // off until a test or an application turns it on
     EventMailbox mailbox_;
     EventDispatcher dispatcher_;  // last: its thread stops before the boards go

@@ -1,8 +1,11 @@
-// How the master library reaches its CAN network: the virtual bus with simulated nodes, or a
-// SocketCAN interface; the bit rate; the SDO time-out. Read from the environment when a
-// board's network is first set up (see the README), or set by the control interface.
+// How the master library reaches its CAN network: the virtual bus with simulated nodes, a
+// SocketCAN interface, a serial-line adapter or a PCAN-Basic channel; the bit rate; the SDO
+// time-out. Read from the environment and the settings file beside the master library
+// (settings_file.h) when a board's network is first set up (see the README), or set by the
+// control interface.
 #pragma once
 
+#include "masters/network_setting_rules.h"
 #include "masters/sim_master.h"
 
 #include <cstdint>
@@ -11,12 +14,12 @@
 namespace zephrel::masters {
 
 struct NetworkSettings {
-    static constexpr const char* kVirtual = "virtual";
+    static constexpr const char* kVirtual = kVirtualInterface;
 
-    // One interface for every board ("virtual", or a SocketCAN interface such as can0), or
-    // one per board in board order separated by commas, each "virtual" or a SocketCAN
-    // interface: "can0,can1" puts board 0 on can0 and board 1 on can1, and a board beyond the
-    // list has none.
+    // One interface for every board ("sim" or "virtual", a SocketCAN interface such as can0,
+    // an adapter such as slcan:/dev/ttyACM0: board_transports.cpp's schemes), or one per board
+    // in board order separated by commas: "can0,can1" puts board 0 on can0 and board 1 on
+    // can1, and a board beyond the list has none. What it may be is interface_setting_problem's rule, which the tool shares.
     std::string interface = kVirtual;
     std::uint32_t bit_rate = 1000000;  // bit/s; the virtual bus accounts its bus time with it
     std::uint32_t sdo_timeout_ms = 500;
@@ -48,14 +51,22 @@ struct NetworkSettings {
     std::uint32_t realtime_priority = 0;
     bool lock_memory = false;
 
-    // The board's interface: "virtual", a SocketCAN interface, or empty when the list has no
-    // entry for the board.
+    // Why the settings read from the environment cannot be used: the first variable whose value
+    // the master does not take, named, in one line. Empty when every one can be used. No network
+    // is set up while it is not empty: InitMaster answers SIM_ERR_SETTING.
+    std::string problem;
+
+    // The board's interface as the setting names it, or empty when the list has no entry for
+    // the board.
     std::string interface_of(std::uint8_t board) const;
 
     // ZEPHREL_CAN_INTERFACE, ZEPHREL_CAN_BITRATE, ZEPHREL_SDO_TIMEOUT_MS,
-    // ZEPHREL_SIM_BUS_EVENTS, ZEPHREL_SIM_TIMERS and ZEPHREL_SIM_BUS_PACING (0 turns them off),
-    // ZEPHREL_CAN_TRACE, ZEPHREL_RT_PRIORITY, ZEPHREL_LOCK_MEMORY (1 locks); an unset or
-    // unreadable variable keeps the default.
+    // ZEPHREL_SIM_BUS_EVENTS, ZEPHREL_SIM_TIMERS and ZEPHREL_SIM_BUS_PACING (0 or 1),
+    // ZEPHREL_CAN_TRACE, ZEPHREL_RT_PRIORITY, ZEPHREL_LOCK_MEMORY (0 or 1), each within what
+    // the table in network_settings.cpp gives; an unset or empty variable keeps the default, a
+    // value outside what it takes keeps the default and sets `problem`. A variable that is not
+    // set is read from the settings file (settings_file_path()) under the same key, and a line
+    // of the file that cannot be used sets `problem` too, naming the file, line and key.
     static NetworkSettings from_environment();
 };
 

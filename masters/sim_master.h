@@ -7,6 +7,9 @@
  * room).
  *
  * Results the master library operations return (besides what a script makes them return):
+ * NMTChangeState with node 0 sends the command to every node (node-ID 0 of the NMT frame), added
+ * or not.
+ *
  *   0   SIM_OK                      done
  *   1   SIM_ERR_BOARD               the board's master is not initialised
  *   2   SIM_ERR_ARGUMENT            a null pointer, node number 0 or above 127, or count 0
@@ -51,6 +54,13 @@
  *                                   one line, e.g. "/x/t.log: cannot write the CAN trace: No such
  *                                   file or directory". Nothing was sent; the board stays
  *                                   uninitialised.
+ *   37  SIM_ERR_SETTING             InitMaster: a setting read from the environment is not one the
+ *                                   master takes (a bit rate that is not CiA 301's, an SDO
+ *                                   time-out beyond 1 to 60000 ms, a switch other than 0 or 1, ...;
+ *                                   see the README); the first such setting is named on standard
+ *                                   error as one line, e.g. "ZEPHREL_SDO_TIMEOUT_MS is not a number
+ *                                   from 1 to 60000 (milliseconds)". No board gets a network until
+ *                                   it is mended: each stays uninitialised.
  *
  * The master's own emergency events: on SocketCAN the master raises an emergency event of node 0
  * (the board's master itself; InstallEMCYISR's handler, GetEMCYData) when its CAN controller's
@@ -66,27 +76,8 @@
 
 #include <stdint.h>
 
-#define SIM_OK 0u
-#define SIM_ERR_BOARD 1u
-#define SIM_ERR_ARGUMENT 2u
-#define SIM_ERR_NODE_NOT_ADDED 3u
-#define SIM_ERR_NO_EVENT 4u
-#define SIM_ERR_NODE_ALREADY_ADDED 10u
-#define SIM_ERR_SDO_NO_OBJECT 20u
-#define SIM_ERR_SDO_NO_SUBINDEX 21u
-#define SIM_ERR_SDO_WRITE_ONLY 22u
-#define SIM_ERR_SDO_READ_ONLY 23u
-#define SIM_ERR_SDO_LENGTH 24u
-#define SIM_ERR_SDO_ABORTED 25u
-#define SIM_ERR_SDO_TIMEOUT 26u
-#define SIM_ERR_PDO_INSTALLED 27u
-#define SIM_ERR_PDO_NOT_INSTALLED 28u
-#define SIM_ERR_SDO_PROTOCOL 29u
-#define SIM_ERR_SYNC_GROUP_FULL 30u
-#define SIM_ERR_NO_INTERFACE 31u
-#define SIM_ERR_SEND_FAILED 32u
-#define SIM_ERR_NO_PDO_DATA 33u
-#define SIM_ERR_TRACE 36u
+/* The results above, written once for the master engine and this interface. */
+#include "canopen/master/result_codes.h"
 
 /* What stands at a node-ID of the virtual bus (Sim_SetDriveType, Sim_SetDefaultNodes). */
 #define SIM_DRIVE_ANY_TYPE 0xFFFEu /* a CiA 402 drive with the objects of every drive type */
@@ -164,6 +155,20 @@ extern "C" {
  * PREFIX##Sim_SetObject / GetObject: a node's object dictionary entry; GetObject returns the
  *   entry's length (0 when absent) and copies at most size bytes, once every frame sent so far
  *   has reached the nodes.
+ * PREFIX##Sim_SdoAbortCode: the abort code of the board's last SDO transfer with the node
+ *   (SDOReadData, SDOWriteData, Sim_SdoUpload, Sim_SdoDownload; the library's own transfers
+ *   included): the node's or, on a time-out or an answer out of protocol, the master's own;
+ *   0 when it ended without abort or never reached the node (a node not added, a board not
+ *   initialised). Sim_Reset forgets them.
+ * PREFIX##Sim_SdoAbortText: the CiA 301 meaning of an SDO abort code ("sub-index does not
+ *   exist" for 0x06090011); returns the text's length, 0 for a code CiA 301 does not define,
+ *   and writes at most size - 1 characters and a terminating zero.
+ * PREFIX##Sim_SdoUpload: an SDO upload of any length (expedited or segmented, as the node
+ *   answers): copies at most size bytes to data and writes the object's whole length to
+ *   *length, so that a length above size tells the caller that it got only the first bytes.
+ *   Results as SDOReadData's; *abort_code (may be null) gets the transfer's abort code.
+ * PREFIX##Sim_SdoDownload: an SDO download of length bytes (expedited up to 4, segmented
+ *   beyond); results as SDOWriteData's, *abort_code (may be null) as Sim_SdoUpload's.
  * PREFIX##Sim_Configure: the network of each board set up from now on (see the README): interface
  *   "virtual" or a SocketCAN interface name for every board, or one interface per board in board
  *   order separated by commas ("can0,can1": board 0 on can0, board 1 on can1, each entry
@@ -195,6 +200,11 @@ extern "C" {
  *   gives it if it has none yet: "virtual", a SocketCAN interface, or "" when the configuration
  *   names none for the board. Returns the name's length; writes at most size - 1 characters and
  *   a terminating zero.
+ * PREFIX##Sim_Heartbeats: the node's error control messages as the board's master heard them:
+ *   the NMT state the last one reported (0x00 boot-up, 0x04 stopped, 0x05 operational, 0x7F
+ *   pre-operational; 0xFF before any) and how many heartbeats and boot-ups came from the node
+ *   since the network was set up, whether or not the node is added. Returns 1, or 0 (nothing
+ *   written) for a board without network or a node number 0 or above 127.
  * PREFIX##Sim_CanStatus: the board's CAN controller state and error counts, written to *status.
  *   Returns 1, or 0 (nothing written) for a board without network.
  * PREFIX##Sim_BusStatistics: the board's virtual bus's own counts, written to *statistics.
@@ -249,6 +259,19 @@ extern "C" {
  *   the fault is unknown.
  * PREFIX##Sim_DriveState: what the simulated drive is doing, written to *state. Returns 1, or 0
  *   (nothing written) when no drive stands there.
+ *
+ * PREFIX##Sim_ScanNodes: which nodes from first to last stand on the board's bus, on the virtual
+ *   bus and on SocketCAN alike: the device type (0x1000) is asked of all of them at once, added
+ *   or not, and their answers collected within one SDO time-out after the last request
+ *   (timeout_ms, 0 for the board's SDO time-out), where asking one after another costs a
+ *   time-out per silent node. On the virtual bus what stands at each node-ID powers on first,
+ *   as when it is added. For each node-ID n from first to last, results[n] is what SDOReadData
+ *   of 0x1000 would answer (0 with the device type in device_types[n], SIM_ERR_SDO_TIMEOUT for
+ *   a silent node, after the master's time-out abort; a node that answers with a segmented
+ *   upload is aborted with 0x08000000 and gets SIM_ERR_SDO_ABORTED) and device_types[n] is 0
+ *   unless the node sent it; the other entries of both arrays of 128 stay as they are. Returns
+ *   SIM_OK, SIM_ERR_BOARD, or SIM_ERR_ARGUMENT for a null array, a node-ID 0 or above 127, or
+ *   first above last.
  */
 #define ZEPHREL_SIM_CONTROL(PREFIX)                                                              \
     void PREFIX##Sim_Reset(void);                                                                \
@@ -266,6 +289,14 @@ extern "C" {
                                const uint8_t* data, uint32_t length);                            \
     uint32_t PREFIX##Sim_GetObject(uint8_t board, uint8_t node, uint16_t index,                  \
                                    uint8_t subindex, uint8_t* data, uint32_t size);              \
+    uint32_t PREFIX##Sim_SdoAbortCode(uint8_t board, uint8_t node);                              \
+    uint32_t PREFIX##Sim_SdoAbortText(uint32_t abort_code, char* text, uint32_t size);           \
+    uint16_t PREFIX##Sim_SdoUpload(uint8_t board, uint8_t node, uint16_t index,                  \
+                                   uint8_t subindex, uint8_t* data, uint32_t size,               \
+                                   uint32_t* length, uint32_t* abort_code);                      \
+    uint16_t PREFIX##Sim_SdoDownload(uint8_t board, uint8_t node, uint16_t index,                \
+                                     uint8_t subindex, const uint8_t* data, uint32_t length,     \
+                                     uint32_t* abort_code);                                      \
     int PREFIX##Sim_InjectBootUp(uint8_t board, uint8_t node);                                   \
     int PREFIX##Sim_InjectNmtError(uint8_t board, uint8_t node, uint8_t state);                  \
     int PREFIX##Sim_InjectEmergency(uint8_t board, uint8_t node, const uint8_t* data);           \
@@ -277,6 +308,7 @@ extern "C" {
     void PREFIX##Sim_RaiseBusEvents(int raise);                                                  \
     void PREFIX##Sim_RunTimers(int run);                                                         \
     uint32_t PREFIX##Sim_BoardInterface(uint8_t board, char* name, uint32_t size);              \
+    int PREFIX##Sim_Heartbeats(uint8_t board, uint8_t node, uint8_t* state, uint32_t* count);   \
     int PREFIX##Sim_CanStatus(uint8_t board, SimCanStatus* status);                              \
     int PREFIX##Sim_BusStatistics(uint8_t board, SimBusStatistics* statistics);                  \
     void PREFIX##Sim_PaceBus(int paced);                                                         \
@@ -294,7 +326,10 @@ extern "C" {
     int PREFIX##Sim_SetDefaultNodes(uint16_t drive_type);                                        \
     int PREFIX##Sim_PowerCycle(uint8_t board, uint8_t node);                                     \
     int PREFIX##Sim_InjectDriveFault(uint8_t board, uint8_t node, uint8_t fault);                \
-    int PREFIX##Sim_DriveState(uint8_t board, uint8_t node, SimDriveState* state);
+    int PREFIX##Sim_DriveState(uint8_t board, uint8_t node, SimDriveState* state);              \
+    uint16_t PREFIX##Sim_ScanNodes(uint8_t board, uint8_t first, uint8_t last,                   \
+                                   uint32_t timeout_ms, uint16_t* results,                       \
+                                   uint32_t* device_types);
 
 ZEPHREL_SIM_CONTROL(Tolvane)
 ZEPHREL_SIM_CONTROL(Nimbrel)

@@ -1,5 +1,7 @@
 #include "sim/generic_node.h"
 
+#include "cia402/objects.h"
+
 namespace zephrel::sim {
 
 namespace {
@@ -16,27 +18,28 @@ struct GenericObject {
     std::uint32_t value;
 };
 
-constexpr std::uint32_t kServoDriveDeviceType = 0x00020192;  // CiA 402, servo drive
 constexpr std::uint16_t kErrorField = 0x1003;
 
+namespace object = zephrel::cia402::object;
 constexpr GenericObject kGenericObjects[] = {
     {0x2001, 0x00, DataType::Unsigned16, Access::ReadWrite, true, 0},   // alarm code
     {0x202E, 0x00, DataType::Unsigned16, Access::ReadWrite, true, 0},   // digital outputs
     {0x2102, 0x00, DataType::Unsigned16, Access::ReadWrite, false, 0x0101},  // torque limit control
     {0x2306, 0x00, DataType::Unsigned16, Access::ReadWrite, false, 0x020F},
-    {0x6040, 0x00, DataType::Unsigned16, Access::ReadWrite, true, 0},   // controlword
-    {0x6041, 0x00, DataType::Unsigned16, Access::ReadOnly, true, 0},    // statusword
-    {0x6060, 0x00, DataType::Integer8, Access::ReadWrite, true, 0},     // modes of operation
-    {0x6061, 0x00, DataType::Integer8, Access::ReadOnly, true, 0},      // mode of operation display
-    {0x6064, 0x00, DataType::Integer32, Access::ReadOnly, true, 0},     // position actual value
-    {0x606C, 0x00, DataType::Integer32, Access::ReadOnly, true, 0},     // velocity actual value
-    {0x6077, 0x00, DataType::Integer16, Access::ReadOnly, true, 0},     // torque actual value
-    {0x607A, 0x00, DataType::Integer32, Access::ReadWrite, true, 0},    // target position
-    {0x607F, 0x00, DataType::Unsigned32, Access::ReadWrite, false, 3000000},  // max velocity
-    {0x6093, 0x01, DataType::Unsigned32, Access::ReadWrite, false, 1},  // position factor
-    {0x6093, 0x02, DataType::Unsigned32, Access::ReadWrite, false, 1},  // feed constant
-    {0x60C1, 0x01, DataType::Integer32, Access::ReadWrite, true, 0},    // interpolation data record
-    {0x6510, 0x10, DataType::Unsigned32, Access::ReadWrite, false, 0},  // drive data, probed
+    {object::kControlword, 0x00, DataType::Unsigned16, Access::ReadWrite, true, 0},
+    {object::kStatusword, 0x00, DataType::Unsigned16, Access::ReadOnly, true, 0},
+    {object::kModesOfOperation, 0x00, DataType::Integer8, Access::ReadWrite, true, 0},
+    {object::kModesOfOperationDisplay, 0x00, DataType::Integer8, Access::ReadOnly, true, 0},
+    {object::kPositionActualValue, 0x00, DataType::Integer32, Access::ReadOnly, true, 0},
+    {object::kVelocityActualValue, 0x00, DataType::Integer32, Access::ReadOnly, true, 0},
+    {object::kTorqueActualValue, 0x00, DataType::Integer16, Access::ReadOnly, true, 0},
+    {object::kTargetPosition, 0x00, DataType::Integer32, Access::ReadWrite, true, 0},
+    {object::kMaxProfileVelocity, 0x00, DataType::Unsigned32, Access::ReadWrite, false, 3000000},
+    {object::kPositionFactor, 0x01, DataType::Unsigned32, Access::ReadWrite, false, 1},
+    // The position factor's feed constant.
+    {object::kPositionFactor, 0x02, DataType::Unsigned32, Access::ReadWrite, false, 1},
+    {object::kInterpolationDataRecord, 0x01, DataType::Integer32, Access::ReadWrite, true, 0},
+    {object::kDriveData, 0x10, DataType::Unsigned32, Access::ReadWrite, false, 0},  // probed
 };
 
 }  // namespace
@@ -45,7 +48,7 @@ std::unique_ptr<canopen::SlaveNode> make_generic_node(std::unique_ptr<canopen::c
                                                       std::uint8_t node_id)
 {
     canopen::SlaveOptions options;
-    options.device_type = kServoDriveDeviceType;
+    options.device_type = object::kServoDriveDeviceType;
     options.device_name = "simulated drive";
     options.open_dictionary = true;
     auto node = canopen::SlaveNode::create(std::move(transport), node_id, options);

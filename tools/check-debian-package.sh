@@ -70,6 +70,10 @@ cmake --build "$work/cmake" >/dev/null
 # The package's tool.
 if command -v zephrel >/dev/null; then
   zephrel --help
+  # The EDS files it ships describe the simulated drives.
+  summary=$(zephrel dump 1 --eds /usr/share/zephrel/eds/zephrel_drive_type_1.eds | tail -1)
+  echo "$summary"
+  [[ "$summary" == *" read, 0 not at their DefaultValue, "* ]]
 else
   decoded=$(zephrel_can_decode "705#05")
   echo "$decoded"

@@ -27,7 +27,8 @@ else
   export ASAN_SYMBOLIZER_PATH="$symbolizer" UBSAN_SYMBOLIZER_PATH="$symbolizer"
 fi
 # detect_leaks stays on: a sequence that leaves memory held after the library's unload is a
-# fault. The master libraries stay loaded for the whole run, so their boards are reset per input.
+# fault. The master libraries stay loaded for the whole run, so their boards are taken down at the
+# end of each input: no thread of theirs runs when libFuzzer looks for leaks after an input.
 # The outer time-out ends a run whose exit hangs, so that CI fails instead of waiting forever.
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \

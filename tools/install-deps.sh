@@ -22,10 +22,11 @@ run_as_root() {
 # python3-wheel install the module as a package into a virtual environment, offline, in a test;
 # clang and libclang-rt-dev (libFuzzer and clang's sanitizer runtimes) build the fuzzer, and llvm,
 # of the same version as clang, has the llvm-symbolizer that turns the addresses of its reports
-# into functions, files and lines.
+# into functions, files and lines; doxygen makes the API reference from include/zephrel.h;
+# libedit-dev gives zephrel shell its line editing.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev binutils python3-can
           python3-matplotlib pkgconf dpkg-dev file python3-pytest python3-venv python3-pip
-          python3-setuptools python3-wheel clang libclang-rt-dev llvm)
+          python3-setuptools python3-wheel clang libclang-rt-dev llvm doxygen libedit-dev)
 
 if [ "${1:-}" = "--windows" ]; then
   # 32-bit Windows programs run in Wine's 32-bit half, which Debian ships for i386 only.

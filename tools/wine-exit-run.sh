@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a Windows program that ends its process while other threads of it still run, under
 # Wine, and once more if Wine's own process crashed in that ending.
-#   tools/wine-exit-run.sh WINE PROGRAM [ARGUMENT...]
+#   tools/wine-exit-run.sh WINE [WINE_ARGUMENT...] PROGRAM [ARGUMENT...]
+# (WINE and its arguments: the command that runs a Windows program, the builds' emulator.)
 # 32-bit Wine 8 sometimes dies of SIGSEGV in its own code while it ends the other threads of a
 # process at the process's end: a thread being ended takes a second signal, whose handler reads
 # the thread's state that is already gone (about 5 in 1,000 runs of a process that streams, on

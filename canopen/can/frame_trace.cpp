@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -21,12 +24,64 @@ bool is_fifo(const std::string& path)
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
 }
+
+// A write to a FIFO or pipe whose reader has gone raises SIGPIPE, which ends the process: the
+// application that traces its bus would die with the reader. For the write the signal is held
+// back on this thread; one it raised is taken, and the write fails with EPIPE instead.
+class PipeSignalHeld {
+public:
+    PipeSignalHeld()
+    {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        // One already waiting for the thread is not the trace's to take.
+        already_pending_ = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+        held_ = pthread_sigmask(SIG_BLOCK, &pipe_, &previous_) == 0;
+    }
+    ~PipeSignalHeld()
+    {
+        if (!held_) {
+            return;
+        }
+        if (!already_pending_) {
+            const timespec no_wait{};
+            while (sigtimedwait(&pipe_, nullptr, &no_wait) == SIGPIPE) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    PipeSignalHeld(const PipeSignalHeld&) = delete;
+    PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+private:
+    sigset_t pipe_{};
+    sigset_t previous_{};
+    bool already_pending_ = false;
+    bool held_ = false;
+};
+#else
+// Windows has no SIGPIPE.
+class PipeSignalHeld {
+public:
+    PipeSignalHeld() {}
+    ~PipeSignalHeld() {}
+    PipeSignalHeld(const PipeSignalHeld&) = delete;
+    PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+};
 #endif
+
+std::uint64_t wall_clock_us()
+{
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count());
+}
 
 }  // namespace
 
-FrameTrace::FrameTrace(const std::string& path, WriteFailure on_write_failure)
-    : on_write_failure_(std::move(on_write_failure))
+FrameTrace::FrameTrace(const std::string& path, WriteFailure on_write_failure, StartClock start_clock)
+    : on_write_failure_(std::move(on_write_failure)), start_clock_(std::move(start_clock))
 {
 #if defined(_WIN32)
     file_ = std::fopen(path.c_str(), "w");
@@ -57,6 +112,7 @@ FrameTrace::FrameTrace(const std::string& path, WriteFailure on_write_failure)
 FrameTrace::~FrameTrace()
 {
     if (file_ != nullptr) {
+        const PipeSignalHeld held;
         std::fclose(file_);
     }
 }
@@ -99,11 +155,18 @@ void FrameTrace::write_stamped(const Frame& frame, std::string_view interface_na
         return;
     }
     Frame stamped = frame;
-    stamped.time_us = std::max(frame.time_us, last_time_us_);
-    last_time_us_ = stamped.time_us;
+    const std::uint64_t time_us = std::max(frame.time_us, last_time_us_);
+    last_time_us_ = time_us;
+    if (!started_) {
+        started_ = true;
+        start_us_ = start_clock_ ? start_clock_(time_us) : wall_clock_us();
+        first_time_us_ = time_us;
+    }
+    stamped.time_us = start_us_ + (time_us - first_time_us_);
     std::string line = format_candump_line(stamped, interface_name);
     line += '\n';
     errno = 0;
+    const PipeSignalHeld held;
     if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0) {
         const int error = errno;
         write_failed_ = true;

@@ -3,6 +3,8 @@
 #include "canopen/master/frame_services.h"
 #include "canopen/master/master_result.h"
 
+#include <optional>
+
 namespace zephrel::canopen::master {
 
 MasterEngine::MasterEngine(std::unique_ptr<can::CanTransport> transport, EventSink& events,
@@ -17,6 +19,7 @@ MasterEngine::MasterEngine(std::unique_ptr<can::CanTransport> transport, EventSi
                     [this](std::uint16_t cob_id) {
                         return receive_pdo_mappings_.mapped_length(cob_id);
                     }),
+      transmit_pdos_([this](std::uint16_t cob_id) { return takes_process_data(cob_id); }),
       sync_(*transport_),
       sync_group_(*transport_, sync_, events,
                   [this](std::uint16_t cob_id) {
@@ -74,6 +77,12 @@ void MasterEngine::on_frame(const can::CanFrame& frame)
     }
 }
 
+bool MasterEngine::takes_process_data(std::uint16_t cob_id) const
+{
+    const std::optional<std::uint8_t> node = pdos_.transmitting_node(cob_id);
+    return !node || nodes_.is_operational(*node);
+}
+
 void MasterEngine::forget_process_data(std::uint8_t node)
 {
     if (node == 0) {
@@ -97,12 +106,20 @@ std::uint16_t MasterEngine::heartbeat(std::uint8_t node, std::uint16_t producer_
 }
 
 std::uint16_t MasterEngine::sdo_upload(std::uint8_t node, std::uint16_t index,
-                                       std::uint8_t subindex, std::vector<std::uint8_t>& data)
+                                       std::uint8_t subindex, std::vector<std::uint8_t>& data,
+                                       std::uint32_t* abort_code)
 {
+    if (abort_code != nullptr) {
+        *abort_code = 0;
+    }
     if (!nodes_.is_added(node)) {
         return node >= 1 && node <= 127 ? result::kNodeNotAdded : result::kArgument;
     }
-    return sdo_.upload(node, index, subindex, data).result;
+    const SdoOutcome outcome = sdo_.upload(node, index, subindex, data);
+    if (abort_code != nullptr) {
+        *abort_code = outcome.abort_code;
+    }
+    return outcome.result;
 }
 
 SdoOutcome MasterEngine::sdo_download(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,

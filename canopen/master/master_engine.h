@@ -53,6 +53,7 @@ public:
     std::uint16_t remove_and_reset_node(std::uint8_t node) { return nodes_.remove(node, true); }
     bool is_added(std::uint8_t node) const { return nodes_.is_added(node); }
     std::uint8_t nmt_state(std::uint8_t node) const { return nodes_.state(node); }
+    NodeManager::Heard heard(std::uint8_t node) const { return nodes_.heard(node); }
     std::uint16_t nmt_command(std::uint8_t node, std::uint8_t command)
     {
         return nodes_.command(node, command);
@@ -63,10 +64,19 @@ public:
     std::uint16_t heartbeat(std::uint8_t node, std::uint16_t producer_ms,
                             std::uint16_t consumer_ms);
 
+    // `abort_code`, when given, receives the code the transfer was aborted with (0 when none).
     std::uint16_t sdo_upload(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
-                             std::vector<std::uint8_t>& data);
+                             std::vector<std::uint8_t>& data, std::uint32_t* abort_code = nullptr);
     SdoOutcome sdo_download(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
                             const std::uint8_t* data, std::size_t length);
+    // A scan of the bus: the object uploaded from each of the nodes at once, added or not
+    // (SdoClient::initiate_upload_from_each; a zero time-out is the SDO time-out).
+    std::vector<SdoScanAnswer> sdo_scan(const std::vector<std::uint8_t>& nodes,
+                                        std::uint16_t index, std::uint8_t subindex,
+                                        std::chrono::milliseconds timeout)
+    {
+        return sdo_.initiate_upload_from_each(nodes, index, subindex, timeout);
+    }
 
     // PDOWrite: the receive PDO goes out with its mapped length (see ReceivePdoSender::write).
     std::uint16_t pdo_write(std::uint16_t cob_id, std::uint8_t offset, std::uint8_t length,
@@ -77,6 +87,7 @@ public:
     // The last data on the COB-ID; not present when none came since its node booted, left
     // operational or was removed (the node's installed transmit PDOs and its four default
     // transmit PDO COB-IDs), or the master sent an NMT command that takes it out of operational.
+    // A node's data that arrive while it is not on the list or not operational are not stored.
     PdoData transmit_pdo(std::uint16_t cob_id) const { return transmit_pdos_.read(cob_id); }
 
     std::uint16_t install_pdo(std::uint8_t node, std::uint16_t cob_id, bool transmit,
@@ -130,6 +141,10 @@ public:
 
 private:
     void on_frame(const can::CanFrame& frame);
+    // Whether data on the COB-ID are stored: those of a node's transmit PDO only while the
+    // node is on the list and operational (its NMT state changes before its data are forgotten,
+    // see TransmitPdoStore::Acceptance); those on any other COB-ID always.
+    bool takes_process_data(std::uint16_t cob_id) const;
     // Forgets the transmit PDO data of the node (0: of every node).
     void forget_process_data(std::uint8_t node);
 

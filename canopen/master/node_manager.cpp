@@ -79,7 +79,9 @@ std::uint16_t NodeManager::remove(std::uint8_t node, bool reset)
         if (!nodes_[node].added) {
             return result::kNodeNotAdded;
         }
+        const Heard heard = nodes_[node].heard;
         nodes_[node] = Node{};
+        nodes_[node].heard = heard;  // what the node sent, whether or not the master lists it
     }
     depart(node);
     return reset ? send_command(node, kResetNode) : result::kOk;
@@ -111,6 +113,24 @@ std::uint8_t NodeManager::state(std::uint8_t node) const
     }
     std::lock_guard<std::mutex> lock(mutex_);
     return nodes_[node].state;
+}
+
+bool NodeManager::is_operational(std::uint8_t node) const
+{
+    if (!valid_node(node)) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    return nodes_[node].added && nodes_[node].state == kNmtOperational;
+}
+
+NodeManager::Heard NodeManager::heard(std::uint8_t node) const
+{
+    if (!valid_node(node)) {
+        return Heard{};
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    return nodes_[node].heard;
 }
 
 std::uint16_t NodeManager::command(std::uint8_t node, std::uint8_t command_specifier)
@@ -172,20 +192,26 @@ void NodeManager::on_heartbeat(std::uint8_t node, const can::CanFrame& frame, Ti
         return;
     }
     const std::uint8_t reported = frame.data[0] & 0x7F;  // bit 7 is the node guarding toggle
-    // A boot-up is not operational either.
-    if (reported != kNmtOperational) {
-        depart(node);
-    }
     bool booted_while_added = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         Node& entry = nodes_[node];
         entry.last_heard = now;
-        entry.monitoring = true;
+        // A boot-up is the node's restart, not a heartbeat: its producer time is back at its
+        // default (0 after a power cycle or reset), so monitoring waits for its next heartbeat
+        // rather than reporting a node that is alive.
+        entry.monitoring = reported != kNmtBootUp;
         entry.error_raised = false;
+        entry.heard.reported = reported;
+        ++entry.heard.count;
         // A node that boots is pre-operational until told otherwise.
         entry.state = reported == kNmtBootUp ? kNmtPreOperational : reported;
         booted_while_added = reported == kNmtBootUp && entry.added;
+    }
+    // After the state changed, so that process data that arrive meanwhile are refused rather
+    // than stored behind the forgetting. A boot-up is not operational either.
+    if (reported != kNmtOperational) {
+        depart(node);
     }
     if (booted_while_added) {
         MasterEvent event;

@@ -49,11 +49,24 @@ public:
     // The node's heartbeat producer time (object 0x1017) by SDO; a nonzero consumer time makes
     // the master raise the NMT error event when no heartbeat comes for that long. As CiA 301
     // has it, monitoring starts with the first heartbeat received after this call: a node that
-    // has not sent one yet (still booting, or producing no heartbeat) raises no error.
+    // has not sent one yet (still booting, or producing no heartbeat) raises no error. A boot-up
+    // is no heartbeat: after it, monitoring starts again with the node's next heartbeat.
     std::uint16_t heartbeat(std::uint8_t node, std::uint16_t producer_ms, std::uint16_t consumer_ms,
                             TimePoint now);
 
     std::uint8_t state(std::uint8_t node) const;
+    // Whether the node is on the list and operational, as the master last knew it: only then
+    // does it stand behind process data it sends.
+    bool is_operational(std::uint8_t node) const;
+
+    // What the node's error control messages told the master: the state the last one
+    // reported (kNmtBootUp for a boot-up, kNmtUnknown before any) and how many came, heartbeats
+    // and boot-ups, whether or not the node is added.
+    struct Heard {
+        std::uint8_t reported = kNmtUnknown;
+        std::uint32_t count = 0;
+    };
+    Heard heard(std::uint8_t node) const;
 
     // A frame on 0x700 + node, received at `now`.
     void on_heartbeat(std::uint8_t node, const can::CanFrame& frame, TimePoint now);
@@ -71,6 +84,7 @@ private:
         TimePoint last_heard{};
         bool monitoring = false;  // a heartbeat came since the consumer time was set
         bool error_raised = false;
+        Heard heard;
     };
 
     std::uint16_t send_command(std::uint8_t node, std::uint8_t command_specifier);

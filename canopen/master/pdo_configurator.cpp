@@ -211,6 +211,15 @@ std::optional<PdoConfigurator::Target> PdoConfigurator::target_of(std::uint16_t 
     return std::nullopt;
 }
 
+std::optional<std::uint8_t> PdoConfigurator::transmitting_node(std::uint16_t cob_id) const
+{
+    const auto target = target_of(cob_id);
+    if (!target || !target->transmit) {
+        return std::nullopt;
+    }
+    return target->node;
+}
+
 std::uint16_t PdoConfigurator::transmission_type(std::uint16_t cob_id, std::uint8_t type)
 {
     return write_communication(cob_id, kTransmissionTypeEntry, type, 1);

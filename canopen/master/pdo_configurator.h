@@ -37,6 +37,9 @@ public:
     // The COB-IDs of the node's installed receive or transmit PDOs, in the order installed.
     std::vector<std::uint16_t> receive_pdos(std::uint8_t node) const { return listed(node, false); }
     std::vector<std::uint16_t> transmit_pdos(std::uint8_t node) const { return listed(node, true); }
+    // The node whose transmit PDO the COB-ID is: installed for it, else one of its default
+    // COB-IDs; none for a COB-ID that is neither.
+    std::optional<std::uint8_t> transmitting_node(std::uint16_t cob_id) const;
 
     void forget_all();
 

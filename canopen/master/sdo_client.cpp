@@ -185,7 +185,7 @@ SdoOutcome SdoClient::download(std::uint8_t node, std::uint16_t index, std::uint
     if (node == 0 || node > 127 || (data == nullptr && length != 0)) {
         return SdoOutcome{result::kArgument, 0};
     }
-    std::lock_guard<std::mutex> transfer(channels_[node].transfer);
+    std::lock_guard<TransferTurn> transfer(channels_[node].transfer);
     Payload request{};
     put_multiplexer(request, index, subindex);
     const bool expedited = length >= 1 && length <= 4;
@@ -244,7 +244,7 @@ SdoOutcome SdoClient::upload(std::uint8_t node, std::uint16_t index, std::uint8_
     if (node == 0 || node > 127) {
         return SdoOutcome{result::kArgument, 0};
     }
-    std::lock_guard<std::mutex> transfer(channels_[node].transfer);
+    std::lock_guard<TransferTurn> transfer(channels_[node].transfer);
     Payload request{};
     request[0] = kInitiateUploadRequest;
     put_multiplexer(request, index, subindex);
@@ -298,6 +298,78 @@ SdoOutcome SdoClient::upload(std::uint8_t node, std::uint16_t index, std::uint8_
         toggle ^= kToggle;
     }
     return SdoOutcome{};
+}
+
+std::vector<SdoScanAnswer> SdoClient::initiate_upload_from_each(
+    const std::vector<std::uint8_t>& nodes, std::uint16_t index, std::uint8_t subindex,
+    std::chrono::milliseconds timeout)
+{
+    std::vector<SdoScanAnswer> answers(nodes.size());
+    std::vector<bool> asked(nodes.size(), false);
+    // Each node's transfer is held from its request to its answer, as upload() holds it.
+    std::vector<std::unique_lock<TransferTurn>> transfers;
+    transfers.reserve(nodes.size());
+    can::CanFrame request;
+    request.length = 8;
+    request.data[0] = kInitiateUploadRequest;
+    put_multiplexer(request.data, index, subindex);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const std::uint8_t node = nodes[i];
+        answers[i].node = node;
+        if (node == 0 || node > 127) {
+            answers[i].outcome = SdoOutcome{result::kArgument, 0};
+            continue;
+        }
+        Channel& channel = channels_[node];
+        transfers.emplace_back(channel.transfer);
+        {
+            std::lock_guard<std::mutex> lock(channel.slot_mutex);
+            channel.response.reset();
+            channel.waiting = true;
+        }
+        request.id = sdo_request_id(node);
+        if (transport_.send(request) != can::TransportResult::Ok) {
+            std::lock_guard<std::mutex> lock(channel.slot_mutex);
+            channel.waiting = false;
+            answers[i].outcome = send_failed();
+            continue;
+        }
+        asked[i] = true;
+    }
+    const auto deadline =
+        std::chrono::steady_clock::now() +
+        (timeout.count() > 0 ? timeout : std::chrono::milliseconds(timeout_ms_.load()));
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (!asked[i]) {
+            continue;
+        }
+        const std::uint8_t node = nodes[i];
+        Channel& channel = channels_[node];
+        std::unique_lock<std::mutex> lock(channel.slot_mutex);
+        channel.arrived.wait_until(lock, deadline, [&] { return channel.response.has_value(); });
+        channel.waiting = false;
+        const std::optional<can::CanFrame> response = channel.response;
+        channel.response.reset();
+        lock.unlock();
+        SdoOutcome& outcome = answers[i].outcome;
+        if (!response) {
+            outcome = abort(node, index, subindex, sdo_abort::kTimeOut);
+        } else if (response->data[0] == kAbortTransfer) {
+            const std::uint32_t code = read_u32(*response, 4);
+            outcome = SdoOutcome{result_for_abort(code), code};
+        } else if (specifier(*response) != kInitiateUploadResponse ||
+                   !same_multiplexer(*response, index, subindex)) {
+            outcome = abort(node, index, subindex, sdo_abort::kUnknownCommand);
+        } else if ((response->data[0] & 0x02) == 0) {
+            outcome = abort(node, index, subindex, sdo_abort::kGeneralError);
+        } else {
+            const bool size_indicated = (response->data[0] & 0x01) != 0;
+            const std::size_t unused = size_indicated ? (response->data[0] >> 2) & 0x03 : 0;
+            answers[i].data.assign(response->data.begin() + 4,
+                                   response->data.begin() + 8 - static_cast<long>(unused));
+        }
+    }
+    return answers;
 }
 
 }  // namespace zephrel::canopen::master

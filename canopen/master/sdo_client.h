@@ -17,6 +17,13 @@
 
 namespace zephrel::canopen::master {
 
+// One node's answer to a scan (SdoClient::initiate_upload_from_each).
+struct SdoScanAnswer {
+    std::uint8_t node = 0;
+    SdoOutcome outcome;
+    std::vector<std::uint8_t> data;  // the expedited value, when the outcome is kOk
+};
+
 class SdoClient {
 public:
     // Hears each download that its node confirmed, on the thread that asked for it.
@@ -37,12 +44,49 @@ public:
     SdoOutcome download(std::uint8_t node, std::uint16_t index, std::uint8_t subindex,
                         const std::uint8_t* data, std::size_t length);
 
+    // Asks every one of `nodes` for the object at once: their initiate upload requests go out
+    // one after another, then their answers are awaited until `timeout` after the last request,
+    // so that a scan of the bus takes one time-out rather than one per silent node. Each node's
+    // transfer ends as upload() ends it, a silent node with the time-out abort; a node that
+    // answers with a segmented upload is present, but its transfer is aborted (general error)
+    // and reported as aborted: the scan is for objects of at most 4 bytes. Answers in the order
+    // of `nodes`; a node outside 1 to 127 gets kArgument. A zero `timeout` is the client's.
+    std::vector<SdoScanAnswer> initiate_upload_from_each(const std::vector<std::uint8_t>& nodes,
+                                                         std::uint16_t index, std::uint8_t subindex,
+                                                         std::chrono::milliseconds timeout);
+
     // A frame that arrived on 0x580 + node; called on the transport's receive thread.
     void on_response(std::uint8_t node, const can::CanFrame& frame);
 
 private:
+    // A node's turn for a transfer, held from its first request to its end, one transfer per
+    // node at a time. Not a mutex held all along: a scan holds the turns of every node it asks
+    // at once, more locks than one thread may hold under ThreadSanitizer (64).
+    class TransferTurn {
+    public:
+        void lock()
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            free_.wait(lock, [this] { return !taken_; });
+            taken_ = true;
+        }
+        void unlock()
+        {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                taken_ = false;
+            }
+            free_.notify_one();
+        }
+
+    private:
+        std::mutex mutex_;
+        std::condition_variable free_;
+        bool taken_ = false;
+    };
+
     struct Channel {
-        std::mutex transfer;  // one transfer per node at a time
+        TransferTurn transfer;  // one transfer per node at a time
         std::mutex slot_mutex;
         std::condition_variable arrived;
         bool waiting = false;

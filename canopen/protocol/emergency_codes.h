@@ -1,5 +1,6 @@
-// CiA 301 emergency error codes (Table 26) and error register bits (object 0x1001) for the
-// errors of the CAN communication itself.
+// CiA 301 emergency error codes and error register bits (object 0x1001), with the names of the
+// codes of CiA 301 and of the drive profile CiA 402: one table, for the decoder of traces and
+// for the tool that shows a drive's emergencies and error history.
 #pragma once
 
 #include <cstdint>
@@ -18,5 +19,13 @@ namespace error_register {
 constexpr std::uint8_t kGeneric = 0x01;
 constexpr std::uint8_t kCommunication = 0x10;
 }  // namespace error_register
+
+// The code's name ("following error" for 0x8611); a code the table does not hold is named by
+// the most specific range it falls in ("current" for 0x2399, "device specific" for 0xFF42).
+// Never null.
+const char* emergency_code_name(std::uint16_t code);
+
+// The name of bit 0 to 7 of the error register ("generic", "current", ...); "" beyond.
+const char* error_register_bit_name(unsigned bit);
 
 }  // namespace zephrel::canopen

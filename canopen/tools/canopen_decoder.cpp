@@ -1,6 +1,7 @@
 #include "canopen/tools/canopen_decoder.h"
 
 #include "canopen/protocol/cob_ids.h"
+#include "canopen/protocol/emergency_codes.h"
 #include "canopen/protocol/sdo_protocol.h"
 
 #include <cstdio>
@@ -35,39 +36,6 @@ constexpr NmtState kNmtStates[] = {
     {0x04, "stopped"},
     {0x05, "operational"},
     {0x7F, "pre-operational"},
-};
-
-// Emergency error code classes (CiA 301), most specific first.
-struct ErrorClass {
-    std::uint16_t code;
-    std::uint16_t mask;
-    const char* name;
-};
-
-constexpr ErrorClass kErrorClasses[] = {
-    {0x0000, 0xFF00, "error reset or no error"},
-    {0x8110, 0xFFFF, "CAN overrun"},
-    {0x8120, 0xFFFF, "CAN in error passive mode"},
-    {0x8130, 0xFFFF, "life guard or heartbeat error"},
-    {0x8140, 0xFFFF, "recovered from bus off"},
-    {0x8150, 0xFFFF, "CAN-ID collision"},
-    {0x8210, 0xFFFF, "PDO not processed due to length error"},
-    {0x8220, 0xFFFF, "PDO length exceeded"},
-    {0x8240, 0xFFFF, "unexpected SYNC data length"},
-    {0x8250, 0xFFFF, "RPDO time-out"},
-    {0x8100, 0xFF00, "communication"},
-    {0x8200, 0xFF00, "protocol error"},
-    {0x1000, 0xFF00, "generic error"},
-    {0x2000, 0xF000, "current"},
-    {0x3000, 0xF000, "voltage"},
-    {0x4000, 0xF000, "temperature"},
-    {0x5000, 0xFF00, "device hardware"},
-    {0x6000, 0xF000, "device software"},
-    {0x7000, 0xFF00, "additional modules"},
-    {0x8000, 0xF000, "monitoring"},
-    {0x9000, 0xFF00, "external error"},
-    {0xF000, 0xFF00, "additional functions"},
-    {0xFF00, 0xFF00, "device specific"},
 };
 
 // Services of the pre-defined connection set that carry a node-ID in their COB-ID.
@@ -181,15 +149,9 @@ std::string describe_emergency(const CanFrame& frame, unsigned node)
         return with_bytes(format("EMCY from node %u (malformed)", node), frame);
     }
     const auto code = static_cast<std::uint16_t>(little_endian(frame, 0, 2));
-    const char* class_name = "unknown error class";
-    for (const ErrorClass& error_class : kErrorClasses) {
-        if ((code & error_class.mask) == error_class.code) {
-            class_name = error_class.name;
-            break;
-        }
-    }
     return format("EMCY from node %u: error code 0x%04X (%s), error register 0x%02X, data %s", node,
-                  static_cast<unsigned>(code), class_name, frame.data[2], bytes_of(frame, 3, 5).c_str());
+                  static_cast<unsigned>(code), emergency_code_name(code), frame.data[2],
+                  bytes_of(frame, 3, 5).c_str());
 }
 
 std::string describe_error_control(const CanFrame& frame, unsigned node)

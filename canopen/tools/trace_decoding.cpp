@@ -2,6 +2,7 @@
 
 #include "canopen/can/candump_format.h"
 #include "canopen/tools/canopen_decoder.h"
+#include "canopen/tools/pdo_mappings.h"
 #include "canopen/tools/printable_text.h"
 
 #include <cerrno>
@@ -47,17 +48,28 @@ Outcome output_failed(std::ostream& err, int error)
     return Outcome::CannotWrite;
 }
 
+// The frame's meaning, a PDO's payload read by the mapping the trace showed before it.
+std::string meaning_of(const LoggedFrame& frame, PdoMappings& mappings)
+{
+    CanFrame data_frame;
+    if (!as_data_frame(frame, data_frame)) {
+        return describe_logged_frame(frame);
+    }
+    mappings.learn(data_frame);
+    return mappings.describe(data_frame).value_or(describe_canopen_frame(data_frame));
+}
+
 // The frame as the log format writes it, then its meaning; CannotWrite (reported) when the
 // output took it no more.
-Outcome print(const LoggedFrame& frame, std::ostream& out, std::ostream& err)
+Outcome print(const LoggedFrame& frame, PdoMappings& mappings, std::ostream& out, std::ostream& err)
 {
     errno = 0;
-    out << format_logged_line(frame) << "  " << describe_logged_frame(frame) << '\n';
+    out << format_logged_line(frame) << "  " << meaning_of(frame, mappings) << '\n';
     return out ? Outcome::AllFrames : output_failed(err, errno);
 }
 
-Outcome decode_stream(std::istream& in, const std::string& source, std::ostream& out,
-                      std::ostream& err)
+Outcome decode_stream(std::istream& in, const std::string& source, PdoMappings& mappings,
+                      std::ostream& out, std::ostream& err)
 {
     Outcome outcome = Outcome::AllFrames;
     bool after_error_frame = false;
@@ -78,7 +90,7 @@ Outcome decode_stream(std::istream& in, const std::string& source, std::ostream&
             continue;
         }
         after_error_frame = frame.kind == LoggedFrame::Kind::Error;
-        if (print(frame, out, err) == Outcome::CannotWrite) {
+        if (print(frame, mappings, out, err) == Outcome::CannotWrite) {
             return Outcome::CannotWrite;
         }
     }
@@ -90,15 +102,15 @@ Outcome decode_stream(std::istream& in, const std::string& source, std::ostream&
     return outcome;
 }
 
-Outcome decode_argument(const std::string& argument, std::istream& in, std::ostream& out,
-                        std::ostream& err)
+Outcome decode_argument(const std::string& argument, std::istream& in, PdoMappings& mappings,
+                        std::ostream& out, std::ostream& err)
 {
     if (argument == "-") {
-        return decode_stream(in, "stdin", out, err);
+        return decode_stream(in, "stdin", mappings, out, err);
     }
     std::ifstream file(argument);
     if (file) {
-        return decode_stream(file, argument, out, err);
+        return decode_stream(file, argument, mappings, out, err);
     }
     const int open_error = errno;
     if (argument.find('#') != std::string::npos) {
@@ -108,7 +120,7 @@ Outcome decode_argument(const std::string& argument, std::istream& in, std::ostr
                 << why_not_a_frame(argument, "not a CAN frame (ID#DATA, ID#R, ID#R<DLC>)") << '\n';
             return Outcome::NotAFrame;
         }
-        return print(frame, out, err);
+        return print(frame, mappings, out, err);
     }
     err << argument << ": cannot open: " << std::strerror(open_error) << '\n';
     return Outcome::CannotRead;
@@ -120,12 +132,14 @@ int decode_traces(const std::vector<std::string>& arguments, std::istream& in, s
                   std::ostream& err)
 {
     Outcome outcome = Outcome::AllFrames;
+    // What the arguments show of the PDOs' configuration holds for the ones after them.
+    PdoMappings mappings;
     if (arguments.empty()) {
-        outcome = decode_stream(in, "stdin", out, err);
+        outcome = decode_stream(in, "stdin", mappings, out, err);
     }
     for (auto argument = arguments.begin();
          argument != arguments.end() && outcome != Outcome::CannotWrite; ++argument) {
-        outcome = worse(outcome, decode_argument(*argument, in, out, err));
+        outcome = worse(outcome, decode_argument(*argument, in, mappings, out, err));
     }
     // What the output still holds fails only when it is written out, e.g. on a full disk.
     if (outcome != Outcome::CannotWrite) {

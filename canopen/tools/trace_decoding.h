@@ -14,7 +14,9 @@ namespace zephrel::canopen::tools {
 // the log format (with what its line gave of time stamp and interface), two spaces and its
 // meaning; a line or an argument that is no frame (shown escaped and cut, see
 // printable_excerpt; a CAN FD frame is named as such), and a file that cannot be opened or read,
-// are reported on `err` and the rest is still decoded. Output that `out` does not take is
+// are reported on `err` and the rest is still decoded. A PDO's payload is read by the mapping
+// and COB-ID that the SDO transfers before it showed (see PdoMappings), in that argument or an
+// earlier one. Output that `out` does not take is
 // reported and ends the decoding.
 // Returns 0 when every line and argument was a frame, 1 when one was not, 2 when a file could
 // not be opened or read (a folder, say) or the output could not be written (a full disk, a

@@ -19,9 +19,12 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "${ZEPHREL_WINDOWS_STATIC_RUNTIME}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${ZEPHREL_WINDOWS_STATIC_RUNTIME}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${ZEPHREL_WINDOWS_STATIC_RUNTIME}")
 
-# Test programs and tools built here run through Wine.
+# Test programs and tools built here run through Wine, by way of tools/wine-run.sh: it starts a
+# program once more when Wine could not start it at all, as happens now and then on a busy
+# machine before any of the program's code runs.
 find_program(ZEPHREL_WINE wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${ZEPHREL_WINE})
+get_filename_component(ZEPHREL_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/../../tools/wine-run.sh ABSOLUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${ZEPHREL_WINE_RUN} ${ZEPHREL_WINE})
 
 # Where tools/build-gtest-windows.sh installed GoogleTest for this architecture (or any other
 # prefix of Windows libraries); searched like the compiler's own folder.

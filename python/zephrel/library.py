@@ -16,6 +16,7 @@ from typing import Any, NamedTuple, Optional, Union
 from . import checks, loader, signatures
 from .checks import ByteData, Flag
 from .errors import ZephrelError
+from .sdo_aborts import AbortControls
 
 # Results that are no failure: the version value, and a node that the master already knew,
 # registered all the same.
@@ -66,6 +67,10 @@ class Library:
         # registered through this object, oldest first, until their own undoing.
         self._boards: list[int] = []
         self._drives: list[tuple[int, int]] = []
+        # Each board's master type, and each master library's abort controls, found when an
+        # SDO call first fails on it.
+        self._master_types: dict[int, int] = {}
+        self._abort_controls: dict[int, AbortControls] = {}
 
     def __enter__(self) -> Library:
         return self
@@ -122,6 +127,19 @@ class Library:
         if code != 0:
             raise ZephrelError(name, code)
 
+    def _sdo_call(self, name: str, board: int, node: int, *arguments: Any) -> None:
+        """_call for an SDO transfer: a failure carries the transfer's abort code where the
+        board's master library tells it."""
+        code = self._result(name, board, node, *arguments)
+        if code != 0:
+            abort_code, text = None, None
+            master_type = self._master_types.get(board)
+            if master_type is not None:
+                if master_type not in self._abort_controls:
+                    self._abort_controls[master_type] = AbortControls(self.raw, master_type)
+                abort_code, text = self._abort_controls[master_type].last_abort(board, node)
+            raise ZephrelError(name, code, abort_code, text)
+
     # ---- Library and master ----------------------------------------------------------------
 
     def dll_version(self) -> int:
@@ -142,6 +160,7 @@ class Library:
         be loaded), 20001..20078 (an operation of it is missing), or the master library's
         result."""
         self._call("Zephrel_InitMaster", master_type, board, setting)
+        self._master_types.setdefault(board, master_type)
         if board not in self._boards:
             self._boards.append(board)
 
@@ -150,6 +169,7 @@ class Library:
 
         Raises ZephrelError: 10000 (no master initialised), or the master library's result."""
         self._call("Zephrel_ShutdownMaster", board)
+        self._master_types.pop(board, None)
         self._drives = [drive for drive in self._drives if drive[0] != board]
         if board in self._boards:
             self._boards.remove(board)
@@ -295,11 +315,12 @@ class Library:
         """The bytes (at most 8, little-endian) of object index:subindex that an SDO upload
         brought (Zephrel_SDOReadData).
 
-        Raises ZephrelError: 35, 119 (upload failed), 125."""
+        Raises ZephrelError: 35, 119 (upload failed), 125; with the abort code (abort_code)
+        where the master library tells it."""
         length = ctypes.c_uint32()
         data = (ctypes.c_uint8 * 8)()
-        self._call("Zephrel_SDOReadData", board, node, index, subindex, ctypes.byref(length),
-                   data)
+        self._sdo_call("Zephrel_SDOReadData", board, node, index, subindex,
+                       ctypes.byref(length), data)
         return bytes(data[:min(length.value, len(data))])
 
     def sdo_write_data(self, board: int, node: int, index: int, subindex: int,
@@ -308,11 +329,12 @@ class Library:
         order: little-endian) to object index:subindex (Zephrel_SDOWriteData). An integer's
         bytes: value.to_bytes(size, "little"), e.g. (0x000F).to_bytes(2, "little").
 
-        Raises ZephrelError: 125, or the master library's result as it is (35 included)."""
+        Raises ZephrelError: 125, or the master library's result as it is (35 included); with
+        the abort code (abort_code) where the master library tells it."""
         data = checks.byte_data(data, "Zephrel_SDOWriteData data")
         checks.integer(ctypes.c_uint8, len(data), "Zephrel_SDOWriteData length")
-        self._call("Zephrel_SDOWriteData", board, node, index, subindex, len(data),
-                   checks.byte_buffer(data))
+        self._sdo_call("Zephrel_SDOWriteData", board, node, index, subindex, len(data),
+                       checks.byte_buffer(data))
 
     # ---- Drive reset -----------------------------------------------------------------------
 

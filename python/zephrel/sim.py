@@ -16,15 +16,14 @@ from ctypes import POINTER, c_char_p, c_int, c_uint8, c_uint16, c_uint32
 from typing import TYPE_CHECKING, Any, Optional, Union
 
 from . import checks, loader
-from .loader import MASTER_NIMBRELW, MASTER_TOLVANE
+from .loader import MASTER_NIMBRELW
 from .checks import ByteData, Flag
-from .errors import SimulatorError
+from .errors import SimulatorError, ZephrelError
+from .sdo_aborts import CONTROL_PREFIXES, abort_text
 
 if TYPE_CHECKING:
     from .library import Library
 
-# master type: the prefix of its master library's control interface
-CONTROL_PREFIXES = {MASTER_TOLVANE: "TolvaneSim_", MASTER_NIMBRELW: "NimbrelSim_"}
 
 # What stands at a node-ID besides a drive of type 0 to 4 (set_drive_type, set_default_nodes):
 # a drive with the objects of every type, a placeholder that keeps what it is sent, nothing.
@@ -68,7 +67,7 @@ class DriveState(ctypes.Structure):
 
 
 u8, u16, u32 = c_uint8, c_uint16, c_uint32
-u8_p, u32_p = POINTER(c_uint8), POINTER(c_uint32)
+u8_p, u16_p, u32_p = POINTER(c_uint8), POINTER(c_uint16), POINTER(c_uint32)
 
 # operation: (result type, argument types), in the header's order.
 CONTROLS = {
@@ -84,6 +83,8 @@ CONTROLS = {
     "SetTxPdo": (None, (u8, u16, u8_p, u8)),
     "SetObject": (None, (u8, u8, u16, u8, u8_p, u32)),
     "GetObject": (u32, (u8, u8, u16, u8, u8_p, u32)),
+    "SdoAbortCode": (u32, (u8, u8)),
+    "SdoAbortText": (u32, (u32, c_char_p, u32)),
     "InjectBootUp": (c_int, (u8, u8)),
     "InjectNmtError": (c_int, (u8, u8, u8)),
     "InjectEmergency": (c_int, (u8, u8, u8_p)),
@@ -105,7 +106,11 @@ CONTROLS = {
     "PowerCycle": (c_int, (u8, u8)),
     "InjectDriveFault": (c_int, (u8, u8, u8)),
     "DriveState": (c_int, (u8, u8, POINTER(DriveState))),
+    "ScanNodes": (u16, (u8, u8, u8, u32, u16_p, u32_p)),
 }
+
+# ScanNodes: a node that does not answer, and one the master could not send its request to.
+_SCAN_SILENT = (26, 32)
 
 # The largest object an SDO transfer of the simulated nodes carries.
 OBJECT_ROOM = 4096
@@ -267,6 +272,17 @@ class Simulator:
 
     # ---- Events: each returns whether an installed handler ran -----------------------------
 
+    def sdo_abort_code(self, board: int, node: int) -> int:
+        """The abort code of the board's last SDO transfer with node, 0 when it ended without
+        abort."""
+        code: int = self._c("SdoAbortCode", board, node)
+        return code
+
+    def sdo_abort_text(self, abort_code: int) -> Optional[str]:
+        """The CiA 301 meaning of an SDO abort code; None for a code CiA 301 does not define."""
+        checks.integer(u32, abort_code, "Sim_SdoAbortText argument 1")
+        return abort_text(self._functions["SdoAbortText"], abort_code)
+
     def inject_boot_up(self, board: int, node: int) -> bool:
         """The node's boot-up message, as the library's handler sees it."""
         return bool(self._c("InjectBootUp", board, node))
@@ -349,6 +365,20 @@ class Simulator:
         """The drive suffers fault (DRIVE_FAULT_FOLLOWING_ERROR, DRIVE_FAULT_OVER_CURRENT): it
         reacts, enters Fault and sends its emergency message."""
         self._done("InjectDriveFault", board, node, fault)
+
+    def scan(self, board: int, first: int = 1, last: int = 127) -> dict[int, Optional[int]]:
+        """The nodes from first to last that stand on the initialised board's bus, each with
+        its device type (0x1000), or None when it answered the request with an abort: every
+        node-ID is asked at once, and the scan takes one SDO time-out, not one per silent node.
+        Raises ZephrelError with the master's result when the scan cannot run (2: a node-ID
+        beyond 1 to 127 or first above last; 1: the board is not initialised)."""
+        results = (c_uint16 * 128)()
+        device_types = (c_uint32 * 128)()
+        code = self._c("ScanNodes", board, first, last, 0, results, device_types)
+        if code != 0:
+            raise ZephrelError(f"Sim_ScanNodes(board {board}, nodes {first} to {last})", code)
+        return {node: (device_types[node] if results[node] == 0 else None)
+                for node in range(first, last + 1) if results[node] not in _SCAN_SILENT}
 
     def drive_state(self, board: int, node: int) -> DriveState:
         """What the simulated drive is doing."""

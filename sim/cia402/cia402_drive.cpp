@@ -3,7 +3,8 @@
 #include "canopen/protocol/sdo_protocol.h"
 #include "canopen/slave/emergency_producer.h"
 #include "canopen/slave/pdo_objects.h"
-#include "sim/cia402/cia402_bits.h"
+#include "cia402/controlword.h"
+#include "cia402/statusword.h"
 #include "sim/cia402/drive_objects.h"
 
 #include <algorithm>
@@ -18,8 +19,8 @@ using canopen::DataType;
 using canopen::NmtReset;
 using canopen::NmtState;
 using canopen::SlaveTime;
-
-constexpr std::uint32_t kServoDriveDeviceType = 0x00020192;  // CiA 402, servo drive
+namespace control = zephrel::cia402::control;
+namespace status = zephrel::cia402::status;
 
 // The drive's fastest ramp, for an acceleration object that holds 0.
 constexpr double kFastestAcceleration = 1.0e7;
@@ -44,7 +45,7 @@ constexpr std::uint16_t kMotionObjects[] = {
     object::kMaxMotorSpeed,       object::kTargetVelocity,        object::kVelocityWindow,
     object::kVelocityThreshold,   object::kTargetTorque,          object::kTorqueSlope,
     object::kMaxTorque,           object::kTorqueLimitControl,    object::kTorqueLimitValue,
-    object::kQuickStopOption,     object::kFaultReactionOption,
+    object::kQuickStopOptionCode, object::kFaultReactionOptionCode,
 };
 std::uint64_t raw(double value) { return static_cast<std::uint64_t>(std::llround(value)); }
 
@@ -59,7 +60,7 @@ std::unique_ptr<Cia402Drive> Cia402Drive::create(std::unique_ptr<canopen::can::C
         return nullptr;
     }
     canopen::SlaveOptions slave;
-    slave.device_type = kServoDriveDeviceType;
+    slave.device_type = object::kServoDriveDeviceType;
     slave.device_name = variant->device_name;
     auto node = canopen::SlaveNode::create(std::move(transport), node_id, slave);
     if (node == nullptr) {
@@ -117,10 +118,10 @@ void Cia402Drive::install()
                           return refuse_unless(Homing::supports(signed_value(value)));
                       },
                       nullptr});
-    node_->set_hooks(object::kInterpolationData, 1,
+    node_->set_hooks(object::kInterpolationDataRecord, 1,
                      {nullptr, nullptr, [this](std::uint16_t, std::uint8_t) {
                           interpolation_.set_point_written(static_cast<std::int32_t>(
-                              value(object::kInterpolationData, 1)));
+                              value(object::kInterpolationDataRecord, 1)));
                       }});
     if (has(variant_, kAlarmObject)) {
         node_->set_hooks(object::kAlarm, 0,
@@ -212,8 +213,9 @@ void Cia402Drive::on_process(SlaveTime now)
 void Cia402Drive::on_sync()
 {
     if (mode_ == OperationMode::InterpolatedPosition && state_ == DeviceState::OperationEnabled) {
-        const double period = static_cast<double>(value(object::kInterpolationPeriod, 1)) *
-                              std::pow(10.0, static_cast<double>(value(object::kInterpolationPeriod, 2)));
+        const double period =
+            static_cast<double>(value(object::kInterpolationTimePeriod, 1)) *
+            std::pow(10.0, static_cast<double>(value(object::kInterpolationTimePeriod, 2)));
         const double fastest = std::min(options_.load.max_speed,
                                         static_cast<double>(value(object::kMaxMotorSpeed)));
         if (!interpolation_.on_sync(clock_, step_length_, period, fastest)) {
@@ -375,7 +377,7 @@ Cia402Drive::MotionObjects Cia402Drive::motion_objects() const
     objects.torque_load.max_speed = fastest_motor;
 
     objects.quick_stop_option = quick_stop_option();
-    objects.fault_reaction_option = value(object::kFaultReactionOption);
+    objects.fault_reaction_option = value(object::kFaultReactionOptionCode);
     objects.quick_stop_deceleration = acceleration_object(object::kQuickStopDeceleration);
     objects.profile_deceleration = acceleration_object(object::kProfileDeceleration);
     return objects;
@@ -500,7 +502,7 @@ void Cia402Drive::raise(DriveFault fault)
     node_->emergency(info.error_code, info.error_register, alarm_bytes);
     const bool powered = power_stage_on(state_);
     const bool coasts = info.reaction == FaultReaction::PowerOff ||
-                        value(object::kFaultReactionOption) == 0;
+                        value(object::kFaultReactionOptionCode) == 0;
     enter(powered && !coasts ? DeviceState::FaultReactionActive : DeviceState::Fault);
     publish();
 }
@@ -602,7 +604,7 @@ ProfilePosition::Request Cia402Drive::position_request() const
 
 std::int16_t Cia402Drive::quick_stop_option() const
 {
-    return static_cast<std::int16_t>(value(object::kQuickStopOption));
+    return static_cast<std::int16_t>(value(object::kQuickStopOptionCode));
 }
 
 }  // namespace zephrel::sim::cia402

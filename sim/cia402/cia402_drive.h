@@ -33,7 +33,6 @@
 
 #include "canopen/can/can_transport.h"
 #include "canopen/slave/slave_node.h"
-#include "sim/cia402/cia402_bits.h"
 #include "sim/cia402/device_control.h"
 #include "sim/cia402/drive_faults.h"
 #include "sim/cia402/drive_variants.h"
@@ -42,6 +41,7 @@
 #include "sim/cia402/load_model.h"
 #include "sim/cia402/motion_state.h"
 #include "sim/cia402/object_reader.h"
+#include "sim/cia402/operation_mode.h"
 #include "sim/cia402/profile_position.h"
 #include "sim/cia402/profile_torque.h"
 #include "sim/cia402/profile_velocity.h"

@@ -1,11 +1,14 @@
 #include "sim/cia402/device_control.h"
 
-#include "sim/cia402/cia402_bits.h"
+#include "cia402/controlword.h"
+#include "cia402/statusword.h"
 
 namespace zephrel::sim::cia402 {
 
 namespace {
 
+namespace control = zephrel::cia402::control;
+namespace status = zephrel::cia402::status;
 using S = DeviceState;
 using C = DeviceCommand;
 
@@ -34,26 +37,6 @@ constexpr Transition kTransitions[] = {
     {S::QuickStopActive, C::DisableVoltage, S::SwitchOnDisabled},   // 12
     {S::Fault, C::FaultReset, S::SwitchOnDisabled},                 // 15
     {S::QuickStopActive, C::EnableOperation, S::OperationEnabled},  // 16, by option code
-};
-
-struct StateBits {
-    DeviceState state;
-    std::uint16_t bits;
-};
-
-constexpr std::uint16_t kOn = status::kVoltageEnabled;
-constexpr StateBits kStateBits[] = {
-    {S::NotReadyToSwitchOn, 0x0000},
-    {S::SwitchOnDisabled, status::kSwitchOnDisabled | kOn},
-    {S::ReadyToSwitchOn, status::kQuickStop | status::kReadyToSwitchOn | kOn},
-    {S::SwitchedOn, status::kQuickStop | status::kSwitchedOn | status::kReadyToSwitchOn | kOn},
-    {S::OperationEnabled, status::kQuickStop | status::kOperationEnabled | status::kSwitchedOn |
-                              status::kReadyToSwitchOn | kOn},
-    {S::QuickStopActive,
-     status::kOperationEnabled | status::kSwitchedOn | status::kReadyToSwitchOn | kOn},
-    {S::FaultReactionActive, status::kFault | status::kOperationEnabled | status::kSwitchedOn |
-                                 status::kReadyToSwitchOn | kOn},
-    {S::Fault, status::kFault | kOn},
 };
 
 }  // namespace
@@ -93,27 +76,11 @@ std::optional<DeviceState> next_state(DeviceState state, DeviceCommand command,
 
 std::uint16_t state_bits(DeviceState state)
 {
-    for (const StateBits& entry : kStateBits) {
-        if (entry.state == state) {
-            return entry.bits;
-        }
+    const std::uint16_t pattern = zephrel::cia402::state_pattern_bits(state);
+    if (state == S::NotReadyToSwitchOn) {
+        return pattern;
     }
-    return 0;
-}
-
-const char* to_string(DeviceState state)
-{
-    switch (state) {
-    case S::NotReadyToSwitchOn: return "not ready to switch on";
-    case S::SwitchOnDisabled: return "switch on disabled";
-    case S::ReadyToSwitchOn: return "ready to switch on";
-    case S::SwitchedOn: return "switched on";
-    case S::OperationEnabled: return "operation enabled";
-    case S::QuickStopActive: return "quick stop active";
-    case S::FaultReactionActive: return "fault reaction active";
-    case S::Fault: return "fault";
-    }
-    return "?";
+    return static_cast<std::uint16_t>(pattern | status::kVoltageEnabled);
 }
 
 }  // namespace zephrel::sim::cia402

@@ -2,21 +2,14 @@
 // its controlword gives, and which command leads from which state where.
 #pragma once
 
+#include "cia402/device_state.h"
+
 #include <cstdint>
 #include <optional>
 
 namespace zephrel::sim::cia402 {
 
-enum class DeviceState : std::uint8_t {
-    NotReadyToSwitchOn,
-    SwitchOnDisabled,
-    ReadyToSwitchOn,
-    SwitchedOn,
-    OperationEnabled,
-    QuickStopActive,
-    FaultReactionActive,
-    Fault,
-};
+using zephrel::cia402::DeviceState;
 
 enum class DeviceCommand : std::uint8_t {
     None,  // no command: bit 7 held high, or nothing the state machine acts on
@@ -38,7 +31,8 @@ DeviceCommand decode_controlword(std::uint16_t previous, std::uint16_t controlwo
 std::optional<DeviceState> next_state(DeviceState state, DeviceCommand command,
                                       bool quick_stop_may_resume);
 
-// Statusword bits 0 to 6 of the state (voltage enabled, bit 4, included).
+// Statusword bits 0 to 6 of the state: its pattern's bits, and voltage enabled (bit 4) in every
+// state but Not Ready to Switch On.
 std::uint16_t state_bits(DeviceState state);
 
 // Whether the motor is under control: the power stage drives it.
@@ -47,7 +41,5 @@ constexpr bool power_stage_on(DeviceState state)
     return state == DeviceState::OperationEnabled || state == DeviceState::QuickStopActive ||
            state == DeviceState::FaultReactionActive;
 }
-
-const char* to_string(DeviceState state);
 
 }  // namespace zephrel::sim::cia402

@@ -1,8 +1,12 @@
 #include "sim/cia402/profile_position.h"
 
-#include "sim/cia402/cia402_bits.h"
+#include "cia402/controlword.h"
 
 namespace zephrel::sim::cia402 {
+
+namespace {
+namespace control = zephrel::cia402::control;
+}  // namespace
 
 void ProfilePosition::reset(double position)
 {
@@ -17,7 +21,7 @@ void ProfilePosition::reset(double position)
 void ProfilePosition::take(std::uint16_t controlword, const Request& request)
 {
     released_ = false;
-    const bool immediately = (controlword & control::kChangeImmediately) != 0;
+    const bool immediately = (controlword & control::kChangeSetImmediately) != 0;
     if (!immediately && active_ && queued_) {
         return;  // the buffer is full: the set-point is not taken
     }

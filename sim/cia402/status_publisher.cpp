@@ -17,13 +17,13 @@ void StatusPublisher::publish(const DriveReport& report)
     if (report.statusword != statusword_) {
         dictionary.set_number(object::kStatusword, 0, report.statusword);
     }
-    put(object::kModesDisplay, report.mode, published_.mode);
+    put(object::kModesOfOperationDisplay, report.mode, published_.mode);
     if (report.position != published_.position) {
-        dictionary.set_number(object::kPositionDemand, 0, report.position);
+        dictionary.set_number(object::kPositionDemandValue, 0, report.position);
     }
-    put(object::kPositionActual, report.position, published_.position);
-    put(object::kVelocityActual, report.velocity, published_.velocity);
-    put(object::kTorqueActual, report.torque, published_.torque);
+    put(object::kPositionActualValue, report.position, published_.position);
+    put(object::kVelocityActualValue, report.velocity, published_.velocity);
+    put(object::kTorqueActualValue, report.torque, published_.torque);
     put(object::kDigitalInputs, report.inputs, published_.inputs);
     if (report.statusword != statusword_) {
         statusword_ = report.statusword;

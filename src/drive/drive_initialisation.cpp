@@ -2,6 +2,7 @@
 // board's event handlers, the ready mark and the NMT start, as the plan of its drive type says.
 #include "drive/drive_initialisation.h"
 
+#include "cia402/objects.h"
 #include "profile/drive_profile.h"
 #include "drive/event_handlers.h"
 #include "profile/pdo_layout.h"
@@ -57,8 +58,8 @@ constexpr u16 kTxPdoCommunicationBase = 0x1800;
 constexpr u8 kInhibitTimeSubindex = 3;
 constexpr std::uint32_t kInhibitUnitsPerMs = 10;
 
-constexpr u16 kMaxAcceleration = 0x60C5;
-constexpr u16 kMaxDeceleration = 0x60C6;
+using cia402::object::kMaxAcceleration;
+using cia402::object::kMaxDeceleration;
 constexpr std::uint32_t kAccelerationLimit = 200;
 
 constexpr u8 kCyclicSync = 0;  // SendSYNCMsg count: until changed

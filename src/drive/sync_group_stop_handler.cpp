@@ -1,3 +1,5 @@
+#include "cia402/modes_of_operation.h"
+#include "cia402/objects.h"
 #include "drive/event_handlers.h"
 #include "frame/globals.h"
 #include "frame/node_table.h"
@@ -42,15 +44,15 @@ void ZEPHREL_MASTER_CALL SYNCISR()
         master::SyncGroupClear(board, kSyncGroupClearMode);
     }
     for_each_ready_node([board](std::uint8_t node) {
-        const master::u8 mode = od::kModeProfilePosition;
+        const master::u8 mode = cia402::mode::kProfilePosition;
         master::u32 abort_code = 0;
         master::u8 reply[4] = {};
-        master::SDOWriteData(board, node, od::kModesOfOperation, 0, 1, &mode, &abort_code, reply,
-                             kNoBlock);
+        master::SDOWriteData(board, node, cia402::object::kModesOfOperation, 0, 1, &mode,
+                             &abort_code, reply, kNoBlock);
     });
     // Again, confirmed this time, and remembered in the node mode cache.
     for_each_ready_node([board](std::uint8_t node) {
-        od::set_operation_mode(board, node, od::kModeProfilePosition);
+        od::set_operation_mode(board, node, cia402::mode::kProfilePosition);
     });
     platform::debug_output(L"SYNCISR(): SYNC Stop!!\r\n");
 }

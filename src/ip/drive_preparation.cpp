@@ -1,5 +1,7 @@
 #include "ip/drive_preparation.h"
 
+#include "cia402/modes_of_operation.h"
+#include "cia402/objects.h"
 #include "frame/node_table.h"
 #include "ip/ip_mode.h"
 #include "master/dispatch.h"
@@ -38,7 +40,7 @@ std::uint16_t prepare_drives(const IPCommand& command, const std::atomic<std::ui
         }
         const std::uint8_t node = command.nodes[i];
         master::NMTChangeState(command.board, node, kNmtEnterPreOperational, master::kBlock);
-        if (od::set_operation_mode(command.board, node, od::kModeInterpolatedPosition) != 0) {
+        if (od::set_operation_mode(command.board, node, cia402::mode::kInterpolatedPosition) != 0) {
             start_node(command.board, node);
             return 1;
         }
@@ -53,7 +55,7 @@ std::uint16_t prepare_drives(const IPCommand& command, const std::atomic<std::ui
         std::uint32_t length = 1;
         std::uint8_t mode[master::kDataBytes] = {};
         const std::uint16_t read =
-            od::sdo_read(command.board, node, od::kModesOfOperation, 0, &length, mode);
+            od::sdo_read(command.board, node, cia402::object::kModesOfOperation, 0, &length, mode);
         start_node(command.board, node);
         if (read != 0) {
             return 1;

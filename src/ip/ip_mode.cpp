@@ -1,5 +1,7 @@
 #include "ip/ip_mode.h"
 
+#include "cia402/modes_of_operation.h"
+#include "cia402/objects.h"
 #include "profile/drive_profile.h"
 #include "profile/pdo_layout.h"
 #include "frame/globals.h"
@@ -34,9 +36,11 @@ struct Download {
     std::uint32_t value;
 };
 
-constexpr Download kLinearInterpolation{0x60C0, 0, 2, 0};
-constexpr Download kPeriodInMilliseconds{0x60C2, 2, 1, 0xFD};  // time index -3: 10^-3 s
-constexpr Download kPeriodOfFive{0x60C2, 1, 1, 5};             // the 5 ms interpolation cycle
+constexpr Download kLinearInterpolation{cia402::object::kInterpolationSubModeSelect, 0, 2, 0};
+// Time index -3: 10^-3 s.
+constexpr Download kPeriodInMilliseconds{cia402::object::kInterpolationTimePeriod, 2, 1, 0xFD};
+// The 5 ms interpolation cycle.
+constexpr Download kPeriodOfFive{cia402::object::kInterpolationTimePeriod, 1, 1, 5};
 
 // How a drive type enters interpolated position mode.
 struct EntrySequence {
@@ -140,9 +144,9 @@ std::uint16_t enter_ip_mode(std::uint8_t board, std::uint8_t node, const EntrySe
                 master::NMTChangeState(board, node, kNmtEnterPreOperational, master::kBlock)) {
             return result;
         }
-        if (frame::globals().mode_cache.get(node) != od::kModeInterpolatedPosition) {
+        if (frame::globals().mode_cache.get(node) != cia402::mode::kInterpolatedPosition) {
             if (const std::uint16_t result =
-                    od::set_operation_mode(board, node, od::kModeInterpolatedPosition)) {
+                    od::set_operation_mode(board, node, cia402::mode::kInterpolatedPosition)) {
                 return restart_and_return(result);
             }
         }
@@ -192,9 +196,9 @@ std::uint16_t exit_ip(std::uint8_t board, std::uint8_t node)
         return ZEPHREL_OK;
     }
     if (exit == profile::IpExit::ProfilePositionAndTransmitPdos &&
-        frame::globals().mode_cache.get(node) != od::kModeProfilePosition) {
+        frame::globals().mode_cache.get(node) != cia402::mode::kProfilePosition) {
         if (const std::uint16_t result =
-                od::set_operation_mode(board, node, od::kModeProfilePosition)) {
+                od::set_operation_mode(board, node, cia402::mode::kProfilePosition)) {
             return result;
         }
     }

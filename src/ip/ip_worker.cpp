@@ -1,5 +1,6 @@
 #include "ip/ip_worker.h"
 
+#include "cia402/objects.h"
 #include "frame/globals.h"
 #include "frame/node_table.h"
 #include "frame/show_message.h"
@@ -124,7 +125,7 @@ std::uint16_t IPWorker::start_position(std::uint8_t node, std::int32_t& position
     std::uint8_t bytes[master::kDataBytes] = {};
     std::uint32_t length = 0;
     if (const std::uint16_t result =
-            od::sdo_read(board_, node, od::kPositionActualValue, 0, &length, bytes)) {
+            od::sdo_read(board_, node, cia402::object::kPositionActualValue, 0, &length, bytes)) {
         return result;
     }
     if (length != 4) {

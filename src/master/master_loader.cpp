@@ -58,10 +58,18 @@ std::uint16_t load_variant(Variant variant)
 {
     VariantBinding& bound = binding(variant);
     bound.complete.store(false);
-    platform::LibraryHandle library = platform::load_library(files(variant).file_name);
+    std::wstring reason;
+    platform::LibraryHandle library = platform::load_library(files(variant).file_name, &reason);
     // A library loaded before stays referenced: entries looked up in it may still be stored.
     bound.library.store(library);
     if (library == nullptr) {
+        // The result code cannot tell a missing file from one that is no library, or from one
+        // whose own dependencies are missing: the system's reason goes to the debug output
+        // (standard error on POSIX), where the person who sees the 20000 can read it.
+        const std::wstring line = std::wstring(platform::module_name()) + L": " +
+                                  files(variant).file_name + L" could not be loaded: " + reason +
+                                  L"\r\n";
+        platform::debug_output(line.c_str());
         return ZEPHREL_ERR_LOAD_LIBRARY;
     }
     const std::wstring prefix = files(variant).prefix;

@@ -10,7 +10,8 @@
 namespace zephrel::master {
 
 // Loads the variant's file and looks its operations up in order. Returns 0, 20000 when the file
-// cannot be loaded, or the failing position's code. Entries found before a failure stay.
+// cannot be loaded (with the system's reason as a debug output line), or the failing position's
+// code. Entries found before a failure stay.
 std::uint16_t load_variant(Variant variant);
 
 // True once the variant's loader has found every operation.

@@ -1,6 +1,8 @@
 // Starting the drive's own homing procedure.
 #include "motion/homing.h"
 
+#include "cia402/modes_of_operation.h"
+#include "cia402/objects.h"
 #include "profile/pdo_layout.h"
 #include "frame/globals.h"
 #include "motion/motion_objects.h"
@@ -42,14 +44,14 @@ std::uint16_t home_move(std::uint8_t board, std::uint8_t node, std::uint8_t meth
     if (const std::uint16_t result = state::servo_on_off(board, node, state::kPowerOff)) {
         return result;
     }
-    if (const std::uint16_t result = od::set_operation_mode(board, node, od::kModeHoming)) {
+    if (const std::uint16_t result = od::set_operation_mode(board, node, cia402::mode::kHoming)) {
         return result;
     }
     // The read-back confirms the drive answers in its new mode; the value itself is not judged.
     std::uint32_t length = 0;
     std::uint8_t mode[8] = {};
     if (const std::uint16_t result =
-            od::sdo_read(board, node, od::kModesOfOperation, 0, &length, mode)) {
+            od::sdo_read(board, node, cia402::object::kModesOfOperation, 0, &length, mode)) {
         return od::map_failure(result, ZEPHREL_ERR_SDO_UPLOAD);
     }
     if (const std::uint16_t result =

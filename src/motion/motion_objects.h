@@ -3,6 +3,7 @@
 // written down once.
 #pragma once
 
+#include "cia402/objects.h"
 #include "zephrel.h"
 
 #include <cstdint>
@@ -18,25 +19,36 @@ struct MotionObject {
 };
 
 // Profile position.
-constexpr MotionObject kTargetPosition{0x607A, 0, 4, ZEPHREL_ERR_TARGET_POSITION};
-constexpr MotionObject kProfileAcceleration{0x6083, 0, 4, ZEPHREL_ERR_ACCELERATION};
-constexpr MotionObject kProfileVelocity{0x6081, 0, 4, ZEPHREL_ERR_VELOCITY};
-constexpr MotionObject kProfileDeceleration{0x6084, 0, 4, ZEPHREL_ERR_DECELERATION};
+constexpr MotionObject kTargetPosition{cia402::object::kTargetPosition, 0, 4,
+                                       ZEPHREL_ERR_TARGET_POSITION};
+constexpr MotionObject kProfileAcceleration{cia402::object::kProfileAcceleration, 0, 4,
+                                            ZEPHREL_ERR_ACCELERATION};
+constexpr MotionObject kProfileVelocity{cia402::object::kProfileVelocity, 0, 4,
+                                        ZEPHREL_ERR_VELOCITY};
+constexpr MotionObject kProfileDeceleration{cia402::object::kProfileDeceleration, 0, 4,
+                                            ZEPHREL_ERR_DECELERATION};
 
 // Profile velocity and torque.
-constexpr MotionObject kTargetVelocity{0x60FF, 0, 4, ZEPHREL_ERR_VELOCITY};
-constexpr MotionObject kTorqueSlope{0x6087, 0, 4, ZEPHREL_ERR_TORQUE_SLOPE};
-constexpr MotionObject kTargetTorque{0x6071, 0, 2, ZEPHREL_ERR_TARGET_TORQUE};
+constexpr MotionObject kTargetVelocity{cia402::object::kTargetVelocity, 0, 4, ZEPHREL_ERR_VELOCITY};
+constexpr MotionObject kTorqueSlope{cia402::object::kTorqueSlope, 0, 4, ZEPHREL_ERR_TORQUE_SLOPE};
+constexpr MotionObject kTargetTorque{cia402::object::kTargetTorque, 0, 2,
+                                     ZEPHREL_ERR_TARGET_TORQUE};
 
 // Homing: everything before the speeds counts as part of the mode set-up (103).
-constexpr MotionObject kHomingMethod{0x6098, 0, 1, ZEPHREL_ERR_MODE_OF_OPERATION};
-constexpr MotionObject kHomeOffset{0x607C, 0, 4, ZEPHREL_ERR_MODE_OF_OPERATION};
-constexpr MotionObject kHomingAcceleration{0x609A, 0, 4, ZEPHREL_ERR_MODE_OF_OPERATION};
-constexpr MotionObject kHomingSwitchSearchSpeed{0x6099, 1, 4, ZEPHREL_ERR_VELOCITY};
-constexpr MotionObject kHomingZeroSearchSpeed{0x6099, 2, 4, ZEPHREL_ERR_VELOCITY};
+constexpr MotionObject kHomingMethod{cia402::object::kHomingMethod, 0, 1,
+                                     ZEPHREL_ERR_MODE_OF_OPERATION};
+constexpr MotionObject kHomeOffset{cia402::object::kHomeOffset, 0, 4,
+                                   ZEPHREL_ERR_MODE_OF_OPERATION};
+constexpr MotionObject kHomingAcceleration{cia402::object::kHomingAcceleration, 0, 4,
+                                           ZEPHREL_ERR_MODE_OF_OPERATION};
+constexpr MotionObject kHomingSwitchSearchSpeed{cia402::object::kHomingSpeeds, 1, 4,
+                                                ZEPHREL_ERR_VELOCITY};
+constexpr MotionObject kHomingZeroSearchSpeed{cia402::object::kHomingSpeeds, 2, 4,
+                                              ZEPHREL_ERR_VELOCITY};
 
 // The stop sends its command whatever this download answers; its code is never looked at.
-constexpr MotionObject kQuickStopDeceleration{0x6085, 0, 4, ZEPHREL_OK};
+constexpr MotionObject kQuickStopDeceleration{cia402::object::kQuickStopDeceleration, 0, 4,
+                                              ZEPHREL_OK};
 
 struct Download {
     MotionObject object;

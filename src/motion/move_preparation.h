@@ -4,6 +4,7 @@
 // change the mode and switch on; the table of them is here.
 #pragma once
 
+#include "cia402/modes_of_operation.h"
 #include "od/object_dictionary.h"
 
 #include <cstdint>
@@ -29,12 +30,12 @@ struct ModeEntry {
     SwitchOn switch_on;
 };
 
-constexpr ModeEntry kProfilePositionEntry{od::kModeProfilePosition, true,
+constexpr ModeEntry kProfilePositionEntry{cia402::mode::kProfilePosition, true,
                                           SwitchOn::UnlessReportedOn};
 // A velocity move asks the drive for its power state before anything else and does its own
 // switch-on (see pv_motion_move), so its rule is never asked.
-constexpr ModeEntry kProfileVelocityEntry{od::kModeProfileVelocity, false, SwitchOn::Always};
-constexpr ModeEntry kProfileTorqueEntry{od::kModeProfileTorque, true, SwitchOn::Always};
+constexpr ModeEntry kProfileVelocityEntry{cia402::mode::kProfileVelocity, false, SwitchOn::Always};
+constexpr ModeEntry kProfileTorqueEntry{cia402::mode::kProfileTorque, true, SwitchOn::Always};
 
 // Changes the mode when the node mode cache holds another one, then switches on by the entry's
 // rule. Returns 0 or the result of the step that failed.

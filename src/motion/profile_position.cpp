@@ -2,6 +2,8 @@
 // profile of a move under way.
 #include "motion/profile_position.h"
 
+#include "cia402/modes_of_operation.h"
+#include "cia402/controlword.h"
 #include "frame/globals.h"
 #include "motion/motion_objects.h"
 #include "motion/move_preparation.h"
@@ -24,11 +26,15 @@ struct SetPointHandshake {
     std::uint16_t prepare;
     std::uint16_t hand_over;
 };
+constexpr std::uint16_t kEnabled = cia402::command::kEnableOperation;                  // 0x000F
+constexpr std::uint16_t kImmediately = kEnabled | cia402::control::kChangeSetImmediately;  // 0x002F
+constexpr std::uint16_t kNewSetPoint = cia402::control::kNewSetPoint;
+constexpr std::uint16_t kRelativeTarget = cia402::control::kRelative;
 constexpr SetPointHandshake kHandshakes[] = {
-    {true, true, 0x002F, 0x003F},
-    {true, false, 0x002F, 0x007F},
-    {false, true, 0x000F, 0x001F},
-    {false, false, 0x000F, 0x005F},
+    {true, true, kImmediately, kImmediately | kNewSetPoint},                     // 0x002F, 0x003F
+    {true, false, kImmediately, kImmediately | kNewSetPoint | kRelativeTarget},  // 0x002F, 0x007F
+    {false, true, kEnabled, kEnabled | kNewSetPoint},                            // 0x000F, 0x001F
+    {false, false, kEnabled, kEnabled | kNewSetPoint | kRelativeTarget},         // 0x000F, 0x005F
 };
 
 const SetPointHandshake& handshake(bool immediate, bool absolute)
@@ -92,7 +98,7 @@ std::uint16_t pp_set_velocity(std::uint8_t board, std::uint8_t node, std::uint32
     if (target_reached == 1) {
         return ZEPHREL_OK;  // nothing under way to change
     }
-    if (frame::globals().mode_cache.get(node) != od::kModeProfilePosition) {
+    if (frame::globals().mode_cache.get(node) != cia402::mode::kProfilePosition) {
         return ZEPHREL_ERR_VELOCITY_CHANGE_MODE;
     }
     if (const std::uint16_t result = download_in_order(board, node,

@@ -1,5 +1,6 @@
 #include "od/object_dictionary.h"
 
+#include "cia402/objects.h"
 #include "frame/globals.h"
 #include "master/dispatch.h"
 #include "od/byte_order.h"
@@ -32,14 +33,15 @@ std::uint16_t sdo_write_value(std::uint8_t board, std::uint8_t node, std::uint16
 
 std::uint16_t write_controlword(std::uint8_t board, std::uint8_t node, std::uint16_t controlword)
 {
-    const std::uint16_t result = sdo_write_value(board, node, kControlword, 0, 2, controlword);
+    const std::uint16_t result =
+        sdo_write_value(board, node, cia402::object::kControlword, 0, 2, controlword);
     return map_failure(result, ZEPHREL_ERR_CONTROLWORD);
 }
 
 std::uint16_t set_operation_mode(std::uint8_t board, std::uint8_t node, std::uint8_t mode)
 {
     const std::uint16_t result =
-        map_failure(sdo_write(board, node, kModesOfOperation, 0, 1, &mode),
+        map_failure(sdo_write(board, node, cia402::object::kModesOfOperation, 0, 1, &mode),
                     ZEPHREL_ERR_MODE_OF_OPERATION);
     platform::sleep_ms(kModeChangeWaitMs);
     if (result == ZEPHREL_OK) {

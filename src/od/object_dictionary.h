@@ -8,19 +8,8 @@
 
 namespace zephrel::od {
 
-// Modes of operation (object 0x6060).
-constexpr std::uint8_t kModeProfilePosition = 1;
-constexpr std::uint8_t kModeProfileVelocity = 3;
-constexpr std::uint8_t kModeProfileTorque = 4;
-constexpr std::uint8_t kModeHoming = 6;
-constexpr std::uint8_t kModeInterpolatedPosition = 7;
 // What the node mode cache holds for a node whose mode the library does not know.
 constexpr std::uint8_t kModeUnknown = 0;
-
-constexpr std::uint16_t kControlword = 0x6040;
-constexpr std::uint16_t kModesOfOperation = 0x6060;
-constexpr std::uint16_t kStatusword = 0x6041;
-constexpr std::uint16_t kPositionActualValue = 0x6064;
 
 // Waited after every mode-of-operation write, whatever its result.
 constexpr std::uint32_t kModeChangeWaitMs = 100;

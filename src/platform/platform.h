@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace zephrel::platform {
 
@@ -14,8 +15,9 @@ using ThreadEntry = std::uint32_t (*)(void* parameter);
 
 // Loads a shared library by file name: first from the folder that holds the Zephrel library
 // itself, then through the system's standard search; never from the working directory.
-// Returns nullptr on failure.
-LibraryHandle load_library(const wchar_t* file_name);
+// Returns nullptr on failure; then `failure`, when given, receives the system's reason for each
+// place it looked, separated by "; " (a file that is there but is no library says so first).
+LibraryHandle load_library(const wchar_t* file_name, std::wstring* failure = nullptr);
 
 // Finds an exported symbol of a loaded library; nullptr when it is missing.
 SymbolAddress find_symbol(LibraryHandle library, const wchar_t* name);

@@ -10,5 +10,7 @@ namespace zephrel::platform {
 // What is no code point (a surrogate that is not half of a pair, a value above U+10FFFF)
 // becomes U+FFFD.
 std::string to_utf8(const wchar_t* text);
+// The other way, for the system's own texts; a byte that is no UTF-8 becomes U+FFFD.
+std::wstring from_utf8(const std::string& text);
 
 }  // namespace zephrel::platform

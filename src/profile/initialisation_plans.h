@@ -3,6 +3,7 @@
 // the plan of its type, and the initialisation code walks it.
 #pragma once
 
+#include "cia402/objects.h"
 #include "profile/pdo_layout.h"
 
 #include <array>
@@ -50,9 +51,14 @@ struct InitialisationPlan {
     bool clears_position = false;      // clear_pulse(0) at the end
 };
 
-constexpr ProbeReads kProbeWithMaxVelocity{3, {{{0x607F, 0x00}, {0x6093, 0x01}, {0x6093, 0x02}}}};
-constexpr ProbeReads kProbePositionFactor{2, {{{0x6093, 0x01}, {0x6093, 0x02}}}};
-constexpr ProbeReads kProbeDriveData{1, {{{0x6510, 0x10}}}};
+constexpr ProbeReads kProbeWithMaxVelocity{3,
+                                           {{{cia402::object::kMaxProfileVelocity, 0x00},
+                                             {cia402::object::kPositionFactor, 0x01},
+                                             {cia402::object::kPositionFactor, 0x02}}}};
+constexpr ProbeReads kProbePositionFactor{2,
+                                          {{{cia402::object::kPositionFactor, 0x01},
+                                            {cia402::object::kPositionFactor, 0x02}}}};
+constexpr ProbeReads kProbeDriveData{1, {{{cia402::object::kDriveData, 0x10}}}};
 
 // Drive types 0 and 2.
 constexpr InitialisationPlan plain_plan()

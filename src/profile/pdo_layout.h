@@ -3,6 +3,8 @@
 // power state test and the motion functions decode the transmit PDOs by this layout.
 #pragma once
 
+#include "cia402/objects.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -37,15 +39,16 @@ constexpr std::uint32_t mapping(std::uint16_t index, std::uint8_t subindex, std:
            bits;
 }
 
-constexpr std::uint32_t kMapPositionActual = mapping(0x6064, 0, 32);
-constexpr std::uint32_t kMapStatusword = mapping(0x6041, 0, 16);
-constexpr std::uint32_t kMapAlarm = mapping(0x2001, 0, 16);
-constexpr std::uint32_t kMapVelocityActual = mapping(0x606C, 0, 32);
-constexpr std::uint32_t kMapTorqueActual = mapping(0x6077, 0, 16);
-constexpr std::uint32_t kMapDigitalOutputs = mapping(0x202E, 0, 16);
-constexpr std::uint32_t kMapTargetPosition = mapping(0x607A, 0, 32);
-constexpr std::uint32_t kMapControlword = mapping(0x6040, 0, 16);
-constexpr std::uint32_t kMapInterpolationData = mapping(0x60C1, 1, 32);
+constexpr std::uint32_t kMapPositionActual = mapping(cia402::object::kPositionActualValue, 0, 32);
+constexpr std::uint32_t kMapStatusword = mapping(cia402::object::kStatusword, 0, 16);
+constexpr std::uint32_t kMapAlarm = mapping(0x2001, 0, 16);  // manufacturer's
+constexpr std::uint32_t kMapVelocityActual = mapping(cia402::object::kVelocityActualValue, 0, 32);
+constexpr std::uint32_t kMapTorqueActual = mapping(cia402::object::kTorqueActualValue, 0, 16);
+constexpr std::uint32_t kMapDigitalOutputs = mapping(0x202E, 0, 16);  // manufacturer's
+constexpr std::uint32_t kMapTargetPosition = mapping(cia402::object::kTargetPosition, 0, 32);
+constexpr std::uint32_t kMapControlword = mapping(cia402::object::kControlword, 0, 16);
+constexpr std::uint32_t kMapInterpolationData =
+    mapping(cia402::object::kInterpolationDataRecord, 1, 32);
 
 // The entries of one PDO in mapping order (entry numbers count from 1).
 struct PdoMapping {

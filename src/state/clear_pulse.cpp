@@ -2,6 +2,8 @@
 // homing method 35 takes the current position as home.
 #include "state/clear_pulse.h"
 
+#include "cia402/modes_of_operation.h"
+#include "cia402/objects.h"
 #include "od/object_dictionary.h"
 #include "state/power_state.h"
 #include "zephrel.h"
@@ -10,8 +12,8 @@ namespace zephrel::state {
 
 namespace {
 
-constexpr std::uint16_t kHomeOffset = 0x607C;
-constexpr std::uint16_t kHomingMethod = 0x6098;
+using cia402::object::kHomeOffset;
+using cia402::object::kHomingMethod;
 constexpr std::uint8_t kHomingOnCurrentPosition = 35;
 
 }  // namespace
@@ -22,7 +24,7 @@ std::uint16_t clear_pulse(std::uint8_t board, std::uint8_t node, std::int32_t po
                                                        static_cast<std::uint32_t>(position))) {
         return od::map_failure(result, ZEPHREL_ERR_TARGET_POSITION);
     }
-    if (const std::uint16_t result = od::set_operation_mode(board, node, od::kModeHoming)) {
+    if (const std::uint16_t result = od::set_operation_mode(board, node, cia402::mode::kHoming)) {
         return result;
     }
     if (const std::uint16_t result =

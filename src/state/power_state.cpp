@@ -1,6 +1,7 @@
 // Switching a drive's power stage on and off, and telling whether it is on.
 #include "state/power_state.h"
 
+#include "cia402/objects.h"
 #include "profile/drive_profile.h"
 #include "profile/pdo_layout.h"
 #include "frame/globals.h"
@@ -51,7 +52,8 @@ bool statusword_reports_operation_enabled(std::uint8_t board, std::uint8_t node)
 {
     std::uint8_t bytes[8] = {};
     std::uint32_t length = 0;
-    return od::sdo_read(board, node, od::kStatusword, 0, &length, bytes) == ZEPHREL_OK &&
+    return od::sdo_read(board, node, cia402::object::kStatusword, 0, &length, bytes) ==
+               ZEPHREL_OK &&
            length >= 1 && reports_operation_enabled(bytes[0]);
 }
 

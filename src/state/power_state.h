@@ -2,28 +2,42 @@
 // statusword test for Operation Enabled, and the controlword sequences that switch it.
 #pragma once
 
+#include "cia402/controlword.h"
+#include "cia402/statusword.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
 namespace zephrel::state {
 
-// Controlword values (object 0x6040).
-constexpr std::uint16_t kShutdown = 0x0006;         // transitions 2, 6, 8: Ready to Switch On
-constexpr std::uint16_t kSwitchOn = 0x0007;         // transition 3; 5 from Operation Enabled
-constexpr std::uint16_t kEnableOperation = 0x000F;  // transition 4: Operation Enabled
-constexpr std::uint16_t kDisableVoltage = 0x0004;   // to Switch On Disabled, used on close
-constexpr std::uint16_t kFaultReset = 0x0080;       // transition 15, on bit 7's rising edge
-constexpr std::uint16_t kFaultResetLow = 0x0000;    // the fault reset with bit 7 low
-constexpr std::uint16_t kHomingStart = 0x001F;      // Enable Operation with the start bit 4
-constexpr std::uint16_t kQuickStop = 0x000B;        // transition 11: Quick Stop Active
-// Disable Voltage with the switch-on and quick-stop bits left set, used to halt a drive that
-// takes no quick stop.
-constexpr std::uint16_t kDisableVoltageSwitchedOn = 0x0005;
+// The controlwords this library writes (object 0x6040): the profile's commands, and commands
+// with bits set that the command itself does not look at.
+using cia402::command::kEnableOperation;  // transition 4: Operation Enabled
+using cia402::command::kFaultReset;       // transition 15, on bit 7's rising edge
+using cia402::command::kShutdown;         // transitions 2, 6, 8: Ready to Switch On
+using cia402::command::kSwitchOn;         // transition 3; 5 from Operation Enabled
+// 0x0004: Disable Voltage with the quick-stop bit high, to Switch On Disabled; used on close.
+constexpr std::uint16_t kDisableVoltage =
+    cia402::command::kDisableVoltage | cia402::control::kQuickStop;
+// 0x0000: the fault reset with bit 7 low, before the rising edge.
+constexpr std::uint16_t kFaultResetLow = 0;
+// 0x001F: Enable Operation with the homing operation start bit 4.
+constexpr std::uint16_t kHomingStart = kEnableOperation | cia402::control::kNewSetPoint;
+// 0x000B: Enable Operation with the quick-stop bit low, transition 11 to Quick Stop Active.
+constexpr std::uint16_t kQuickStop =
+    static_cast<std::uint16_t>(kEnableOperation & ~cia402::control::kQuickStop);
+// 0x0005: Disable Voltage with the switch-on and quick-stop bits left set, used to halt a drive
+// that takes no quick stop.
+constexpr std::uint16_t kDisableVoltageSwitchedOn =
+    cia402::control::kQuickStop | cia402::control::kSwitchOn;
 
 // Ready to switch on, switched on, operation enabled, voltage enabled and quick stop (active
 // low) all set; fault and switch-on-disabled are not looked at.
-constexpr std::uint8_t kOperationEnabledMask = 0x37;
+constexpr std::uint8_t kOperationEnabledMask =
+    cia402::status::kReadyToSwitchOn | cia402::status::kSwitchedOn |
+    cia402::status::kOperationEnabled | cia402::status::kVoltageEnabled |
+    cia402::status::kQuickStop;
 
 constexpr bool reports_operation_enabled(std::uint8_t statusword_low_byte)
 {

@@ -3,6 +3,7 @@
 // by SDO upload instead).
 #include "state/status_readouts.h"
 
+#include "cia402/statusword.h"
 #include "profile/drive_profile.h"
 #include "profile/pdo_layout.h"
 #include "frame/globals.h"
@@ -19,12 +20,6 @@ namespace {
 // The newest entry of the pre-defined error field.
 constexpr std::uint16_t kErrorField = 0x1003;
 constexpr std::uint8_t kNewestError = 1;
-
-// Statusword bits reported by Zephrel_MotorStatus.
-constexpr std::uint16_t kReadyToSwitchOnBit = 1u << 0;
-constexpr std::uint16_t kFaultBit = 1u << 3;
-constexpr std::uint16_t kWarningBit = 1u << 7;
-constexpr std::uint16_t kTargetReachedBit = 1u << 10;
 
 bool is_ready(std::uint8_t node)
 {
@@ -75,16 +70,16 @@ std::uint16_t motor_status(std::uint8_t board, std::uint8_t node, std::uint8_t& 
     // The mode the library last set, not one read back from the drive.
     mode = frame::globals().mode_cache.get(node);
     if (ready != nullptr) {
-        *ready = bit(status, kReadyToSwitchOnBit);
+        *ready = bit(status, cia402::status::kReadyToSwitchOn);
     }
     if (fault != nullptr) {
-        *fault = bit(status, kFaultBit);
+        *fault = bit(status, cia402::status::kFault);
     }
     if (warning != nullptr) {
-        *warning = bit(status, kWarningBit);
+        *warning = bit(status, cia402::status::kWarning);
     }
     if (target_reached != nullptr) {
-        *target_reached = bit(status, kTargetReachedBit);
+        *target_reached = bit(status, cia402::status::kTargetReached);
     }
     if (statusword != nullptr) {
         *statusword = status;

@@ -4,6 +4,8 @@
 // accelerations and decelerations that the last move gave each list position.
 #include "sync/sync_move.h"
 
+#include "cia402/controlword.h"
+#include "cia402/objects.h"
 #include "profile/drive_profile.h"
 #include "profile/pdo_layout.h"
 #include "frame/globals.h"
@@ -22,14 +24,18 @@ namespace zephrel::sync {
 
 namespace {
 
-// Controlwords (0x6040): bit 4 new set-point, bit 5 change set immediately, bit 6 relative.
-constexpr std::uint16_t kChangeSetImmediately = 0x002F;  // new-set-point bit still clear
-constexpr std::uint16_t kNewAbsoluteSetPoint = 0x003F;
-constexpr std::uint16_t kNewRelativeSetPoint = 0x007F;
+// Controlwords (0x6040): Enable Operation with bit 5 change set immediately, then bit 4 new
+// set-point, and bit 6 relative.
+constexpr std::uint16_t kChangeSetImmediately =  // 0x002F: new-set-point bit still clear
+    state::kEnableOperation | cia402::control::kChangeSetImmediately;
+constexpr std::uint16_t kNewAbsoluteSetPoint =  // 0x003F
+    kChangeSetImmediately | cia402::control::kNewSetPoint;
+constexpr std::uint16_t kNewRelativeSetPoint =  // 0x007F
+    kNewAbsoluteSetPoint | cia402::control::kRelative;
 
-constexpr std::uint16_t kProfileAcceleration = 0x6083;
-constexpr std::uint16_t kProfileDeceleration = 0x6084;
-constexpr std::uint16_t kProfileVelocity = 0x6081;
+using cia402::object::kProfileAcceleration;
+using cia402::object::kProfileDeceleration;
+using cia402::object::kProfileVelocity;
 
 struct MoveRequest {
     std::uint8_t board;

@@ -2,6 +2,7 @@
 // taken over at a SYNC, its interpolation receive PDO taken over on reception.
 #include "sync/sync_setup.h"
 
+#include "cia402/modes_of_operation.h"
 #include "profile/drive_profile.h"
 #include "profile/pdo_layout.h"
 #include "frame/globals.h"
@@ -72,10 +73,10 @@ std::uint16_t run_step(SetupStep step, std::uint8_t board, std::uint8_t node)
     case SetupStep::EnterPreOperational:
         return master::NMTChangeState(board, node, kEnterPreOperational, master::kBlock);
     case SetupStep::ProfilePositionMode:
-        if (frame::globals().mode_cache.get(node) == od::kModeProfilePosition) {
+        if (frame::globals().mode_cache.get(node) == cia402::mode::kProfilePosition) {
             return ZEPHREL_OK;
         }
-        return od::set_operation_mode(board, node, od::kModeProfilePosition);
+        return od::set_operation_mode(board, node, cia402::mode::kProfilePosition);
     case SetupStep::SetPointPdoSynchronous:
         return master::PDOTxType(board, profile::cob_id(profile::kSetpointRxPdoBase, node),
                                  kSynchronous, master::kBlock);

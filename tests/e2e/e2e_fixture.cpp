@@ -1,5 +1,7 @@
 #include "e2e_fixture.h"
 
+#include "drive_host.h"
+
 #include <thread>
 
 namespace zephrel::testing {
@@ -22,8 +24,9 @@ void EndToEndTest::start(const std::vector<Drive>& drives, const std::string& tr
     sim().configure("", 0, 10000);
     sim().trace(trace);
     drives_ = drives;
+    drive_host().reset();
     for (const Drive& drive : drives) {
-        ASSERT_TRUE(sim().set_drive_type(kBoard, drive.node, drive.drive_type));
+        ASSERT_TRUE(drive_host().set_drive_type(drive.node, drive.drive_type));
     }
     ASSERT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_NIMBRELW, kBoard, 0), ZEPHREL_OK);
     for (const Drive& drive : drives) {
@@ -81,7 +84,7 @@ std::int32_t EndToEndTest::position(std::uint8_t node)
 SimDriveState EndToEndTest::drive_state(std::uint8_t node)
 {
     SimDriveState state{};
-    EXPECT_TRUE(sim().drive_state(kBoard, node, state));
+    EXPECT_TRUE(drive_host().drive_state(node, state));
     return state;
 }
 

@@ -1,5 +1,6 @@
 // A simulated drive that reboots or faults: the library brings it back, with the application
 // doing no more than it should.
+#include "drive_host.h"
 #include "e2e_fixture.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ TEST_F(EndToEndTest, AfterAPowerCycleTheDriveAnswersReadoutsAgainWithoutTheAppli
     ASSERT_EQ(position(51), 5000);
     sim().clear_calls();
 
-    ASSERT_TRUE(sim().power_cycle(kBoard, 51));
+    ASSERT_TRUE(drive_host().power_cycle(51));
     // Fresh readouts: the rebooted drive's PDOs, sent once the library has set them up again.
     // Until then the readouts fail: the master forgot what the drive sent before its boot-up.
     EXPECT_TRUE(eventually([&] {
@@ -55,7 +56,7 @@ TEST_F(EndToEndTest, AVelocityMoveAfterAPowerCycleMoves)
     start({{52, 1}});
     ASSERT_EQ(Zephrel_PV_MotionMove(kBoard, 52, 20000, 2000, 20000), ZEPHREL_OK);
     ASSERT_TRUE(eventually([&] { return drive_state(52).velocity >= 1999.0; }));
-    ASSERT_TRUE(sim().power_cycle(kBoard, 52));
+    ASSERT_TRUE(drive_host().power_cycle(52));
     std::uint8_t on = 1;
     ASSERT_TRUE(eventually([&] {
         return Zephrel_IsServoON(kBoard, 52, &on) == ZEPHREL_OK && on == 0 &&
@@ -73,7 +74,7 @@ TEST_F(EndToEndTest, ASecondSoftResetClearsAFaultThatTheFirstLeftStanding)
     // The first reset comes while the drive's alarm still holds the fault; once the alarm is
     // cleared, the next reset must be a fresh edge of the fault reset bit.
     start({{63, 1}});
-    ASSERT_TRUE(sim().inject_drive_fault(kBoard, 63, SIM_DRIVE_FAULT_FOLLOWING_ERROR));
+    ASSERT_TRUE(drive_host().inject_drive_fault(63, SIM_DRIVE_FAULT_FOLLOWING_ERROR));
     ASSERT_TRUE(eventually([&] { return drive_state(63).state == 7; }));
     EXPECT_EQ(Zephrel_Servo_Reset(kBoard, 63, 0), ZEPHREL_OK);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -139,7 +140,7 @@ TEST_P(FaultClears, AFaultShowsInTheAlarmReadoutAndClearsWithTheResets)
 {
     const FaultCase& fault = GetParam();
     start({{fault.node, fault.drive_type}});
-    ASSERT_TRUE(sim().inject_drive_fault(kBoard, fault.node, fault.fault));
+    ASSERT_TRUE(drive_host().inject_drive_fault(fault.node, fault.fault));
     std::uint8_t mode = 0;
     std::uint8_t faulted = 0;
     const auto fault_bit = [&] {

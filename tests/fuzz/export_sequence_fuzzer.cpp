@@ -226,10 +226,15 @@ void reset_network(std::uint16_t drive_type)
     }
 }
 
-// Each input takes down what it set up, the networks and what the test platform recorded, so
-// that it ends holding the memory it started with: libFuzzer runs an input again, and looks for
-// leaks, whenever it ends holding more.
-void take_everything_down()
+// Both simulated networks taken down, their threads joined, and what the test platform recorded
+// cleared. An input ends with this, so that when libFuzzer looks for leaks after it, no thread
+// of the network holds memory on its stack:
+// AddressSanitizer's leak checker skips a running thread whose thread ID an earlier, joined
+// thread had (clang 14 keeps joined threads in its registry, and thread IDs come round again
+// after some 32,000 threads, a minute or two of fuzzing on a busy machine), and would report
+// what only that thread holds as leaked; and so that it ends holding the memory it started
+// with: libFuzzer runs an input again, and looks for leaks, whenever it ends holding more.
+void take_networks_down()
 {
     for (SimMasterAccess* sim : {&SimMasterAccess::tolvane(), &SimMasterAccess::nimbrel()}) {
         sim->reset();
@@ -252,6 +257,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         call_one(in);
     }
     zephrel::api::library_unload();
-    take_everything_down();
+    take_networks_down();
     return 0;
 }

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -214,6 +216,58 @@ TEST(SharedLibrary, LoadedByItsSonameFindsTheMasterLibrariesBesideIt)
     std::filesystem::create_symlink(ZEPHREL_LIBRARY_FILE, installed.path() / ZEPHREL_LIBRARY_SONAME);
     EXPECT_EQ(probe(installed.path(), "/", ZEPHREL_LIBRARY_SONAME),
               "0 0 1 1\n");
+}
+
+// A master library file that is there but is no library gives 20000 like a missing one; the
+// system's reason for each place looked in goes to standard error, so that whoever sees the
+// 20000 learns which file is wrong and why.
+TEST(SharedLibrary, AMasterLibraryThatIsNoLibraryIsReportedWithTheSystemsReason)
+{
+    const struct {
+        const char* what;
+        void (*make)(const std::filesystem::path& file);
+        const char* reason;
+    } files[] = {
+        {"a text file",
+         [](const std::filesystem::path& file) {
+             std::ofstream(file) << std::string(200, 't') << '\n';
+         },
+         "invalid ELF header"},
+        {"an empty file", [](const std::filesystem::path& file) { std::ofstream{file}; },
+         "file too short"},
+        {"a folder",
+         [](const std::filesystem::path& file) { std::filesystem::create_directory(file); },
+         "cannot read file data: Is a directory"},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.what);
+        ScratchFolder folder;
+        ASSERT_FALSE(folder.path().empty());
+        for (const char* file_name : {kZephrelFile, kTolvaneFile}) {
+            folder.copy_in(file_name);
+        }
+        f.make(folder.path() / kNimbrelFile);
+        ScratchFolder elsewhere;
+        const auto errors = elsewhere.path() / "errors.txt";
+        const std::string command = "env -u LD_LIBRARY_PATH '" ZEPHREL_LOADER_PROBE "' '" +
+                                    folder.path().string() + "' 2>'" + errors.string() + "'";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string printed;
+        char line[128];
+        while (std::fgets(line, sizeof line, pipe) != nullptr) {
+            printed += line;
+        }
+        EXPECT_EQ(pclose(pipe), 0);
+        EXPECT_EQ(printed, "20000 0 0 1\n") << "Tolvane beside it loads";
+        std::ifstream written(errors);
+        const std::string reported((std::istreambuf_iterator<char>(written)),
+                                   std::istreambuf_iterator<char>());
+        EXPECT_EQ(reported, std::string("libzephrel.so: ") + kNimbrelFile +
+                                " could not be loaded: " + (folder.path() / kNimbrelFile).string() +
+                                ": " + f.reason + "; " + kNimbrelFile +
+                                ": cannot open shared object file: No such file or directory\n");
+    }
 }
 #endif
 

@@ -102,12 +102,18 @@ TEST_F(MasterLoaderTest, SharedCodesStandForTwoOperations)
     }
 }
 
-TEST_F(MasterLoaderTest, AFileThatCannotBeLoadedGives20000)
+// The code alone cannot tell a missing file from one that is no library: the system's reason
+// goes out as a debug line.
+TEST_F(MasterLoaderTest, AFileThatCannotBeLoadedGives20000AndTheSystemsReason)
 {
     for (const VariantCase& variant : kVariants) {
         fresh_library();
-        test_platform::fail_load(variant.file_name);
+        test_platform::fail_load(variant.file_name, L"/opt/lib/x.so: invalid ELF header");
         EXPECT_EQ(Zephrel_InitMaster(variant.master_type, 0, 0), ZEPHREL_ERR_LOAD_LIBRARY);
+        EXPECT_EQ(test_platform::debug_lines(),
+                  (std::vector<std::wstring>{std::wstring(L"libzephrel.so: ") + variant.file_name +
+                                             L" could not be loaded: /opt/lib/x.so: invalid ELF "
+                                             L"header\r\n"}));
         EXPECT_EQ(Zephrel_ShutdownMaster(0), ZEPHREL_ERR_NO_MASTER);
     }
 }

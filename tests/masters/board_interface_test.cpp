@@ -51,6 +51,13 @@ TEST_F(BoardInterfaceTest, EachBoardTakesItsEntryOfTheInterfaceList)
         {"zephrel-none0", 3, "zephrel-none0", SIM_ERR_NO_INTERFACE,
          "zephrel-none0: no such CAN interface\n"},
         {"virtual", 4, "virtual", ZEPHREL_OK, ""},
+        // No PCAN-Basic library on the test machine's search path.
+        {"pcan:PCAN_USBBUS1", 5, "pcan:PCAN_USBBUS1", SIM_ERR_NO_INTERFACE,
+         "pcan:PCAN_USBBUS1: libpcanbasic.so not found (install the PCAN-Basic library for "
+         "Linux, or give its folder in LD_LIBRARY_PATH)\n"},
+        {"pcan:USB1", 6, "pcan:USB1", SIM_ERR_NO_INTERFACE,
+         "pcan:USB1: not a PCAN-Basic channel name (PCAN_USBBUS1 to PCAN_USBBUS16, PCAN_PCIBUS1 "
+         "to PCAN_PCIBUS8, PCAN_LANBUS1 to PCAN_LANBUS4)\n"},
     };
     for (const auto& b : boards) {
         nimbrel().configure(b.configured, 0, 0);

@@ -1,5 +1,6 @@
 // The master libraries as an application sees them: their exported names, and the
 // behaviour behind the operations that the library relies on.
+#include "eventually.h"
 #include "library_fixture.h"
 #include "master/dispatch.h"
 #include "master/operation_table.h"
@@ -88,6 +89,46 @@ TEST_F(SimulatedMasterTest, DownloadsAreStoredByValue)
     EXPECT_EQ(nimbrel().object(0, 4, 0x210C, 0), (std::vector<std::uint8_t>{0x34, 0x12}));
 }
 
+TEST_F(SimulatedMasterTest, EachTransferLeavesItsAbortCodeAndObjectsOfAnyLengthPass)
+{
+    ASSERT_TRUE(nimbrel().set_drive_type(0, 4, 1));
+    ASSERT_EQ(master::AddNode(0, 4, 1, 0, 0, 1), 0);
+    std::uint32_t length = 0;
+    std::uint8_t data[8] = {};
+    EXPECT_EQ(master::SDOReadData(0, 4, 0x7777, 0, &length, data, 1), 20);
+    EXPECT_EQ(nimbrel().sdo_abort_code(0, 4), 0x06020000u);
+    EXPECT_EQ(nimbrel().sdo_abort_text(0x06020000), "object does not exist in the object dictionary");
+    EXPECT_EQ(nimbrel().sdo_abort_text(0x12345678), "");
+    EXPECT_EQ(nimbrel().sdo_abort_code(0, 5), 0u) << "another node's transfer";
+    // The next transfer, and one that never reaches a node, leave no earlier abort behind.
+    EXPECT_EQ(master::SDOReadData(0, 4, 0x1000, 0, &length, data, 1), 0);
+    EXPECT_EQ(nimbrel().sdo_abort_code(0, 4), 0u);
+    EXPECT_EQ(nimbrel().sdo_download(0, 4, 0x1000, 0, {1, 2, 3, 4}).abort_code, 0x06010002u);
+    EXPECT_EQ(nimbrel().sdo_upload(0, 4, 0x1000, 0, 8).result, 0);
+    EXPECT_EQ(nimbrel().sdo_upload(7, 4, 0x1000, 0, 8).result, 1);
+    EXPECT_EQ(nimbrel().sdo_abort_code(7, 4), 0u);
+
+    // The device name is longer than the operation's 8 bytes: the control brings it whole,
+    // and says how long it is when given less room.
+    const std::string name = "CiA 402 servo drive (type 1)";
+    EXPECT_EQ(master::SDOReadData(0, 4, 0x1008, 0, &length, data, 1), 0);
+    EXPECT_EQ(length, 8u);
+    const auto whole = nimbrel().sdo_upload(0, 4, 0x1008, 0, 64);
+    EXPECT_EQ(whole.result, 0);
+    EXPECT_EQ(std::string(whole.data.begin(), whole.data.end()), name);
+    const auto cut = nimbrel().sdo_upload(0, 4, 0x1008, 0, 5);
+    EXPECT_EQ(cut.length, name.size());
+    EXPECT_EQ(std::string(cut.data.begin(), cut.data.end()), "CiA 4");
+    // A segmented download; a value beyond the object's type aborts with the node's code.
+    EXPECT_EQ(nimbrel().sdo_download(0, 4, 0x6083, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9}).abort_code,
+              0x06070012u);
+    EXPECT_EQ(nimbrel().sdo_abort_code(0, 4), 0x06070012u);
+    // A call that never reaches the node is no transfer aborted.
+    ASSERT_EQ(master::ShutdownMaster(0), 0);
+    EXPECT_EQ(master::SDOReadData(0, 4, 0x1000, 0, &length, data, 1), 1);
+    EXPECT_EQ(nimbrel().sdo_abort_code(0, 4), 0u);
+}
+
 TEST_F(SimulatedMasterTest, ScriptsAnswerOnTheirCallOrAlways)
 {
     nimbrel().script("NMTHeartbeat", 2, 35);
@@ -155,17 +196,6 @@ TEST_F(SimulatedMasterTest, InjectedEventsRunTheHandlerOnTheSimulatorsThread)
     EXPECT_TRUE(nimbrel().inject_boot_up(0, 6));
     EXPECT_EQ(reported_node, 6);
     EXPECT_NE(handler_thread, std::this_thread::get_id());
-}
-
-// Waits in real time, for the simulated network's own threads, until the condition holds.
-template <typename Condition>
-bool eventually(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return condition();
 }
 
 std::atomic<int> boot_ups{0};
@@ -288,6 +318,10 @@ TEST_F(SimulatedMasterTest, APdoReadoutFailsUntilTheNodeSentSinceItWasAddedOrLas
     EXPECT_EQ(read(), SIM_ERR_NO_PDO_DATA);
     EXPECT_EQ((std::vector<std::uint8_t>(lengths, lengths + 2)), (std::vector<std::uint8_t>{0, 0}));
     nimbrel().set_tx_pdo(0, 0x285, {6});
+    EXPECT_EQ(read(), SIM_ERR_NO_PDO_DATA) << "sent while pre-operational: no data it stands behind";
+    EXPECT_EQ((std::vector<std::uint8_t>(lengths, lengths + 2)), (std::vector<std::uint8_t>{0, 0}));
+    ASSERT_EQ(master::NMTChangeState(0, 5, 0x01, 1), 0);
+    nimbrel().set_tx_pdo(0, 0x285, {6});
     EXPECT_EQ(read(), SIM_ERR_NO_PDO_DATA) << "the first of the two has none";
     EXPECT_EQ((std::vector<std::uint8_t>(lengths, lengths + 2)), (std::vector<std::uint8_t>{0, 1}));
     nimbrel().set_tx_pdo(0, 0x185, {5});
@@ -295,10 +329,18 @@ TEST_F(SimulatedMasterTest, APdoReadoutFailsUntilTheNodeSentSinceItWasAddedOrLas
     EXPECT_EQ(data[0], 5);
     EXPECT_EQ(data[8], 6);
 
+    // A PDO of the node's old session that arrives after it was removed stays unread.
+    ASSERT_EQ(master::RemoveNode(0, 5, 1), 0);
+    nimbrel().set_tx_pdo(0, 0x185, {8});
+    nimbrel().set_tx_pdo(0, 0x285, {9});
+    EXPECT_EQ(read(), SIM_ERR_NO_PDO_DATA);
+    EXPECT_EQ((std::vector<std::uint8_t>(lengths, lengths + 2)), (std::vector<std::uint8_t>{0, 0}));
+
     // The other variant's operation answers the same.
     ASSERT_EQ(Zephrel_ShutdownMaster(0), ZEPHREL_OK);
     ASSERT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_TOLVANE, 1, 0), ZEPHREL_OK);
     ASSERT_EQ(master::AddNode(1, 5, 1, 0, 0, 1), 0);
+    ASSERT_EQ(master::NMTChangeState(1, 5, 0x01, 1), 0);
     std::uint8_t status = 0;
     EXPECT_EQ(master::GetMultiPDOData(1, 1, cob_ids, &status, lengths, data, 1), SIM_ERR_NO_PDO_DATA);
     tolvane().set_tx_pdo(1, 0x285, {8});

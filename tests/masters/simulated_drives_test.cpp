@@ -1,10 +1,13 @@
 // The simulated drives behind the master library: which kind of node stands at a node-ID,
 // and the controls that power-cycle a drive, give it a fault and tell what it is doing.
+#include "eventually.h"
 #include "library_fixture.h"
 #include "master/dispatch.h"
 
 #include <atomic>
 #include <cstdio>
+#include <fstream>
+#include <map>
 #include <string>
 #include <chrono>
 #include <thread>
@@ -116,16 +119,6 @@ void keep_emergency()
     }
 }
 
-template <typename Condition>
-bool eventually(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return condition();
-}
-
 TEST_F(SimulatedDrivesTest, APowerCycledDriveBootsAgainAndSaysSo)
 {
     boot_ups = 0;
@@ -162,6 +155,78 @@ TEST_F(SimulatedDrivesTest, AnInjectedFaultSendsTheDrivesEmergencyAndShowsInItsS
     EXPECT_EQ(state.state, 7) << "fault";
     EXPECT_EQ(state.alarm, 0x0024);
     EXPECT_FALSE(nimbrel().inject_drive_fault(0, 9, SIM_DRIVE_FAULT_OVER_CURRENT));
+}
+
+// A scan asks every node-ID at once: all the requests go out before the first silent node's
+// time-out abort, so that the whole bus costs one SDO time-out, not one per silent node.
+TEST_F(SimulatedDrivesTest, AScanAsksEveryNodeAtOnceAndFindsThoseThatStand)
+{
+    const std::string path = ::testing::TempDir() + "simulated_drives_scan.log";
+    nimbrel().configure("", 0, 50);
+    nimbrel().trace(path);
+    nimbrel().set_default_nodes(SIM_NODE_NONE);
+    ASSERT_TRUE(nimbrel().set_drive_type(2, 1, 1));
+    ASSERT_TRUE(nimbrel().set_drive_type(2, 64, 3));
+    ASSERT_TRUE(nimbrel().set_drive_type(2, 127, SIM_DRIVE_ANY_TYPE));
+    EXPECT_EQ(nimbrel().scan_nodes(2, 1, 127, 0).result, SIM_ERR_BOARD);
+    ASSERT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_NIMBRELW, 2, 0), ZEPHREL_OK);
+    ASSERT_EQ(master::AddNode(2, 64, 1, 0, 0, 1), 0) << "an added node answers the scan too";
+
+    const SimMasterAccess::Scan scan = nimbrel().scan_nodes(2, 1, 127, 0);
+    nimbrel().trace("");
+    ASSERT_EQ(scan.result, SIM_OK);
+    std::map<unsigned, std::pair<std::uint16_t, std::uint32_t>> answered;
+    for (unsigned node = 1; node <= 127; ++node) {
+        if (scan.results[node] != SIM_ERR_SDO_TIMEOUT) {
+            answered[node] = {scan.results[node], scan.device_types[node]};
+        } else {
+            EXPECT_EQ(scan.device_types[node], 0u) << node;
+        }
+    }
+    const std::uint32_t drive = 0x00020192;  // CiA 402, servo drive
+    EXPECT_EQ(answered, (std::map<unsigned, std::pair<std::uint16_t, std::uint32_t>>{
+                            {1, {SIM_OK, drive}}, {64, {SIM_OK, drive}}, {127, {SIM_OK, drive}}}));
+    EXPECT_EQ(scan.results[0], 0xFFFF) << "node-ID 0 is no node and stays as it was";
+
+    // The frames the master sent, in order: every request, then the silent nodes' aborts (the
+    // last of which may still be on their way to the trace as the scan returns).
+    std::vector<std::string> requests;
+    std::vector<std::string> aborts;
+    std::size_t first_abort = 0;
+    std::size_t last_request = 0;
+    const auto read_trace = [&] {
+        requests.clear();
+        aborts.clear();
+        first_abort = 0;
+        std::ifstream file(path);
+        std::size_t line_number = 0;
+        for (std::string line; std::getline(file, line); ++line_number) {
+            const std::size_t frame = line.find(" vbus2 6");
+            if (frame == std::string::npos) {
+                continue;
+            }
+            const std::string data = line.substr(frame + 11);
+            if (data == "4000100000000000") {
+                requests.push_back(line.substr(frame + 7, 3));
+                last_request = line_number;
+            } else if (data == "8000100000000405") {
+                aborts.push_back(line.substr(frame + 7, 3));
+                first_abort = first_abort == 0 ? line_number : first_abort;
+            }
+        }
+        return aborts.size() >= 124;
+    };
+    eventually(read_trace);
+    ASSERT_EQ(requests.size(), 128u) << "the 127 of the scan and the one of AddNode";
+    EXPECT_EQ(requests[1], "601");
+    EXPECT_EQ(requests[127], "67F");
+    EXPECT_EQ(aborts.size(), 124u);
+    EXPECT_LT(last_request, first_abort) << "no node's time-out ran before the last request";
+
+    EXPECT_EQ(nimbrel().scan_nodes(2, 5, 4, 0).result, SIM_ERR_ARGUMENT);
+    EXPECT_EQ(nimbrel().scan_nodes(2, 0, 4, 0).result, SIM_ERR_ARGUMENT);
+    EXPECT_EQ(nimbrel().scan_nodes(2, 1, 128, 0).result, SIM_ERR_ARGUMENT);
+    Zephrel_ShutdownMaster(2);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A master library at rest runs no thread: a test program (or an application) that has taken
 // its boards down ends without a thread of the network left waiting, which Windows would have to
 // end in the middle of a wait.
+#include "eventually.h"
 #include "library_fixture.h"
 
 #if defined(_WIN32)
@@ -48,17 +49,6 @@ public:
 
 const ::testing::Environment* const count_threads_at_start =
     ::testing::AddGlobalTestEnvironment(new CountThreadsAtStart);
-
-// Waits in real time, for the simulated network's own threads, until the condition holds.
-template <typename Condition>
-bool eventually(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return condition();
-}
 
 using ThreadsAtRestTest = LibraryTest;
 

@@ -72,6 +72,9 @@ TEST_F(ObjectDictionaryTest, ModeChangeWaits100msAndCachesOnlySuccess)
 
 TEST_F(ObjectDictionaryTest, PdoDataComesFromEachVariantsOwnOperation)
 {
+    // Operational: the master library keeps only the data of a node that stands behind them.
+    ASSERT_EQ(master::NMTChangeState(0, 5, 0x01, master::kBlock), 0);
+    nimbrel().clear_calls();
     nimbrel().set_tx_pdo(0, 0x185, {1, 2, 3, 4, 0x37, 0x02});
     const std::uint16_t cob_id = 0x185;
     std::uint8_t length = 0;
@@ -83,6 +86,8 @@ TEST_F(ObjectDictionaryTest, PdoDataComesFromEachVariantsOwnOperation)
 
     ASSERT_EQ(Zephrel_ShutdownMaster(0), 0);
     EXPECT_EQ(Zephrel_InitMaster(ZEPHREL_MASTER_TOLVANE, 1, 0), 0);  // switches the master type
+    ASSERT_EQ(master::AddNode(1, 5, 1, 0, 0, master::kBlock), 0);
+    ASSERT_EQ(master::NMTChangeState(1, 5, 0x01, master::kBlock), 0);
     tolvane().set_tx_pdo(1, 0x185, {1, 2, 3, 4, 0x37, 0x02});
     tolvane().clear_calls();
     EXPECT_EQ(od::read_pdo_data(1, 1, &cob_id, &length, data), 0);

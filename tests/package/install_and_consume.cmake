@@ -36,6 +36,7 @@ run("install" ${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix})
 
 foreach(file IN ITEMS ${LIBDIR}/${LIBRARY_FILE} ${LIBDIR}/libTolvane.so ${LIBDIR}/libNimbrelW.so
                       include/zephrel.h include/zephrel_sim/sim_master.h
+                      include/zephrel_sim/canopen/master/result_codes.h
                       ${LIBDIR}/pkgconfig/zephrel.pc ${BINDIR}/zephrel_can_decode)
   if(NOT EXISTS ${prefix}/${file} OR IS_SYMLINK ${prefix}/${file})
     message(FATAL_ERROR "the install holds no file ${file}")
@@ -94,6 +95,12 @@ run("the installed decoder" ${prefix}/${BINDIR}/zephrel_can_decode "705#05")
 expect_equal("the installed decoder" "${output}" "705#05  heartbeat node 5: operational\n")
 if(EXISTS ${prefix}/${BINDIR}/zephrel)
   run("zephrel --help" ${prefix}/${BINDIR}/zephrel --help)
+  # Where man and bash-completion look for them.
+  foreach(file IN ITEMS share/man/man1/zephrel.1 share/bash-completion/completions/zephrel)
+    if(NOT EXISTS ${prefix}/${file})
+      message(FATAL_ERROR "the install holds no file ${file}")
+    endif()
+  endforeach()
 endif()
 if(DEMO)
   # The first look at real drives, installed, reads a simulated drive through the installed

@@ -20,7 +20,7 @@ struct State {
     std::mutex mutex;
     std::vector<std::uint32_t> sleeps;
     std::function<void(std::uint32_t)> sleep_hook;
-    std::vector<std::wstring> failing_loads;
+    std::vector<std::pair<std::wstring, std::wstring>> failing_loads;  // file, reason
     std::vector<std::wstring> failing_symbols;
     std::vector<std::wstring> loaded;
     std::size_t released = 0;
@@ -84,10 +84,10 @@ void on_sleep(std::function<void(std::uint32_t)> hook)
     state().sleep_hook = std::move(hook);
 }
 
-void fail_load(const std::wstring& file_name)
+void fail_load(const std::wstring& file_name, const std::wstring& reason)
 {
     std::lock_guard<std::mutex> lock(state().mutex);
-    state().failing_loads.push_back(file_name);
+    state().failing_loads.emplace_back(file_name, reason);
 }
 
 void fail_symbol(const std::wstring& name)
@@ -152,13 +152,18 @@ namespace zephrel::platform {
 
 using namespace zephrel::test_platform;
 
-LibraryHandle load_library(const wchar_t* file_name)
+LibraryHandle load_library(const wchar_t* file_name, std::wstring* failure)
 {
     {
         std::lock_guard<std::mutex> lock(state().mutex);
         state().loaded.push_back(file_name);
-        if (listed(state().failing_loads, file_name)) {
-            return nullptr;
+        for (const auto& [file, reason] : state().failing_loads) {
+            if (file == file_name) {
+                if (failure != nullptr) {
+                    *failure = reason;
+                }
+                return nullptr;
+            }
         }
     }
     const std::string path = std::string(ZEPHREL_MASTERS_DIR) + "/" + to_utf8(file_name);

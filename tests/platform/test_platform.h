@@ -38,7 +38,8 @@ std::vector<std::uint32_t> sleeps();
 // Runs after each sleep has advanced the clock, on the sleeping thread.
 void on_sleep(std::function<void(std::uint32_t slept_ms)> hook);
 
-void fail_load(const std::wstring& file_name);
+// Loads of the file fail, the system giving `reason` for it.
+void fail_load(const std::wstring& file_name, const std::wstring& reason = L"told to fail");
 void fail_symbol(const std::wstring& name);
 std::vector<std::wstring> loaded_files();
 // How many libraries the code under test has released so far.

@@ -46,6 +46,22 @@ def test_a_script_answers_on_the_call_it_names(lib, sim, quiet_board):
     assert [call.rsplit(" = ", 1)[1] for call in sim.calls()[-3:]] == ["0", "20", "0"]
 
 
+def test_a_failed_sdo_call_carries_the_abort_code_and_its_meaning(lib, sim, quiet_board):
+    quiet_board.start()
+    lib.add_motor(BOARD, 5, 0, 0, 1)
+    with pytest.raises(zephrel.ZephrelError) as raised:
+        lib.sdo_read_data(BOARD, 5, 0x7777, 0)
+    assert raised.value.code == 119
+    assert raised.value.abort_code == 0x06020000
+    assert str(raised.value) == ("Zephrel_SDOReadData: result 119 (SDO upload failed); SDO abort "
+                                 "0x06020000 (object does not exist in the object dictionary)")
+    assert sim.sdo_abort_code(BOARD, 5) == 0x06020000
+    lib.sdo_read_data(BOARD, 5, 0x1000, 0)
+    assert sim.sdo_abort_code(BOARD, 5) == 0
+    assert sim.sdo_abort_text(0x06090030) == "invalid value for parameter"
+    assert sim.sdo_abort_text(0x12345678) is None
+
+
 def test_a_clock_given_from_python_stamps_the_calls(lib, sim, quiet_board):
     now = [1234]
     sim.set_clock(lambda: now[0])
@@ -109,3 +125,21 @@ def test_controls_refuse_arguments_c_would_take_otherwise(lib, sim, quiet_board,
     with pytest.raises(TypeError):
         control(sim)
     assert sim.get_object(BOARD, 7, 0x6040, 0) == b"\x0f\x00"
+
+
+def test_a_scan_finds_the_nodes_that_stand_and_their_device_types(sim, simulated_network):
+    sim.configure(None, 0, 50)
+    sim.set_default_nodes(zephrel.NODE_NONE)
+    for node, kind in ((2, 1), (40, 3), (127, zephrel.DRIVE_ANY_TYPE), (9, zephrel.NODE_GENERIC)):
+        sim.set_drive_type(BOARD, node, kind)
+    with pytest.raises(zephrel.ZephrelError) as refused:
+        sim.scan(BOARD)
+    assert refused.value.code == 1
+    simulated_network.start()
+    drive = 0x00020192
+    assert sim.scan(BOARD) == {2: drive, 9: drive, 40: drive, 127: drive}
+    assert sim.scan(BOARD, 10, 39) == {}
+    for first, last in ((5, 4), (0, 3), (1, 128)):
+        with pytest.raises(zephrel.ZephrelError) as refused:
+            sim.scan(BOARD, first, last)
+        assert refused.value.code == 2

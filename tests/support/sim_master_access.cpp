@@ -161,6 +161,17 @@ bool SimMasterAccess::drive_state(std::uint8_t board, std::uint8_t node,
                board, node, &state) != 0;
 }
 
+SimMasterAccess::Scan SimMasterAccess::scan_nodes(std::uint8_t board, std::uint8_t first,
+                                                  std::uint8_t last, std::uint32_t timeout_ms) const
+{
+    Scan scan;
+    scan.results.fill(0xFFFF);
+    scan.result = as<std::uint16_t (*)(std::uint8_t, std::uint8_t, std::uint8_t, std::uint32_t,
+                                       std::uint16_t*, std::uint32_t*)>(control("ScanNodes"))(
+        board, first, last, timeout_ms, scan.results.data(), scan.device_types.data());
+    return scan;
+}
+
 void SimMasterAccess::set_clock(std::uint32_t (*clock)())
 {
     as<void (*)(std::uint32_t(*)())>(control("SetClock"))(clock);
@@ -236,6 +247,48 @@ std::vector<std::uint8_t> SimMasterAccess::object(std::uint8_t board, std::uint8
     std::vector<std::uint8_t> data(get(board, node, index, subindex, nullptr, 0));
     get(board, node, index, subindex, data.data(), static_cast<std::uint32_t>(data.size()));
     return data;
+}
+
+SimMasterAccess::Transfer SimMasterAccess::sdo_upload(std::uint8_t board, std::uint8_t node,
+                                                      std::uint16_t index, std::uint8_t subindex,
+                                                      std::uint32_t room) const
+{
+    Transfer transfer;
+    transfer.data.resize(room);
+    transfer.result = as<std::uint16_t (*)(std::uint8_t, std::uint8_t, std::uint16_t, std::uint8_t,
+                                           std::uint8_t*, std::uint32_t, std::uint32_t*,
+                                           std::uint32_t*)>(control("SdoUpload"))(
+        board, node, index, subindex, transfer.data.data(), room, &transfer.length,
+        &transfer.abort_code);
+    transfer.data.resize(std::min(transfer.length, room));
+    return transfer;
+}
+
+SimMasterAccess::Transfer SimMasterAccess::sdo_download(std::uint8_t board, std::uint8_t node,
+                                                        std::uint16_t index,
+                                                        std::uint8_t subindex,
+                                                        const std::vector<std::uint8_t>& data) const
+{
+    Transfer transfer;
+    transfer.result = as<std::uint16_t (*)(std::uint8_t, std::uint8_t, std::uint16_t, std::uint8_t,
+                                           const std::uint8_t*, std::uint32_t, std::uint32_t*)>(
+        control("SdoDownload"))(board, node, index, subindex, data.data(),
+                                static_cast<std::uint32_t>(data.size()), &transfer.abort_code);
+    return transfer;
+}
+
+std::uint32_t SimMasterAccess::sdo_abort_code(std::uint8_t board, std::uint8_t node) const
+{
+    return as<std::uint32_t (*)(std::uint8_t, std::uint8_t)>(control("SdoAbortCode"))(board, node);
+}
+
+std::string SimMasterAccess::sdo_abort_text(std::uint32_t abort_code) const
+{
+    const auto text = as<std::uint32_t (*)(std::uint32_t, char*, std::uint32_t)>(
+        control("SdoAbortText"));
+    std::string found(text(abort_code, nullptr, 0), '\0');
+    text(abort_code, found.data(), static_cast<std::uint32_t>(found.size() + 1));
+    return found;
 }
 
 bool SimMasterAccess::inject_boot_up(std::uint8_t board, std::uint8_t node)

@@ -54,6 +54,15 @@ public:
     bool power_cycle(std::uint8_t board, std::uint8_t node);
     bool inject_drive_fault(std::uint8_t board, std::uint8_t node, std::uint8_t fault);
     bool drive_state(std::uint8_t board, std::uint8_t node, SimDriveState& state) const;
+    // Sim_ScanNodes: the result and device type of each node-ID (entries outside first to last
+    // stay 0xFFFF and 0); the return value is the scan's own result.
+    struct Scan {
+        std::uint16_t result = 0;
+        std::array<std::uint16_t, 128> results{};
+        std::array<std::uint32_t, 128> device_types{};
+    };
+    Scan scan_nodes(std::uint8_t board, std::uint8_t first, std::uint8_t last,
+                    std::uint32_t timeout_ms) const;
 
     // Turns the recorder and the sync group log on, by default with more room than any test
     // fills (0 turns either off); they stay as set through reset().
@@ -75,6 +84,20 @@ public:
                     std::uint8_t subindex, const std::vector<std::uint8_t>& data);
     std::vector<std::uint8_t> object(std::uint8_t board, std::uint8_t node, std::uint16_t index,
                                      std::uint8_t subindex) const;
+
+    // SDO transfers of any length through the control interface, and the abort codes.
+    struct Transfer {
+        std::uint16_t result = 0;
+        std::uint32_t abort_code = 0;
+        std::uint32_t length = 0;        // an upload's whole length
+        std::vector<std::uint8_t> data;  // at most the room the upload was given
+    };
+    Transfer sdo_upload(std::uint8_t board, std::uint8_t node, std::uint16_t index,
+                        std::uint8_t subindex, std::uint32_t room) const;
+    Transfer sdo_download(std::uint8_t board, std::uint8_t node, std::uint16_t index,
+                          std::uint8_t subindex, const std::vector<std::uint8_t>& data) const;
+    std::uint32_t sdo_abort_code(std::uint8_t board, std::uint8_t node) const;
+    std::string sdo_abort_text(std::uint32_t abort_code) const;
 
     bool inject_boot_up(std::uint8_t board, std::uint8_t node);
     bool inject_nmt_error(std::uint8_t board, std::uint8_t node, std::uint8_t state);

@@ -1,8 +1,10 @@
 #include "arguments.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include "printable_excerpt.h"
+
+#include <cstdio>
 #include <limits>
+#include <optional>
 
 namespace zephrel::cli {
 
@@ -80,29 +82,85 @@ void Arguments::expect_no_more() const
 {
     if (!words_.empty()) {
         const std::string& first = words_.front();
-        throw UsageError(first.compare(0, 2, "--") == 0 ? "unknown option " + first
-                                                        : "unexpected word '" + first + "'");
+        throw UsageError(first.compare(0, 2, "--") == 0
+                             ? "unknown option " + printable_excerpt(first)
+                             : "unexpected word '" + printable_excerpt(first) + "'");
     }
 }
+
+namespace {
+
+bool has_hex_prefix(const std::string& word, std::size_t at)
+{
+    return word.compare(at, 2, "0x") == 0 || word.compare(at, 2, "0X") == 0;
+}
+
+int digit_value(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return 99;
+}
+
+// The digits of word from `at` on, in `base`; nothing when one is not a digit of the base, when
+// there are none, or when the value passes `limit`.
+std::optional<std::uint64_t> digits_value(const std::string& word, std::size_t at, unsigned base,
+                                          std::uint64_t limit)
+{
+    if (at >= word.size()) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (std::size_t i = at; i < word.size(); ++i) {
+        const int digit = digit_value(word[i]);
+        if (digit >= static_cast<int>(base) ||
+            value > (limit - static_cast<std::uint64_t>(digit)) / base) {
+            return std::nullopt;
+        }
+        value = value * base + static_cast<std::uint64_t>(digit);
+    }
+    return value;
+}
+
+}  // namespace
 
 std::int64_t parse_number(const std::string& word, const std::string& what, std::int64_t minimum,
                           std::int64_t maximum)
 {
-    const std::string range = what + " must be a number from " + std::to_string(minimum) +
-                              " to " + std::to_string(maximum) + ", not '" + word + "'";
-    if (word.empty()) {
-        throw UsageError(range);
+    const bool negative = minimum < 0 && !word.empty() && word[0] == '-';
+    const std::size_t start = negative ? 1 : 0;
+    const bool hexadecimal = has_hex_prefix(word, start);
+    // The magnitude a value of the range can have at most.
+    const std::uint64_t limit = negative ? std::uint64_t{0} - static_cast<std::uint64_t>(minimum)
+                                         : static_cast<std::uint64_t>(maximum < 0 ? 0 : maximum);
+    const auto magnitude = digits_value(word, start + (hexadecimal ? 2 : 0), hexadecimal ? 16 : 10,
+                                        limit);
+    if (!magnitude || (!negative && static_cast<std::int64_t>(*magnitude) < minimum)) {
+        throw UsageError(what + " must be a number from " + std::to_string(minimum) + " to " +
+                         std::to_string(maximum) + ", not '" + printable_excerpt(word) + "'");
     }
-    // Decimal unless it starts with 0x: a leading zero does not make it octal.
-    const std::size_t digits = word[0] == '-' || word[0] == '+' ? 1 : 0;
-    const bool hexadecimal = word.compare(digits, 2, "0x") == 0 || word.compare(digits, 2, "0X") == 0;
-    errno = 0;
-    char* end = nullptr;
-    const long long value = std::strtoll(word.c_str(), &end, hexadecimal ? 16 : 10);
-    if (errno != 0 || end == word.c_str() || *end != '\0' || value < minimum || value > maximum) {
-        throw UsageError(range);
+    return negative ? static_cast<std::int64_t>(std::uint64_t{0} - *magnitude)
+                    : static_cast<std::int64_t>(*magnitude);
+}
+
+std::uint32_t parse_hexadecimal(const std::string& word, const std::string& what,
+                                std::uint32_t maximum)
+{
+    const auto value = digits_value(word, has_hex_prefix(word, 0) ? 2 : 0, 16, maximum);
+    if (!value) {
+        char range[16];
+        std::snprintf(range, sizeof range, "%X", static_cast<unsigned>(maximum));
+        throw UsageError(what + " must be hexadecimal, 0 to " + range +
+                         " (with or without 0x), not '" + printable_excerpt(word) + "'");
     }
-    return value;
+    return static_cast<std::uint32_t>(*value);
 }
 
 std::uint8_t parse_u8(const std::string& word, const std::string& what)

@@ -40,10 +40,15 @@ private:
     std::vector<std::string> words_;
 };
 
-// A number in decimal or, with 0x, hexadecimal, from minimum to maximum; `what` names it in the
-// error.
+// A number from minimum to maximum, written one way only: decimal digits, or 0x (0X) and
+// hexadecimal digits, with '-' before them where the range has negative values; no blank, no
+// '+', and a leading zero does not make it octal. `what` names it in the error.
 std::int64_t parse_number(const std::string& word, const std::string& what, std::int64_t minimum,
                           std::int64_t maximum);
+// A number in hexadecimal whether or not it starts with 0x, as object indexes and subindexes
+// are written in every CANopen manual and EDS file: 6041 is 0x6041. From 0 to maximum.
+std::uint32_t parse_hexadecimal(const std::string& word, const std::string& what,
+                                std::uint32_t maximum);
 std::uint8_t parse_u8(const std::string& word, const std::string& what);
 std::uint16_t parse_u16(const std::string& word, const std::string& what);
 std::uint32_t parse_u32(const std::string& word, const std::string& what);

@@ -2,30 +2,23 @@
 // words: the state of the power state machine, the flags that are set, the mode's name.
 #pragma once
 
+#include "cia402/device_state.h"
+#include "cia402/statusword.h"
+
 #include <cstdint>
 #include <string>
 
 namespace zephrel::cli {
 
-enum class DriveState {
-    NotReadyToSwitchOn,
-    SwitchOnDisabled,
-    ReadyToSwitchOn,
-    SwitchedOn,
-    OperationEnabled,
-    QuickStopActive,
-    FaultReactionActive,
-    Fault,
-    Unknown,
-};
+using DriveState = cia402::DeviceState;
 
 namespace statusword {
-constexpr std::uint16_t kFault = 1u << 3;
-constexpr std::uint16_t kTargetReached = 1u << 10;
+using cia402::status::kFault;
+using cia402::status::kTargetReached;
 // Profile position: following error; homing: homing error.
-constexpr std::uint16_t kModeBit13 = 1u << 13;
+constexpr std::uint16_t kModeBit13 = cia402::status::kModeSpecific13;
 // Homing: homing attained.
-constexpr std::uint16_t kModeBit12 = 1u << 12;
+constexpr std::uint16_t kModeBit12 = cia402::status::kModeSpecific12;
 }  // namespace statusword
 
 DriveState drive_state(std::uint16_t statusword);

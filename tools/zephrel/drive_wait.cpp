@@ -1,11 +1,12 @@
 #include "drive_wait.h"
 
+#include "cia402/objects.h"
 #include "cia402_status.h"
+#include "console.h"
 #include "interruption.h"
 #include "result_codes.h"
 #include "zephrel.h"
 
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -19,9 +20,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kPoll = std::chrono::milliseconds(20);
 constexpr auto kProgressEvery = std::chrono::milliseconds(250);
-constexpr std::uint16_t kStatuswordObject = 0x6041;
-constexpr std::uint16_t kPositionActualObject = 0x6064;
-constexpr std::uint16_t kVelocityActualObject = 0x606C;
+constexpr std::uint16_t kStatuswordObject = cia402::object::kStatusword;
+constexpr std::uint16_t kPositionActualObject = cia402::object::kPositionActualValue;
+constexpr std::uint16_t kVelocityActualObject = cia402::object::kVelocityActualValue;
 
 double seconds_since(Clock::time_point start)
 {
@@ -30,7 +31,7 @@ double seconds_since(Clock::time_point start)
 
 class ProgressLine {
 public:
-    ProgressLine() : terminal_(isatty(STDOUT_FILENO) != 0) {}
+    ProgressLine() : terminal_(standard_output_is_terminal()) {}
 
     void show(const std::string& text)
     {
@@ -117,6 +118,25 @@ WaitResult wait_for_drive(Session& session, std::uint8_t node, const DriveGoal& 
             progress.end();
             return WaitResult::Reached;
         }
+        if (seconds_since(start) > goal.timeout_s && goal.stop_at_timeout) {
+            // Where the drive was goes as a progress line: the message stays the same from run
+            // to run.
+            progress.show("node " + std::to_string(node) + ' ' + readout_name(goal.readout) +
+                          ' ' + std::to_string(reading.actual) + ", " +
+                          describe_statusword(reading.statusword, goal.mode));
+            progress.end();
+            std::cerr << "zephrel: node " << unsigned{node} << " has not reported " << goal.name
+                      << ": timed out after " << goal.timeout_s << " s; ";
+            const std::uint16_t stopped =
+                Zephrel_MotionStop(session.board(), node, goal.stop_deceleration);
+            if (stopped == 0) {
+                std::cerr << "the drive was stopped\n";
+            } else {
+                std::cerr << "stopping it failed: Zephrel_MotionStop(node " << unsigned{node}
+                          << ") " << describe_result(stopped) << '\n';
+            }
+            return WaitResult::Failed;
+        }
         if (seconds_since(start) > goal.timeout_s) {
             progress.end();
             std::cerr << "zephrel: node " << unsigned{node} << " has not reported "
@@ -134,6 +154,23 @@ WaitResult wait_for_drive(Session& session, std::uint8_t node, const DriveGoal& 
         }
         std::this_thread::sleep_for(kPoll);
     }
+}
+
+WaitResult stop_and_wait(Session& session, std::uint8_t node, std::uint32_t deceleration,
+                         double timeout_s, DriveReading& last)
+{
+    if (!session.check("Zephrel_MotionStop(node " + std::to_string(node) + ")",
+                       Zephrel_MotionStop(session.board(), node, deceleration))) {
+        return WaitResult::Failed;
+    }
+    DriveGoal goal{"standstill", Readout::Velocity,
+                   [](const DriveReading& reading) {
+                       return (reading.statusword & statusword::kTargetReached) != 0 &&
+                              reading.actual == 0;
+                   },
+                   statusword::kFault, 0, timeout_s};
+    goal.stop_deceleration = deceleration;
+    return wait_for_drive(session, node, goal, last);
 }
 
 }  // namespace zephrel::cli

@@ -31,15 +31,24 @@ struct DriveGoal {
     std::int8_t mode = 0;  // the mode the drive runs in, to name the statusword's mode bits
     double timeout_s = 30.0;
     std::uint32_t stop_deceleration = 40000;
+    // Whether a time-out stops the drive as an interrupt does: for the commands that set it
+    // going, which must not leave it running when the wait gives up.
+    bool stop_at_timeout = false;
 };
 
 enum class WaitResult { Reached, Failed, Interrupted };
 
 // Reached, with the last reading in `last`; a failure or an interrupt is reported. An
 // interrupt (Ctrl-C) during the wait stops the drive with Zephrel_MotionStop at
-// `stop_deceleration` before the wait returns: the motor does not run on unattended.
+// `stop_deceleration` before the wait returns: the motor does not run on unattended; so does a
+// time-out of a goal that says so.
 WaitResult wait_for_drive(Session& session, std::uint8_t node, const DriveGoal& goal,
                           DriveReading& last);
+
+// Stops the drive with Zephrel_MotionStop at `deceleration` and waits for standstill (target
+// reached at velocity 0); a failure is reported.
+WaitResult stop_and_wait(Session& session, std::uint8_t node, std::uint32_t deceleration,
+                         double timeout_s, DriveReading& last);
 
 const char* readout_name(Readout readout);
 

@@ -1,20 +1,29 @@
 // Looking at nodes without moving them: the nodes that answer, a node's identity and state,
 // objects read and written by SDO, the status of several nodes live, traces decoded. None of
-// these configures a drive's PDOs or writes its controlword: on a real bus a drive under
-// another controller's command carries on undisturbed.
+// these configures a drive's PDOs or writes its controlword of its own: on a real bus a drive
+// under another controller's command carries on undisturbed. An SDO write writes what it is
+// told, so on a real bus it is a motion command: a switched-on drive starts at a write of its
+// controlword, mode, target position, velocity or torque, or of an object only its maker knows.
 #include "cia402_status.h"
 #include "commands.h"
+#include "console.h"
+#include "error_state.h"
 #include "interruption.h"
+#include "node_scan.h"
+#include "printable_excerpt.h"
 #include "result_codes.h"
+#include "sdo_access.h"
+#include "sim_master.h"
 #include "zephrel.h"
 
 #include "canopen/protocol/communication_objects.h"
 #include "canopen/tools/trace_decoding.h"
+#include "cia402/objects.h"
 
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -22,39 +31,15 @@ namespace zephrel::cli {
 namespace {
 
 // A node that does not answer an SDO within the time-out: the master's result 26.
-constexpr std::uint16_t kNoAnswer = 26;
+constexpr std::uint16_t kNoAnswer = SIM_ERR_SDO_TIMEOUT;
 // A scan waits this long for each node unless the options or the environment say otherwise.
 constexpr std::uint32_t kScanSdoTimeoutMs = 100;
 
 constexpr std::uint16_t kIdentityObject = 0x1018;
-constexpr std::uint16_t kStatuswordObject = 0x6041;
-constexpr std::uint16_t kModeDisplayObject = 0x6061;
-constexpr std::uint16_t kPositionActualObject = 0x6064;
-constexpr std::uint16_t kVelocityActualObject = 0x606C;
-
-// The data types an object is read or written as.
-struct DataType {
-    const char* name;
-    std::uint8_t size;
-    bool is_signed;
-};
-constexpr DataType kDataTypes[] = {{"u8", 1, false},  {"u16", 2, false}, {"u32", 4, false},
-                                   {"i8", 1, true},   {"i16", 2, true},  {"i32", 4, true}};
-
-const DataType& data_type(const std::string& name)
-{
-    for (const DataType& type : kDataTypes) {
-        if (name == type.name) {
-            return type;
-        }
-    }
-    throw UsageError("TYPE is one of u8 u16 u32 i8 i16 i32, not '" + name + "'");
-}
-
-const DataType& unsigned_of_size(std::uint32_t size)
-{
-    return size <= 1 ? kDataTypes[0] : size == 2 ? kDataTypes[1] : kDataTypes[2];
-}
+constexpr std::uint16_t kStatuswordObject = cia402::object::kStatusword;
+constexpr std::uint16_t kModeDisplayObject = cia402::object::kModesOfOperationDisplay;
+constexpr std::uint16_t kPositionActualObject = cia402::object::kPositionActualValue;
+constexpr std::uint16_t kVelocityActualObject = cia402::object::kVelocityActualValue;
 
 std::int64_t as_signed(std::uint32_t value, std::uint8_t size)
 {
@@ -71,23 +56,6 @@ std::string hex(std::uint32_t value, unsigned digits)
     char text[16];
     std::snprintf(text, sizeof text, "0x%0*X", static_cast<int>(digits), value);
     return text;
-}
-
-// "592 (0x0250, u16)"
-std::string format_value(std::uint32_t value, const DataType& type)
-{
-    const std::uint32_t mask = type.size == 4 ? 0xFFFFFFFFu : (1u << (8u * type.size)) - 1;
-    const std::int64_t number = type.is_signed ? as_signed(value, type.size) : (value & mask);
-    return std::to_string(number) + " (" + hex(value & mask, 2u * type.size) + ", " + type.name +
-           ")";
-}
-
-// "0x6041" or "0x1018:2"
-void parse_object(const std::string& word, std::uint16_t& index, std::uint8_t& subindex)
-{
-    const std::size_t colon = word.find(':');
-    index = parse_u16(word.substr(0, colon), "the object's index");
-    subindex = colon == std::string::npos ? 0 : parse_u8(word.substr(colon + 1), "the subindex");
 }
 
 void parse_node_range(const std::string& word, std::uint8_t& first, std::uint8_t& last)
@@ -118,11 +86,33 @@ int run_list(const ToolOptions& options, Arguments& arguments)
     if (!session.open(kScanSdoTimeoutMs)) {
         return kExitFailed;
     }
+    // The nodes that answered a scan of the range, or every node-ID when the master library
+    // offers no scan: those are then asked one after another.
+    std::vector<std::uint8_t> candidates;
+    // The scan's own time-out in a session, whose board keeps the session's for every other
+    // request; run alone, the board has the scan's time-out already unless one was set.
+    const bool timeout_set =
+        options.sdo_timeout_ms.has_value() || std::getenv("ZEPHREL_SDO_TIMEOUT_MS") != nullptr;
+    const auto scanned = scan_nodes(session, first, last, timeout_set ? 0 : kScanSdoTimeoutMs);
+    if (scanned) {
+        for (const ScannedNode& found : *scanned) {
+            candidates.push_back(found.node);
+        }
+    } else {
+        for (unsigned number = first; number <= last; ++number) {
+            candidates.push_back(static_cast<std::uint8_t>(number));
+        }
+    }
+    TerminalProgress progress;
     unsigned answering = 0;
     bool failed = false;
-    for (unsigned number = first; number <= last; ++number) {
-        const auto node = static_cast<std::uint8_t>(number);
+    for (const std::uint8_t node : candidates) {
+        if (!scanned) {
+            progress.show("node " + std::to_string(node) + " of " + std::to_string(first) +
+                          " to " + std::to_string(last));
+        }
         const std::uint16_t result = session.add_drive(node, false);
+        progress.end();
         if (result == kNoAnswer) {
             continue;
         }
@@ -169,7 +159,7 @@ int run_info(const ToolOptions& options, Arguments& arguments)
     const auto read = [&](std::uint16_t index, std::uint8_t subindex, std::uint32_t& value) {
         const std::uint16_t result = session.read_object(node, index, subindex, value);
         if (result != 0) {
-            std::cout << "not read: " << describe_result(result) << '\n';
+            std::cout << "not read: " << describe_sdo_result(session, node, result) << '\n';
             failed = true;
         }
         return result == 0;
@@ -207,79 +197,8 @@ int run_info(const ToolOptions& options, Arguments& arguments)
     if (read(kPositionActualObject, 0, value)) {
         std::cout << as_signed(value, 4) << '\n';
     }
+    failed = !print_error_state(session, node, std::cout) || failed;
     return failed ? kExitFailed : kExitDone;
-}
-
-int run_sdo_read(const ToolOptions& options, Arguments& arguments)
-{
-    const std::uint8_t node = parse_u8(arguments.take_word("NODE"), "NODE");
-    std::uint16_t index = 0;
-    std::uint8_t subindex = 0;
-    parse_object(arguments.take_word("OBJECT"), index, subindex);
-    const DataType* type = arguments.has_words() ? &data_type(arguments.take_word("TYPE")) : nullptr;
-    arguments.expect_no_more();
-    Session session(options);
-    if (!session.open() || session.add_drive(node) != 0) {
-        return kExitFailed;
-    }
-    std::uint8_t data[8] = {};
-    std::uint32_t length = 0;
-    if (!session.check("Zephrel_SDOReadData(" + node_text(node) + ", " + object_name(index, subindex) + ")",
-                       Zephrel_SDOReadData(session.board(), node, index, subindex, &length, data))) {
-        return kExitFailed;
-    }
-    std::cout << node_text(node) << ' ' << object_name(index, subindex) << " = ";
-    if (type == nullptr && length > 4) {
-        std::cout << length << " bytes:";
-        for (std::uint32_t i = 0; i < length && i < sizeof data; ++i) {
-            char byte[4];
-            std::snprintf(byte, sizeof byte, " %02X", static_cast<unsigned>(data[i]));
-            std::cout << byte;
-        }
-        std::cout << '\n';
-        return kExitDone;
-    }
-    std::uint32_t value = 0;
-    for (std::uint32_t i = 0; i < length && i < 4; ++i) {
-        value |= static_cast<std::uint32_t>(data[i]) << (8 * i);
-    }
-    const DataType& shown = type != nullptr ? *type : unsigned_of_size(length);
-    std::cout << format_value(value, shown);
-    if (length != shown.size) {
-        std::cout << "; the node sent " << length << (length == 1 ? " byte" : " bytes");
-    }
-    std::cout << '\n';
-    return kExitDone;
-}
-
-int run_sdo_write(const ToolOptions& options, Arguments& arguments)
-{
-    const std::uint8_t node = parse_u8(arguments.take_word("NODE"), "NODE");
-    std::uint16_t index = 0;
-    std::uint8_t subindex = 0;
-    parse_object(arguments.take_word("OBJECT"), index, subindex);
-    const DataType& type = data_type(arguments.take_word("TYPE"));
-    const std::string value_word = arguments.take_word("VALUE");
-    arguments.expect_no_more();
-    const unsigned bits = 8u * type.size;
-    const std::int64_t minimum = type.is_signed ? -(std::int64_t{1} << (bits - 1)) : 0;
-    const std::int64_t maximum =
-        type.is_signed ? (std::int64_t{1} << (bits - 1)) - 1 : (std::int64_t{1} << bits) - 1;
-    const auto value =
-        static_cast<std::uint32_t>(parse_number(value_word, "VALUE of " + std::string(type.name),
-                                                minimum, maximum));
-    Session session(options);
-    if (!session.open() || session.add_drive(node) != 0) {
-        return kExitFailed;
-    }
-    if (!session.check("Zephrel_SDOWriteData(" + node_text(node) + ", " +
-                           object_name(index, subindex) + ")",
-                       session.write_object(node, index, subindex, value, type.size))) {
-        return kExitFailed;
-    }
-    std::cout << node_text(node) << ' ' << object_name(index, subindex) << " = "
-              << format_value(value, type) << " written\n";
-    return kExitDone;
 }
 
 int run_watch(const ToolOptions& options, Arguments& arguments)
@@ -306,7 +225,7 @@ int run_watch(const ToolOptions& options, Arguments& arguments)
             return kExitFailed;
         }
     }
-    const bool terminal = isatty(STDOUT_FILENO) != 0;
+    const bool terminal = standard_output_is_terminal();
     catch_interrupts();
     for (std::uint32_t round = 0; (count == 0 || round < count) && !interrupted(); ++round) {
         if (terminal && round > 0) {
@@ -328,7 +247,7 @@ int run_watch(const ToolOptions& options, Arguments& arguments)
             char line[160];
             if (result != 0) {
                 std::snprintf(line, sizeof line, "node %-3u not read: %s", unsigned{node},
-                              describe_result(result).c_str());
+                              describe_sdo_result(session, node, result).c_str());
             } else {
                 std::snprintf(line, sizeof line,
                               "node %-3u %-22s statusword 0x%04X  mode %-3d position %-11lld "

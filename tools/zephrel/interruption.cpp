@@ -1,29 +1,29 @@
 #include "interruption.h"
 
 #include <atomic>
-#include <csignal>
 
 namespace zephrel::cli {
 namespace {
 
+// Lock-free, so that a signal handler may set it.
 std::atomic<bool> noted{false};
-
-extern "C" void note_interrupt(int)
-{
-    noted.store(true, std::memory_order_relaxed);
-}
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 }  // namespace
 
-void catch_interrupts()
+void note_interrupt()
 {
-    std::signal(SIGINT, note_interrupt);
-    std::signal(SIGTERM, note_interrupt);
+    noted.store(true, std::memory_order_relaxed);
 }
 
 bool interrupted()
 {
     return noted.load(std::memory_order_relaxed);
+}
+
+void clear_interrupt()
+{
+    noted.store(false, std::memory_order_relaxed);
 }
 
 }  // namespace zephrel::cli

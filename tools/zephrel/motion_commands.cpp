@@ -2,10 +2,12 @@
 // homing and stopping it, each followed by a wait for the drive. On a real interface the drive
 // type must be named (each type gets its own sequence) and the commands that set the motor
 // going need --allow-motion.
+#include "cia402/modes_of_operation.h"
 #include "cia402_status.h"
 #include "commands.h"
 #include "drive_wait.h"
 #include "interruption.h"
+#include "motion_gate.h"
 #include "zephrel.h"
 
 #include <iostream>
@@ -19,28 +21,14 @@ enum class Motion { None, Moves };
 // switch-on or switch-off sequence of its own.
 constexpr std::uint16_t kTypeWithoutPowerSequence = 0;
 
-constexpr std::int8_t kProfilePosition = 1;
-constexpr std::int8_t kProfileVelocity = 3;
-constexpr std::int8_t kHoming = 6;
+constexpr std::int8_t kProfilePosition = cia402::mode::kProfilePosition;
+constexpr std::int8_t kProfileVelocity = cia402::mode::kProfileVelocity;
+constexpr std::int8_t kHoming = cia402::mode::kHoming;
 
 // Whether the command may run where the options point; reported when not.
 bool allowed_here(const ToolOptions& options, Motion motion)
 {
-    if (!on_real_interface(options)) {
-        return true;
-    }
-    const std::string where = "on CAN interface " + configured_interface(options);
-    if (!options.drive_type) {
-        std::cerr << "zephrel: " << where
-                  << " name the drive type with --type: each type gets its own sequence\n";
-        return false;
-    }
-    if (motion == Motion::Moves && !options.allow_motion) {
-        std::cerr << "zephrel: " << where
-                  << " this command sets the motor going: give --allow-motion to let it\n";
-        return false;
-    }
-    return true;
+    return drive_type_named(options) && (motion == Motion::None || motion_allowed(options));
 }
 
 std::uint32_t value_option(Arguments& arguments, const std::string& name, std::uint32_t fallback)
@@ -194,6 +182,7 @@ int run_move(const ToolOptions& options, Arguments& arguments)
                    },
                    statusword::kFault, kProfilePosition, timeout};
     goal.stop_deceleration = deceleration;
+    goal.stop_at_timeout = true;
     DriveReading last;
     if (wait_for_drive(session, node, goal, last) != WaitResult::Reached) {
         return kExitFailed;
@@ -227,6 +216,7 @@ int run_velocity(const ToolOptions& options, Arguments& arguments)
                    },
                    statusword::kFault, kProfileVelocity, timeout};
     goal.stop_deceleration = deceleration;
+    goal.stop_at_timeout = true;
     DriveReading last;
     if (wait_for_drive(session, node, goal, last) != WaitResult::Reached) {
         return kExitFailed;
@@ -267,6 +257,7 @@ int run_home(const ToolOptions& options, Arguments& arguments)
                    },
                    statusword::kFault | statusword::kModeBit13, kHoming, timeout};
     goal.stop_deceleration = acceleration;
+    goal.stop_at_timeout = true;
     DriveReading last;
     if (wait_for_drive(session, node, goal, last) != WaitResult::Reached) {
         return kExitFailed;
@@ -285,20 +276,9 @@ int run_stop(const ToolOptions& options, Arguments& arguments)
         return kExitUsage;
     }
     Session session(options);
-    if (!prepare(session, node, false) ||
-        !session.check(call_text("Zephrel_MotionStop", node),
-                       Zephrel_MotionStop(session.board(), node, deceleration))) {
-        return kExitFailed;
-    }
-    DriveGoal goal{"standstill", Readout::Velocity,
-                   [](const DriveReading& reading) {
-                       return (reading.statusword & statusword::kTargetReached) != 0 &&
-                              reading.actual == 0;
-                   },
-                   statusword::kFault, 0, timeout};
-    goal.stop_deceleration = deceleration;
     DriveReading last;
-    if (wait_for_drive(session, node, goal, last) != WaitResult::Reached) {
+    if (!prepare(session, node, false) ||
+        stop_and_wait(session, node, deceleration, timeout, last) != WaitResult::Reached) {
         return kExitFailed;
     }
     std::cout << node_text(node) << ": stopped, " << state_name(drive_state(last.statusword))

@@ -1,17 +1,30 @@
 // One board as the tool uses it: the master library's network configured, the board
 // initialised through the library, drives added; each library call's result checked and, when
-// it fails, reported with its code and meaning. The board is shut down when the session ends;
-// the drives are left as they are (no drive is removed: on a real bus that resets the node).
+// it fails, reported with its code and meaning. The board is shut down when the command ends,
+// unless it runs in a lasting session (which shuts it down at its own end); the drives are
+// left as they are (no drive is removed: on a real bus that resets the node).
 #pragma once
 
 #include "simulated_network.h"
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace zephrel::cli {
+
+// What lasts from one command of a session (zephrel shell, zephrel -) to the next: the board,
+// opened once, and the drives, added and initialised once each. The drives a command set
+// going or wrote to are stopped at the session's end if they still move. A command run on its
+// own has none: it opens and closes everything itself.
+struct LastingSession {
+    bool opened = false;
+    std::set<std::uint8_t> added;
+    std::set<std::uint8_t> initialised;
+    std::set<std::uint8_t> commanded;
+};
 
 struct ToolOptions {
     std::uint8_t master_type = 3;  // ZEPHREL_MASTER_NIMBRELW
@@ -21,11 +34,18 @@ struct ToolOptions {
     std::optional<std::string> interface_name;  // else ZEPHREL_CAN_INTERFACE, else virtual
     std::optional<std::string> trace_path;
     std::vector<SimulatedDrive> simulated_drives = default_simulated_drives();
+    std::vector<SimulatedFault> simulated_faults;
     bool allow_motion = false;
+    LastingSession* lasting = nullptr;  // the session the command runs in, if any
 };
 
-// The CAN interface the master library will use: the option, ZEPHREL_CAN_INTERFACE, "virtual".
+// The CAN interface of the options' board, by the master library's own rule
+// (masters/network_setting_rules.h) applied to the setting it will read: the option, else
+// ZEPHREL_CAN_INTERFACE (empty counts as unset, as the master reads it), else "virtual". It is
+// "virtual", a CAN interface's name, or empty when a list has no entry for the board. Throws
+// UsageError, naming the option or the variable, when the setting cannot be used.
 std::string configured_interface(const ToolOptions& options);
+// Anything but the simulated network, a board without an interface included.
 bool on_real_interface(const ToolOptions& options);
 
 class Session {
@@ -43,8 +63,14 @@ public:
     // drive that stands there, else 1.
     std::uint16_t drive_type(std::uint8_t node) const;
     // Zephrel_AddMotor with the node's drive type; `report` false leaves a failure unreported.
+    // On the simulated network the node's drive then suffers the faults the options give it.
     std::uint16_t add_drive(std::uint8_t node, bool report = true);
     bool init_drive(std::uint8_t node);
+    // For a command that resets a node (its PDO configuration is gone with it): in a session the
+    // next command adds and initialises the drive again.
+    void forget_drive(std::uint8_t node);
+    // The same for every drive (an NMT command to all nodes).
+    void forget_drives();
 
     // Reports a failed call on standard error ("zephrel: CALL failed: CODE (MEANING)");
     // true when result is 0.
@@ -60,6 +86,9 @@ public:
     const ToolOptions& options() const { return options_; }
 
 private:
+    // After InitMaster: whether the master library runs the board on the simulated network, as
+    // the tool took it to; says why not.
+    bool simulated_network_confirmed();
     ToolOptions options_;
     bool opened_ = false;
 };

@@ -1,10 +1,11 @@
 #include "simulated_network.h"
 
 #include "arguments.h"
+#include "master_controls.h"
+#include "master_library.h"
+#include "printable_excerpt.h"
 #include "sim_master.h"
 #include "zephrel.h"
-
-#include <dlfcn.h>
 
 #include <sstream>
 
@@ -13,31 +14,14 @@ namespace {
 
 using SetDriveType = int (*)(std::uint8_t, std::uint8_t, std::uint16_t);
 using SetDefaultNodes = int (*)(std::uint16_t);
+using InjectDriveFault = int (*)(std::uint8_t, std::uint8_t, std::uint8_t);
 
-// The master library that libzephrel.so has loaded: it looks in its own folder first, then
-// through the system's search, and so does this.
-void* loaded_master_library(std::uint8_t master_type)
-{
-    const char* file = master_type == ZEPHREL_MASTER_TOLVANE ? "libTolvane.so" : "libNimbrelW.so";
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&Zephrel_DLLVersion), &info) != 0 &&
-        info.dli_fname != nullptr) {
-        std::string folder = info.dli_fname;
-        const std::size_t slash = folder.rfind('/');
-        folder = slash == std::string::npos ? "." : folder.substr(0, slash);
-        if (void* handle = dlopen((folder + "/" + file).c_str(), RTLD_NOW | RTLD_NOLOAD)) {
-            return handle;
-        }
-    }
-    return dlopen(file, RTLD_NOW | RTLD_NOLOAD);
-}
-
-template <typename Function>
-Function control(void* library, std::uint8_t master_type, const char* name)
-{
-    const std::string prefix = master_type == ZEPHREL_MASTER_TOLVANE ? "TolvaneSim_" : "NimbrelSim_";
-    return reinterpret_cast<Function>(dlsym(library, (prefix + name).c_str()));
-}
+struct FaultName {
+    const char* word;
+    std::uint8_t fault;
+};
+constexpr FaultName kFaultNames[] = {{"following-error", SIM_DRIVE_FAULT_FOLLOWING_ERROR},
+                                     {"over-current", SIM_DRIVE_FAULT_OVER_CURRENT}};
 
 std::uint16_t parse_kind(const std::string& word)
 {
@@ -65,7 +49,8 @@ std::vector<SimulatedDrive> parse_simulated_drives(const std::string& text)
     while (std::getline(items, item, ',')) {
         const std::size_t colon = item.find(':');
         if (colon == std::string::npos) {
-            throw UsageError("a simulated drive is NODE:TYPE, not '" + item + "'");
+            throw UsageError("a simulated drive is NODE:TYPE, not '" +
+                             printable_excerpt(item) + "'");
         }
         const auto node = static_cast<std::uint8_t>(
             parse_number(item.substr(0, colon), "the simulated drive's node", 1, 127));
@@ -74,15 +59,48 @@ std::vector<SimulatedDrive> parse_simulated_drives(const std::string& text)
     return drives;
 }
 
+std::vector<SimulatedFault> parse_simulated_faults(const std::string& text)
+{
+    std::vector<SimulatedFault> faults;
+    std::istringstream items(text);
+    std::string item;
+    while (std::getline(items, item, ',')) {
+        const std::size_t colon = item.find(':');
+        const std::string word = colon == std::string::npos ? "" : item.substr(colon + 1);
+        const FaultName* found = nullptr;
+        for (const FaultName& name : kFaultNames) {
+            found = word == name.word ? &name : found;
+        }
+        if (found == nullptr) {
+            throw UsageError("a simulated fault is NODE:following-error or NODE:over-current, not '" +
+                             printable_excerpt(item) + "'");
+        }
+        const auto node = static_cast<std::uint8_t>(
+            parse_number(item.substr(0, colon), "the simulated fault's node", 1, 127));
+        faults.push_back({node, found->fault});
+    }
+    return faults;
+}
+
+std::string inject_simulated_fault(std::uint8_t master_type, std::uint8_t board,
+                                   const SimulatedFault& fault)
+{
+    const auto inject = master_control_as<InjectDriveFault>(master_type, "InjectDriveFault");
+    if (inject == nullptr) {
+        return "the master library offers no simulated network to give faults on";
+    }
+    if (inject(board, fault.node, fault.fault) == 0) {
+        return "no simulated drive at node " + std::to_string(fault.node) + " to give the fault";
+    }
+    return "";
+}
+
 std::string place_simulated_drives(std::uint8_t master_type, std::uint8_t board,
                                    const std::vector<SimulatedDrive>& drives)
 {
-    void* library = loaded_master_library(master_type);
-    const auto set_drive_type =
-        library != nullptr ? control<SetDriveType>(library, master_type, "SetDriveType") : nullptr;
+    const auto set_drive_type = master_control_as<SetDriveType>(master_type, "SetDriveType");
     const auto set_default_nodes =
-        library != nullptr ? control<SetDefaultNodes>(library, master_type, "SetDefaultNodes")
-                           : nullptr;
+        master_control_as<SetDefaultNodes>(master_type, "SetDefaultNodes");
     if (set_drive_type == nullptr || set_default_nodes == nullptr) {
         return "the master library offers no simulated network to put drives on";
     }

@@ -20,6 +20,21 @@ std::vector<SimulatedDrive> default_simulated_drives();
 // "1:1,2:3,3:any,7:generic"; throws UsageError.
 std::vector<SimulatedDrive> parse_simulated_drives(const std::string& text);
 
+// A fault a simulated drive suffers as soon as the tool has added it, so that the error views
+// (emcy, info) can be tried on the simulated network.
+struct SimulatedFault {
+    std::uint8_t node;
+    std::uint8_t fault;  // SIM_DRIVE_FAULT_...
+};
+
+// "1:following-error,2:over-current"; throws UsageError.
+std::vector<SimulatedFault> parse_simulated_faults(const std::string& text);
+
+// The simulated drive at the node suffers the fault: it reacts, enters Fault and sends its
+// emergency. Returns an error text, empty on success.
+std::string inject_simulated_fault(std::uint8_t master_type, std::uint8_t board,
+                                   const SimulatedFault& fault);
+
 // Puts the drives on the board's simulated network of the loaded master library and leaves
 // every other node-ID silent. Call after Zephrel_InitMaster, before a node is added.
 // Returns an error text, empty on success.

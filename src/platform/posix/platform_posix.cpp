@@ -56,21 +56,43 @@ void* run_thread(void* raw)
 
 }  // namespace
 
-LibraryHandle load_library(const wchar_t* file_name)
+LibraryHandle load_library(const wchar_t* file_name, std::wstring* failure)
 {
+    std::string reasons;
+    std::string last_reason;
+    const auto attempt = [&](const std::string& file) -> void* {
+        void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            const char* given = dlerror();  // names the file
+            const std::string reason = given != nullptr ? given : file + ": not loaded";
+            // The standard search may find the very file already tried (LD_LIBRARY_PATH).
+            if (reason != last_reason) {
+                reasons += (reasons.empty() ? "" : "; ") + reason;
+                last_reason = reason;
+            }
+        }
+        return handle;
+    };
     const std::string name = to_utf8(file_name);
+    void* handle = nullptr;
     if (name.empty() || name.find('/') != std::string::npos) {
-        return nullptr;  // only bare file names: a path would bypass the search order below
-    }
-    const std::string folder = own_folder();
-    if (!folder.empty()) {
-        if (void* handle = dlopen((folder + name).c_str(), RTLD_NOW | RTLD_LOCAL)) {
-            return handle;
+        // Only bare file names: a path would bypass the search order below.
+        reasons = "'" + name + "' is not a bare file name";
+    } else {
+        const std::string folder = own_folder();
+        if (!folder.empty()) {
+            handle = attempt(folder + name);
+        }
+        // A bare name makes dlopen use the standard search, which does not include the working
+        // directory.
+        if (handle == nullptr) {
+            handle = attempt(name);
         }
     }
-    // A bare name makes dlopen use the standard search, which does not include the working
-    // directory.
-    return dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr && failure != nullptr) {
+        *failure = from_utf8(reasons);
+    }
+    return handle;
 }
 
 SymbolAddress find_symbol(LibraryHandle library, const wchar_t* name)

@@ -49,25 +49,59 @@ void set_module(HINSTANCE module)
 
 }  // namespace win32
 
-LibraryHandle load_library(const wchar_t* file_name)
+LibraryHandle load_library(const wchar_t* file_name, std::wstring* failure)
 {
+    std::wstring reasons;
+    // The system's reason for the last load that failed, after the file it tried.
+    const auto note_failure = [&reasons](const std::wstring& file) {
+        const DWORD error = GetLastError();
+        wchar_t text[256] = {};
+        DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, error, 0, text, 256, nullptr);
+        while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n' ||
+                              text[length - 1] == L' ' || text[length - 1] == L'.')) {
+            --length;
+        }
+        std::wstring code;
+        for (DWORD rest = error;; rest /= 10) {
+            code.insert(code.begin(), static_cast<wchar_t>(L'0' + rest % 10));
+            if (rest < 10) {
+                break;
+            }
+        }
+        reasons += (reasons.empty() ? L"" : L"; ") + file + L": " + std::wstring(text, length) +
+                   L" (error " + code + L")";
+    };
     const std::wstring name = file_name != nullptr ? file_name : L"";
+    HMODULE module = nullptr;
     if (name.empty() || name.find_first_of(L"\\/:") != std::wstring::npos) {
-        return nullptr;  // only bare file names: a path would bypass the search order below
-    }
-    const std::wstring folder = own_folder();
-    if (!folder.empty()) {
-        if (HMODULE module = LoadLibraryW((folder + name).c_str())) {
-            return module;
+        // Only bare file names: a path would bypass the search order below.
+        reasons = L"'" + name + L"' is not a bare file name";
+    } else {
+        const std::wstring folder = own_folder();
+        if (!folder.empty()) {
+            module = LoadLibraryW((folder + name).c_str());
+            if (module == nullptr) {
+                note_failure(folder + name);
+            }
+        }
+        if (module == nullptr) {
+#if defined(_WIN32_WCE)
+            // Windows CE has no working directory; its standard search is safe as it is.
+            module = LoadLibraryW(name.c_str());
+#else
+            // The standard search without the working directory.
+            module = LoadLibraryExW(name.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+#endif
+            if (module == nullptr) {
+                note_failure(name);
+            }
         }
     }
-#if defined(_WIN32_WCE)
-    // Windows CE has no working directory; its standard search is safe as it is.
-    return LoadLibraryW(name.c_str());
-#else
-    // The standard search without the working directory.
-    return LoadLibraryExW(name.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-#endif
+    if (module == nullptr && failure != nullptr) {
+        *failure = reasons;
+    }
+    return module;
 }
 
 SymbolAddress find_symbol(LibraryHandle library, const wchar_t* name)

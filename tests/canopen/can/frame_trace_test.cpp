@@ -8,7 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -30,6 +38,22 @@ std::vector<std::string> lines_of(const std::string& path)
     return lines;
 }
 
+// A fixed start of the traces, 2023-11-14 22:13:20 UTC, for stamps that tests can compare.
+constexpr std::uint64_t kStartUs = 1700000000000000;
+
+std::shared_ptr<FrameTrace> trace_from_fixed_start(const std::string& path)
+{
+    return std::make_shared<FrameTrace>(path, FrameTrace::WriteFailure{},
+                                        [](std::uint64_t) { return kStartUs; });
+}
+
+// A trace stamped with the transport's own times, to be compared with what the nodes heard.
+std::shared_ptr<FrameTrace> trace_on_the_bus_clock(const std::string& path)
+{
+    return std::make_shared<FrameTrace>(path, FrameTrace::WriteFailure{},
+                                        [](std::uint64_t first_time_us) { return first_time_us; });
+}
+
 CanFrame token(const char* text)
 {
     CanFrame frame;
@@ -45,7 +69,7 @@ protected:
     VirtualCanBus bus{1000000, [this] { return now_us.load(); }};
     // One file per test: CTest runs the tests side by side.
     std::string path = ::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
-    std::shared_ptr<FrameTrace> trace = std::make_shared<FrameTrace>(path);
+    std::shared_ptr<FrameTrace> trace = trace_from_fixed_start(path);
     std::unique_ptr<CanTransport> node = bus.attach();
 
     void SetUp() override
@@ -76,10 +100,10 @@ TEST_F(TracedBus, ANodesTraceHoldsWhatItSentAndReceivedInOrder)
     bus.wait_until_idle();
 
     // Every frame on the bus's one clock, at the end of its time on the bus: the request, the
-    // answer behind it, the NMT command sent a millisecond later.
-    EXPECT_THAT(lines_of(path), ElementsAre("(0.001135) vbus0 605#2B836000E8030000",
-                                            "(0.001270) vbus0 585#6083600000000000",
-                                            "(0.002075) vbus0 000#0105"));
+    // answer behind it, the NMT command sent a millisecond later; from the trace's start on.
+    EXPECT_THAT(lines_of(path), ElementsAre("(1700000000.000000) vbus0 605#2B836000E8030000",
+                                            "(1700000000.000135) vbus0 585#6083600000000000",
+                                            "(1700000000.000940) vbus0 000#0105"));
     EXPECT_EQ(trace->lines(), 3u);
     EXPECT_FALSE(trace->write_failed());
     EXPECT_THAT(seen_by_master, ElementsAre(0x585));
@@ -94,8 +118,8 @@ TEST_F(TracedBus, AListeningEndpointTracesTheWholeBusWithBusTimes)
     ASSERT_EQ(master->send(token("605#2B836000E8030000")), TransportResult::Ok);
     bus.wait_until_idle();
 
-    EXPECT_THAT(lines_of(path), ElementsAre("(0.001135) vbus0 605#2B836000E8030000",
-                                            "(0.001270) vbus0 585#6083600000000000"));
+    EXPECT_THAT(lines_of(path), ElementsAre("(1700000000.000000) vbus0 605#2B836000E8030000",
+                                            "(1700000000.000135) vbus0 585#6083600000000000"));
 }
 
 // A busy bus taken down: what the trace holds is what the wire carried, each frame at its own
@@ -103,7 +127,7 @@ TEST_F(TracedBus, AListeningEndpointTracesTheWholeBusWithBusTimes)
 TEST(FrameTrace, ATraceOfABusTakenDownWhileBusyHoldsWhatTheWireCarriedAndNoMore)
 {
     const std::string path = ::testing::TempDir() + "taken_down_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".log";
-    auto trace = std::make_shared<FrameTrace>(path);
+    auto trace = trace_on_the_bus_clock(path);
     // At 125 kbit/s an 8-byte frame takes 1080 us: the master's 50 take 54 ms behind the node's.
     auto bus = std::make_unique<VirtualCanBus>(125000);
     const std::uint32_t frame_us = bus->frame_time_us(8);
@@ -156,15 +180,46 @@ TEST(FrameTrace, ItsTimeNeverStepsBack)
 {
     // A frame traced after one that another thread stamped later takes the later stamp.
     const std::string path = ::testing::TempDir() + "never_steps_back.log";
-    FrameTrace trace(path);
+    const auto trace = trace_from_fixed_start(path);
     for (const std::uint64_t time_us : {5000u, 7000u, 6500u, 7000u, 9000u}) {
+        CanFrame frame = token("080#");
+        frame.time_us = time_us;
+        trace->write(frame, "vbus0");
+    }
+    EXPECT_THAT(lines_of(path),
+                ElementsAre("(1700000000.000000) vbus0 080#", "(1700000000.002000) vbus0 080#",
+                            "(1700000000.002000) vbus0 080#", "(1700000000.002000) vbus0 080#",
+                            "(1700000000.004000) vbus0 080#"));
+}
+
+TEST(FrameTrace, ItsStampsAreTheWallClockAsCandumpLogsWriteThem)
+{
+    // A bus whose clock starts at 0, as the virtual bus's does: can-utils' log2asc and the
+    // other readers take the stamps for times of the day.
+    const std::string path = ::testing::TempDir() + "wall_clock_stamps.log";
+    FrameTrace trace(path);
+    const auto wall_now_us = [] {
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                              std::chrono::system_clock::now().time_since_epoch())
+                                              .count());
+    };
+    const std::uint64_t before = wall_now_us();
+    for (const std::uint64_t time_us : {0u, 250000u}) {
         CanFrame frame = token("080#");
         frame.time_us = time_us;
         trace.write(frame, "vbus0");
     }
-    EXPECT_THAT(lines_of(path), ElementsAre("(0.005000) vbus0 080#", "(0.007000) vbus0 080#",
-                                            "(0.007000) vbus0 080#", "(0.007000) vbus0 080#",
-                                            "(0.009000) vbus0 080#"));
+    const std::uint64_t after = wall_now_us();
+    std::vector<std::uint64_t> stamps;
+    for (const std::string& line : lines_of(path)) {
+        LoggedFrame logged;
+        ASSERT_TRUE(read_logged_frame(line, logged)) << line;
+        stamps.push_back(logged.time_us);
+    }
+    ASSERT_EQ(stamps.size(), 2u);
+    EXPECT_GE(stamps[0], before);
+    EXPECT_LE(stamps[0], after);
+    EXPECT_EQ(stamps[1] - stamps[0], 250000u) << "the bus's time between them";
 }
 
 TEST(FrameTrace, AFileThatCannotBeCreatedLeavesTheTrafficAlone)
@@ -204,6 +259,33 @@ TEST(FrameTrace, AFailedWriteIsToldOnceAndEndsTheTraceButNotTheTraffic)
     EXPECT_THAT(failures, ElementsAre(ENOSPC));
     EXPECT_TRUE(trace->write_failed());
     EXPECT_EQ(trace->lines(), 0u);
+}
+
+TEST(FrameTrace, AFifoWhoseReaderQuitsEndsTheTraceNotTheProcess)
+{
+    const std::string folder = ::testing::TempDir() + "trace-fifo-XXXXXX";
+    std::vector<char> made(folder.begin(), folder.end());
+    made.push_back('\0');
+    ASSERT_NE(::mkdtemp(made.data()), nullptr);
+    const std::string fifo = std::string(made.data()) + "/trace";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+
+    std::vector<int> failures;
+    FrameTrace trace(fifo, [&failures](int error) { failures.push_back(error); });
+    ASSERT_TRUE(trace.is_open());
+    trace.write(token("080#"), "vbus0");
+    ::close(reader);
+    trace.write(token("081#"), "vbus0");
+    trace.write(token("082#"), "vbus0");
+    EXPECT_THAT(failures, ElementsAre(EPIPE));
+    EXPECT_EQ(trace.lines(), 1u);
+    sigset_t pending;
+    ASSERT_EQ(sigpending(&pending), 0);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0) << "no SIGPIPE left waiting for the thread";
+    ::unlink(fifo.c_str());
+    ::rmdir(made.data());
 }
 #endif
 

@@ -46,7 +46,9 @@ int main(int argc, char** argv)
     // A manual clock a second past a whole second, so that the fraction shows all six digits.
     std::atomic<std::uint64_t> now_us{1000001};
     VirtualCanBus bus(500000, [&now_us] { return now_us.load(); });
-    auto trace = std::make_shared<FrameTrace>(argv[1]);
+    // The trace starts at a fixed wall-clock time, a second past a whole second as well.
+    constexpr std::uint64_t kStartUs = 1700000001000001;
+    auto trace = std::make_shared<FrameTrace>(argv[1], FrameTrace::WriteFailure{}, [](std::uint64_t) { return kStartUs; });
     if (!trace->is_open()) {
         std::perror(argv[1]);
         return 2;
@@ -86,7 +88,9 @@ int main(int argc, char** argv)
     bus.wait_until_idle();
 
     const std::lock_guard<std::mutex> lock(mutex);
-    for (const CanFrame& frame : expected) {
+    // The trace's stamps count from its first frame's on.
+    for (CanFrame frame : expected) {
+        frame.time_us = kStartUs + (frame.time_us - expected.front().time_us);
         print(frame);
     }
     return trace->write_failed() ? 1 : 0;

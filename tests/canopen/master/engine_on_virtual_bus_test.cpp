@@ -1,5 +1,6 @@
 // The master engine and simulated slave nodes on one virtual bus: every service end to end,
 // observed in the slaves' objects, in frames a listening endpoint takes, and in the events.
+#include "tests/support/eventually.h"
 #include "canopen/can/virtual_can_bus.h"
 #include "canopen/master/master_engine.h"
 #include "canopen/slave/slave_node.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 #include <tuple>
 
@@ -18,22 +20,9 @@ namespace zephrel::canopen::master::testing {
 namespace {
 
 using namespace std::chrono_literals;
+using zephrel::testing::eventually;
 
 constexpr std::uint8_t kNode = 5;
-
-// Waits, in real time but without a fixed sleep, until the condition holds or 5 s passed.
-template <typename Condition>
-bool eventually(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 class EngineOnVirtualBusTest : public ::testing::Test {
 protected:
@@ -202,6 +191,53 @@ TEST_F(EngineOnVirtualBusTest, ConfiguredTransmitPdosReachTheStoreOnTheirTimerAn
     ASSERT_EQ(engine.send_sync(0x80, 2, 0), result::kOk);
     EXPECT_TRUE(eventually([&] { return engine.transmit_pdo(0x185).received >= before + 10; }));
     engine.stop_cyclic_traffic();
+}
+
+// A transmit PDO of the node's old session that is still on its way when the master takes the
+// node off its list or out of operational (sent here by another endpoint, as the node sent it
+// just before) arrives after its data were forgotten; it is not stored, so a readout does not
+// give the old value as current. Only what the node sends once it is back counts.
+TEST_F(EngineOnVirtualBusTest, ATransmitPdoThatArrivesAfterItsNodeLeftIsNotStored)
+{
+    const struct {
+        const char* what;
+        std::function<void()> leave;
+    } cases[] = {
+        {"removal", [this] { EXPECT_EQ(engine.remove_node(kNode), result::kOk); }},
+        {"removal with reset",
+         [this] { EXPECT_EQ(engine.remove_and_reset_node(kNode), result::kOk); }},
+        {"enter pre-operational", [this] { EXPECT_EQ(engine.nmt_command(kNode, 0x80), result::kOk); }},
+        {"stop", [this] { EXPECT_EQ(engine.nmt_command(kNode, 0x02), result::kOk); }},
+        {"boot-up", [this] { ASSERT_EQ(listener->send(frame(0x705, {0x00})), can::TransportResult::Ok); }},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        if (!engine.is_added(kNode)) {
+            ASSERT_EQ(engine.add_node(kNode), result::kOk);
+        }
+        ASSERT_EQ(engine.nmt_command(kNode, 0x01), result::kOk);
+        ASSERT_EQ(listener->send(frame(0x185, {0x11, 0x22})), can::TransportResult::Ok);
+        bus.wait_until_idle();
+        ASSERT_TRUE(engine.transmit_pdo(0x185).present);
+
+        row.leave();
+        bus.wait_until_idle();
+        const std::uint64_t before = engine.transmit_pdo(0x185).received;
+        ASSERT_EQ(listener->send(frame(0x185, {0x11, 0x22})), can::TransportResult::Ok);
+        bus.wait_until_idle();
+        const PdoData late = engine.transmit_pdo(0x185);
+        EXPECT_EQ(late.received, before + 1) << "it did arrive";
+        EXPECT_FALSE(late.present);
+        EXPECT_EQ(late.length, 0);
+    }
+
+    ASSERT_EQ(engine.nmt_command(kNode, 0x01), result::kOk);
+    ASSERT_EQ(listener->send(frame(0x185, {0x33})), can::TransportResult::Ok);
+    bus.wait_until_idle();
+    const PdoData back = engine.transmit_pdo(0x185);
+    EXPECT_TRUE(back.present);
+    EXPECT_EQ(back.length, 1);
+    EXPECT_EQ(back.data[0], 0x33);
 }
 
 TEST_F(EngineOnVirtualBusTest, TheSyncGroupSendsItsCyclesInOrderAndCountsUnderruns)

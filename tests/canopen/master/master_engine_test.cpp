@@ -48,6 +48,7 @@ TEST_F(MasterEngineTest, ReceivedFramesReachTheirService)
     ASSERT_EQ(engine->add_node(5), result::kOk);
     peer->deliver(0x085, {0x10, 0x81, 0x11, 0, 0, 0, 0, 0});  // emergency of node 5
     peer->deliver(0x705, {0x00});
+    peer->deliver(0x705, {0x05});  // operational: its process data count from now on
     peer->deliver(0x185, {1, 2, 3, 4, 0x37, 0x02});
     peer->deliver(0x080, {});  // another producer's SYNC is nobody's PDO
 
@@ -128,6 +129,7 @@ TEST_F(MasterEngineTest, ANodesPdoDataAreForgottenWhenItIsNoLongerOperational)
         if (!engine->is_added(5)) {
             ASSERT_EQ(engine->add_node(5), result::kOk);
         }
+        ASSERT_EQ(engine->nmt_command(0, 0x01), result::kOk);
         for (const std::uint16_t cob_id : own) {
             peer->deliver(cob_id, {0x11, 0x22});
         }
@@ -141,7 +143,9 @@ TEST_F(MasterEngineTest, ANodesPdoDataAreForgottenWhenItIsNoLongerOperational)
         EXPECT_EQ(engine->transmit_pdo(0x186).present, !row.others_forgotten);
     }
 
-    // What the node sends next is there again, and counted with what came before.
+    // What the node sends once it is back is there again, and counted with what came before.
+    ASSERT_EQ(engine->add_node(5), result::kOk);
+    ASSERT_EQ(engine->nmt_command(5, 0x01), result::kOk);
     const std::uint64_t before = engine->transmit_pdo(0x185).received;
     peer->deliver(0x185, {0x44});
     const PdoData stored = engine->transmit_pdo(0x185);

@@ -150,5 +150,35 @@ TEST_F(NodeManagerTest, MonitoringStartsWithTheFirstHeartbeat)
     EXPECT_EQ(events[0].state, kNmtPreOperational);
 }
 
+TEST_F(NodeManagerTest, AfterABootUpMonitoringWaitsForTheNodesNextHeartbeat)
+{
+    // A power cycle puts the node's producer time (0x1017) back to its default, 0: the boot-up
+    // is the node's restart, not its first heartbeat, and the node, alive and initialised again
+    // (pre-operational, then started), sends none until its producer time is set again.
+    ASSERT_EQ(nodes.add(3), result::kOk);
+    ASSERT_EQ(nodes.heartbeat(3, 100, 250, now), result::kOk);
+    now += 100ms;
+    peer.deliver(0x703, {0x05});
+    now += 100ms;
+    peer.deliver(0x703, {0x00});
+    EXPECT_EQ(nodes.command(3, 0x80), result::kOk);
+    EXPECT_EQ(nodes.command(3, 0x01), result::kOk);
+    EXPECT_EQ(nodes.poll(now + 10s), now + 10s + 250ms);
+    auto events = sink.events();
+    ASSERT_EQ(events.size(), 1u) << "no NMT error for a node that is alive";
+    EXPECT_EQ(events[0].kind, MasterEvent::Kind::BootUp);
+
+    // Its heartbeats come again: their loss is reported as before.
+    now += 10s;
+    peer.deliver(0x703, {0x05});
+    EXPECT_EQ(nodes.poll(now + 249ms), now + 250ms);
+    nodes.poll(now + 250ms);
+    events = sink.events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].kind, MasterEvent::Kind::NmtError);
+    EXPECT_EQ(events[1].node, 3);
+    EXPECT_EQ(events[1].state, kNmtOperational);
+}
+
 }  // namespace
 }  // namespace zephrel::canopen::master::testing

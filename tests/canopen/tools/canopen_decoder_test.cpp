@@ -40,7 +40,20 @@ TEST(CanopenDecoder, NamesEachServiceOfThePredefinedConnectionSet)
         {"0FF#0000000000000000",
          "EMCY from node 127: error code 0x0000 (error reset or no error), error register 0x00, data 00 00 00 00 00"},
         {"085#1023010000000000",
-         "EMCY from node 5: error code 0x2310 (current), error register 0x01, data 00 00 00 00 00"},
+         "EMCY from node 5: error code 0x2310 (continuous over-current), error register 0x01, data 00 00 00 00 00"},
+        {"085#1186210024000000",
+         "EMCY from node 5: error code 0x8611 (following error), error register 0x21, data 00 24 00 00 00"},
+        {"085#2171010000000000",
+         "EMCY from node 5: error code 0x7121 (motor blocked), error register 0x01, data 00 00 00 00 00"},
+        // Codes the table does not hold, named by their range.
+        {"085#9923020000000000",
+         "EMCY from node 5: error code 0x2399 (current, device output side), error register 0x02, data 00 00 00 00 00"},
+        {"085#4281010000000000",
+         "EMCY from node 5: error code 0x8142 (communication), error register 0x01, data 00 00 00 00 00"},
+        {"085#42FF800000000000",
+         "EMCY from node 5: error code 0xFF42 (device specific), error register 0x80, data 00 00 00 00 00"},
+        {"085#00E0000000000000",
+         "EMCY from node 5: error code 0xE000 (unknown error class), error register 0x00, data 00 00 00 00 00"},
         {"185#1027000037060000", "TPDO 0x185 from node 5 (TPDO1): 10 27 00 00 37 06 00 00"},
         {"4FF#01", "TPDO 0x4FF from node 127 (TPDO4): 01"},
         {"205#", "RPDO 0x205 to node 5 (RPDO1), no data"},
@@ -234,6 +247,65 @@ TEST(TraceDecoding, ShowsInputThatIsNoFrameEscapedAndCut)
     EXPECT_EQ(arguments.status, 1);
     EXPECT_EQ(arguments.err, "123##0AABB: CAN FD is not supported\n"
                              "\\x1B[2J#: not a CAN frame (ID#DATA, ID#R, ID#R<DLC>)\n");
+}
+
+// A PDO's payload read by the mapping and COB-ID the trace configured (downloads the node
+// confirmed) or read back (uploads); a download the node aborted, a mapping the trace never
+// showed or one that does not fit its frame leaves the bytes as they are.
+TEST(TraceDecoding, ReadsPdoPayloadsByTheMappingsTheTraceShows)
+{
+    struct Case {
+        const char* frame;
+        const char* meaning;  // null: the frame only configures, its meaning is tested above
+    };
+    const Case cases[] = {
+        {"185#370610270000", "TPDO 0x185 from node 5 (TPDO1): 37 06 10 27 00 00"},
+        {"605#2F001A0000000000", nullptr}, {"585#60001A0000000000", nullptr},
+        {"605#23001A0110004160", nullptr}, {"585#60001A0100000000", nullptr},
+        {"605#23001A0220006460", nullptr}, {"585#60001A0200000000", nullptr},
+        {"605#2F001A0002000000", nullptr}, {"585#60001A0000000000", nullptr},
+        {"185#3706F0D8FFFF",
+         "TPDO 0x185 from node 5 (TPDO1): statusword = 0x0637, position actual value = -10000"},
+        {"185#3706", "TPDO 0x185 from node 5 (TPDO1): 37 06"},
+        // TPDO1 moved to the COB-ID of TPDO2: named as the PDO it is.
+        {"605#2300180185020000", nullptr}, {"585#6000180100000000", nullptr},
+        {"285#370610270000",
+         "TPDO 0x285 from node 5 (TPDO1): statusword = 0x0637, position actual value = 10000"},
+        {"185#370610270000", "TPDO 0x185 from node 5 (TPDO1): 37 06 10 27 00 00"},
+        // An RPDO; an object the table does not name shows its index.
+        {"605#2F00160002000000", nullptr}, {"585#6000160000000000", nullptr},
+        {"605#2300160110004060", nullptr}, {"585#6000160100000000", nullptr},
+        {"605#2300160210000120", nullptr}, {"585#6000160200000000", nullptr},
+        {"205#0F000500", "RPDO 0x205 to node 5 (RPDO1): controlword = 0x000F, 0x2001:00 = 5"},
+        // Node 6: the count confirmed, its entry aborted; then read back by uploads.
+        {"606#2F011A0001000000", nullptr}, {"586#60011A0000000000", nullptr},
+        {"606#23011A0120006460", nullptr}, {"586#80011A0100000206", nullptr},
+        {"286#10270000", "TPDO 0x286 from node 6 (TPDO2): 10 27 00 00"},
+        {"586#4F001A0001000000", nullptr}, {"586#43001A0110004160", nullptr},
+        {"186#3706", "TPDO 0x186 from node 6 (TPDO1): statusword = 0x0637"},
+    };
+    std::string input;
+    std::string expected;
+    for (const Case& c : cases) {
+        input += std::string(c.frame) + "\n";
+        if (c.meaning != nullptr) {
+            expected += std::string(c.frame) + "  " + c.meaning + "\n";
+        }
+    }
+    const Decoded decoded = decode({}, input);
+    EXPECT_EQ(decoded.status, 0) << decoded.err;
+    std::string shown;
+    std::istringstream lines(decoded.out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string token = line.substr(0, line.find(' '));
+        for (const Case& c : cases) {
+            if (c.meaning != nullptr && token == c.frame) {
+                shown += line + "\n";
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(shown, expected);
 }
 
 TEST(TraceDecoding, AFolderIsAFileThatCannotBeRead)

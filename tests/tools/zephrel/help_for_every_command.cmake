@@ -1,6 +1,6 @@
 # Fails unless each command that `TOOL --help` lists answers `TOOL COMMAND --help` with its
-# usage, and exits 0.
-execute_process(COMMAND ${TOOL} --help OUTPUT_VARIABLE overview RESULT_VARIABLE status)
+# usage, and exits 0. EMULATOR, when given, runs TOOL (Wine for a Windows build).
+execute_process(COMMAND ${EMULATOR} ${TOOL} --help OUTPUT_VARIABLE overview RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "--help exited ${status}")
 endif()
@@ -13,7 +13,8 @@ endif()
 foreach(name IN LISTS names)
   string(STRIP "${name}" name)
   string(REPLACE " " ";" words "${name}")
-  execute_process(COMMAND ${TOOL} ${words} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
+  execute_process(COMMAND ${EMULATOR} ${TOOL} ${words} --help OUTPUT_VARIABLE help
+                  RESULT_VARIABLE status)
   if(NOT status EQUAL 0 OR NOT help MATCHES "^usage: zephrel \\[OPTIONS\\] ${name} ")
     message(FATAL_ERROR "${name} --help exited ${status} and printed:\n${help}")
   endif()

@@ -1,0 +1,159 @@
+#include "masters/board_transports.h"
+
+#include "canopen/can/pcan_basic_transport.h"
+#include "canopen/can/slcan_transport.h"
+#include "canopen/can/socket_can_transport.h"
+#include "masters/network_setting_rules.h"
+
+#ifndef _WIN32
+#include "canopen/can/simulated_slcan_adapter.h"
+#endif
+
+#include <iterator>
+
+namespace zephrel::masters {
+
+namespace {
+
+std::unique_ptr<sim::SimulatedNetwork> simulated_network(const NetworkSettings& settings)
+{
+    return std::make_unique<sim::SimulatedNetwork>(
+        settings.bit_rate,
+        settings.paced_bus    ? canopen::can::BusPacing::Wire
+        : settings.inline_bus ? canopen::can::BusPacing::Inline
+                              : canopen::can::BusPacing::Unpaced,
+        settings.realtime_priority);
+}
+
+BoardTransport open_simulated(const std::string&, const NetworkSettings& settings)
+{
+    BoardTransport opened;
+    opened.simulated = simulated_network(settings);
+    opened.transport = opened.simulated->attach_master();
+    return opened;
+}
+
+template <typename Transport>
+void keep_statistics(BoardTransport& opened, const Transport& transport)
+{
+    opened.send_statistics = [&transport] {
+        const auto sent = transport.send_statistics();
+        return TransportSendStatistics{sent.queue_full, sent.not_sent};
+    };
+}
+
+BoardTransport open_slcan_on(const std::string& port, const NetworkSettings& settings)
+{
+    BoardTransport opened;
+    canopen::can::SlcanOptions options;
+    options.bit_rate = settings.bit_rate;
+    auto slcan = canopen::can::SlcanTransport::open(port, options);
+    if (slcan.transport == nullptr) {
+        opened.reason = slcan.reason;
+        return opened;
+    }
+    keep_statistics(opened, *slcan.transport);
+    opened.transport = std::move(slcan.transport);
+    return opened;
+}
+
+// The simulated network behind the simulated adapter on a pseudo-terminal, which the master
+// reaches through the slcan transport as it would a real adapter.
+BoardTransport open_simulated_over_slcan(const NetworkSettings& settings)
+{
+#ifdef _WIN32
+    static_cast<void>(settings);
+    BoardTransport opened;
+    opened.reason = "the simulated adapter needs a pseudo-terminal, which Windows has not";
+    return opened;
+#else
+    auto network = simulated_network(settings);
+    auto started = canopen::can::SimulatedSlcanAdapter::start(network->attach_master());
+    if (started.adapter == nullptr) {
+        BoardTransport opened;
+        opened.reason = started.reason;
+        return opened;
+    }
+    BoardTransport opened = open_slcan_on(started.adapter->path(), settings);
+    if (opened.transport == nullptr) {
+        return opened;
+    }
+    opened.between = std::shared_ptr<canopen::can::SimulatedSlcanAdapter>(std::move(started.adapter));
+    opened.simulated = std::move(network);
+    return opened;
+#endif
+}
+
+BoardTransport open_slcan(const std::string& port, const NetworkSettings& settings)
+{
+    if (port == "sim") {
+        return open_simulated_over_slcan(settings);
+    }
+    if (port.empty()) {
+        BoardTransport opened;
+        opened.reason = "no serial port named (slcan:/dev/ttyACM0, slcan:COM5)";
+        return opened;
+    }
+    return open_slcan_on(port, settings);
+}
+
+BoardTransport open_pcan(const std::string& channel, const NetworkSettings& settings)
+{
+    BoardTransport opened;
+    auto pcan = canopen::can::PcanBasicTransport::open(channel, settings.bit_rate);
+    if (pcan.result != canopen::can::TransportResult::Ok) {
+        opened.reason = pcan.reason;
+        return opened;
+    }
+    keep_statistics(opened, *pcan.transport);
+    opened.transport = std::move(pcan.transport);
+    return opened;
+}
+
+BoardTransport open_socket_can(const std::string& name, const NetworkSettings&)
+{
+    BoardTransport opened;
+    auto socket = canopen::can::SocketCanTransport::open(name);
+    if (socket.transport == nullptr) {
+        opened.reason = socket.reason;
+        return opened;
+    }
+    keep_statistics(opened, *socket.transport);
+    opened.transport = std::move(socket.transport);
+    return opened;
+}
+
+// A line per scheme: the interface names that start with `prefix` (the whole name when
+// `whole`) are opened by `open`, given what follows the prefix. The first line that matches
+// chooses; a name that none of the others match is a SocketCAN interface.
+struct Scheme {
+    const char* prefix;
+    bool whole;
+    BoardTransport (*open)(const std::string& rest, const NetworkSettings& settings);
+};
+
+const Scheme kSchemes[] = {
+    {kSimInterface, true, open_simulated},
+    {kVirtualInterface, true, open_simulated},
+    {"slcan:", false, open_slcan},
+    {"pcan:", false, open_pcan},
+    {"", false, open_socket_can},
+};
+
+}  // namespace
+
+BoardTransport open_board_transport(const std::string& interface_name, const NetworkSettings& settings)
+{
+    for (const Scheme& scheme : kSchemes) {
+        const std::string prefix = scheme.prefix;
+        const bool matches = scheme.whole ? interface_name == prefix
+                                          : interface_name.compare(0, prefix.size(), prefix) == 0;
+        if (matches) {
+            return scheme.open(interface_name.substr(scheme.whole ? interface_name.size() : prefix.size()),
+                               settings);
+        }
+    }
+    return {};  // unreachable: the last line takes every name
+}
+
+}  // namespace zephrel::masters

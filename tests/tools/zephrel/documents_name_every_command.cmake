@@ -1,0 +1,71 @@
+# Fails unless the man page MAN and the bash completion COMPLETION, made from TOOL's help texts,
+# name every command that `TOOL --help` lists: the page with a subsection of its usage, the
+# completion offering its words in bash (BASH), and each command's options after it. GROFF,
+# when given, must render the page without a warning.
+include(${SOURCE_DIR}/help_texts.cmake)
+zephrel_help_texts(${TOOL})
+list(LENGTH ZEPHREL_COMMANDS count)
+if(count LESS 10)
+  message(FATAL_ERROR "--help lists ${count} commands")
+endif()
+
+file(READ ${MAN} page)
+foreach(name IN LISTS ZEPHREL_COMMANDS)
+  string(REPLACE "-" "\\-" roff_name "${name}")
+  string(FIND "${page}" "\n.SS \"${roff_name} " at)
+  string(FIND "${page}" "\n.SS \"${roff_name}\"" bare)
+  if(at LESS 0 AND bare LESS 0)
+    message(FATAL_ERROR "${MAN} has no section of ${name}")
+  endif()
+endforeach()
+if(GROFF)
+  execute_process(COMMAND ${GROFF} -man -Tutf8 -ww -z ${MAN} ERROR_VARIABLE warnings
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
+    message(FATAL_ERROR "groff renders ${MAN} with:\n${warnings}")
+  endif()
+endif()
+
+# What the completion offers for the words typed so far, as "words|offered" lines.
+function(offered typed out)
+  execute_process(
+    COMMAND ${BASH} -c "source '${COMPLETION}'
+      COMP_WORDS=(zephrel ${typed}); COMP_CWORD=$((\${#COMP_WORDS[@]} - 1))
+      _zephrel; echo \"\${COMPREPLY[*]}\""
+    OUTPUT_VARIABLE words RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the completion of 'zephrel ${typed}' exited ${status}")
+  endif()
+  string(STRIP "${words}" words)
+  set(${out} " ${words} " PARENT_SCOPE)
+endfunction()
+
+offered("''" first_words)
+set(index 0)
+foreach(name IN LISTS ZEPHREL_COMMANDS)
+  string(REPLACE " " ";" words "${name}")
+  list(GET words 0 first)
+  if(NOT first_words MATCHES " ${first} ")
+    message(FATAL_ERROR "'zephrel <TAB>' offers${first_words}without ${first}")
+  endif()
+  list(LENGTH words length)
+  if(length EQUAL 2)
+    list(GET words 1 second)
+    offered("${first} ''" second_words)
+    if(NOT second_words MATCHES " ${second} ")
+      message(FATAL_ERROR "'zephrel ${first} <TAB>' offers${second_words}without ${second}")
+    endif()
+  endif()
+  # Each option of the usage line, after the command.
+  string(REGEX MATCH "^usage: zephrel \\[OPTIONS\\] ([^\n]*)" found "${ZEPHREL_HELP_${index}}")
+  string(REGEX MATCHALL "--[a-z-]+" options "${CMAKE_MATCH_1}")
+  if(options)
+    offered("--board 1 ${name} --" option_words)
+    foreach(option IN LISTS options)
+      if(NOT option_words MATCHES " ${option} ")
+        message(FATAL_ERROR "'zephrel ${name} --<TAB>' offers${option_words}without ${option}")
+      endif()
+    endforeach()
+  endif()
+  math(EXPR index "${index} + 1")
+endforeach()

@@ -1,0 +1,68 @@
+# Makes the man(1) page of the zephrel tool from its help texts:
+#   cmake -DTOOL=zephrel -DVERSION=2.0.1.5 -DOUTPUT=zephrel.1 -P make_man_page.cmake
+# The overview's description, options and closing words become DESCRIPTION, OPTIONS and EXIT
+# STATUS, each command's --help a subsection of COMMANDS, so that the page says what the tool
+# says.
+include(${CMAKE_CURRENT_LIST_DIR}/help_texts.cmake)
+zephrel_help_texts(${TOOL})
+
+# Text as roff takes it: backslashes and minus signs escaped, a line that starts with a dot or
+# an apostrophe kept from reading as a request.
+function(roff_text text out)
+  string(REPLACE "\\" "\\e" text "${text}")
+  string(REPLACE "-" "\\-" text "${text}")
+  string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+string(FIND "${ZEPHREL_OVERVIEW}" "\n\n" description_start)
+string(FIND "${ZEPHREL_OVERVIEW}" "\nOptions" options_start)
+string(FIND "${ZEPHREL_OVERVIEW}" "\nCommands:\n" commands_start)
+if(description_start LESS 0 OR options_start LESS 0 OR commands_start LESS 0)
+  message(FATAL_ERROR "${TOOL} --help has no description, options or commands")
+endif()
+math(EXPR description_length "${options_start} - ${description_start}")
+string(SUBSTRING "${ZEPHREL_OVERVIEW}" ${description_start} ${description_length} description)
+string(STRIP "${description}" description)
+math(EXPR options_length "${commands_start} - ${options_start}")
+string(SUBSTRING "${ZEPHREL_OVERVIEW}" ${options_start} ${options_length} options)
+string(REGEX MATCH "\nCommands:\n.*\n\n(.*)$" ending "${ZEPHREL_OVERVIEW}")
+string(STRIP "${CMAKE_MATCH_1}" ending)
+
+roff_text("${description}" description)
+roff_text("${ending}" ending)
+set(page ".TH ZEPHREL 1 \"\" \"zephrel ${VERSION}\" \"User Commands\"\n")
+string(APPEND page ".SH NAME\nzephrel \\- commissioning and diagnosis of CiA 402 drives on CANopen\n")
+string(APPEND page ".SH SYNOPSIS\n.B zephrel\n[\\fIOPTIONS\\fR] \\fICOMMAND\\fR [\\fIARGUMENTS\\fR]\n")
+string(APPEND page ".SH DESCRIPTION\n${description}\n.SH OPTIONS\n")
+# "  --master 1|3          text", its next lines indented further.
+zephrel_help_lines("${options}" option_lines)
+foreach(line IN LISTS option_lines)
+  zephrel_help_line_text("${line}" line)
+  if(line MATCHES "^  (--[^ ]+( [^ ]+)?)  +(.*)$")
+    roff_text("${CMAKE_MATCH_1}" option)
+    roff_text("${CMAKE_MATCH_3}" text)
+    string(APPEND page ".TP\n.B ${option}\n${text}\n")
+  elseif(line MATCHES "^   +(.*)$")
+    roff_text("${CMAKE_MATCH_1}" text)
+    string(APPEND page "${text}\n")
+  endif()
+endforeach()
+string(APPEND page ".SH COMMANDS\n")
+set(index 0)
+foreach(name IN LISTS ZEPHREL_COMMANDS)
+  # "usage: zephrel [OPTIONS] NAME USAGE\n\nSummary.\ndetails"
+  set(help "${ZEPHREL_HELP_${index}}")
+  string(REGEX MATCH "^usage: zephrel \\[OPTIONS\\] ([^\n]*)\n\n(.*)$" found "${help}")
+  if(NOT found)
+    message(FATAL_ERROR "${TOOL} ${name} --help has no usage line:\n${help}")
+  endif()
+  string(STRIP "${CMAKE_MATCH_1}" usage)
+  string(STRIP "${CMAKE_MATCH_2}" text)
+  roff_text("${usage}" usage)
+  roff_text("${text}" text)
+  string(APPEND page ".SS \"${usage}\"\n${text}\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND page ".SH \"EXIT STATUS\"\n${ending}\n")
+file(WRITE ${OUTPUT} "${page}")
